@@ -1,0 +1,53 @@
+# The two commands of the README: `make demo` and `make check`. Both install missing Debian packages first.
+JOBS      ?= $(shell nproc)
+BUILD     ?= build
+ASAN      ?= build-asan
+FUZZ      ?= build-fuzz
+FUZZ_SECS ?= 20
+XVFB      := xvfb-run -a -s "-screen 0 1280x1024x24"
+
+.PHONY: all deps build check test asan fuzz demo bench format clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS)
+
+# Every test: the normal build under a virtual display, the sanitizer build, a bounded fuzz run.
+check: build
+	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	$(MAKE) asan fuzz
+
+test: build
+	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+# The library, simulator and domain code with AddressSanitizer and UndefinedBehaviorSanitizer (no windows).
+asan: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTEMPMON_SANITIZE=ON -DTEMPMON_GUI=OFF
+	cmake --build $(ASAN) -j$(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --test-dir $(ASAN) --output-on-failure -j$(JOBS) -LE nosan
+
+fuzz: deps
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DTEMPMON_FUZZ=ON -DTEMPMON_GUI=OFF -DTEMPMON_TESTS=OFF
+	cmake --build $(FUZZ) -j$(JOBS) --target fuzzers
+	tools/run-fuzzers.sh $(FUZZ) $(FUZZ_SECS)
+
+demo: build
+	tools/demo.sh $(BUILD)
+
+bench: build
+	tools/bench.sh $(BUILD)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)
