@@ -1,0 +1,428 @@
+#include "CReader.h"
+
+#include "dravlink.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// Status codes of the link library that come with an answer text.
+constexpr int kLinkOk = 0;
+constexpr int kLinkChecksumError = 105;
+constexpr int kLinkOverflow = 106;
+constexpr int kLinkMissingControl = 109;
+constexpr int kLinkPortUnavailable = 102;
+
+constexpr char kCommandMarker = 'S';
+constexpr const char* kCmdReset = "1001";
+constexpr const char* kCmdDisconnect = "1000";
+constexpr const char* kConfigurationCommands[] = {"1011020002", "1c31010000", "1c31020000", "1c31030001"};
+constexpr const char* kCmdRfOff = "F00000";
+constexpr const char* kCmdRfOn = "F00001";
+constexpr const char* kCmdInventory = "4C16n";
+
+struct Family {
+    const char* code;
+    char readerType;
+};
+constexpr Family kFamilies[] = {{"RKA", kReaderCodeRka}, {"RKB", kReaderCodeRkb}, {"RKC", kReaderCodeRkc}};
+constexpr int kFamilyCodeLength = 3;
+constexpr int kReaderNameLength = 6; // family code and the three characters after it
+
+constexpr const char* kControlNames[] = {
+    "[NUL]", "[SOH]", "[STX]", "[ETX]", "[EOT]", "[ENQ]", "[ACK]", "[BEL]", "[BS]",  "[TAB]", "[LF]",
+    "[VT]",  "[FF]",  "[CR]",  "[SO]",  "[SI]",  "[DLE]", "[DC1]", "[DC2]", "[DC3]", "[DC4]", "[NAK]",
+    "[SYN]", "[ETB]", "[CAN]", "[EM]",  "[SUB]", "[ESC]", "[FS]",  "[GS]",  "[RS]",  "[US]",  "[SP]"};
+constexpr unsigned char kDelete = 0x7F;
+constexpr const char* kDeleteName = "[DEL]";
+
+// Answer positions checked by the tag commands.
+constexpr int kAckPosition = 0;
+constexpr char kAckLetter = 'A';
+constexpr int kRfOkPosition = 7;
+constexpr int kDataOkPosition = 6;
+constexpr char kOkLetter = 'y';
+constexpr int kWriteOkPosition = 5;
+constexpr char kWriteOkDigit = '0';
+constexpr int kIcMfgResultPosition = 8;
+constexpr int kIcMfgResultLength = 2;
+constexpr int kInventoryDigitsPosition = 9;
+constexpr int kReadDataPosition = 7;
+
+constexpr int kDigitsPerWord = 8;
+constexpr int kDigitsPerByte = 2;
+
+bool AnswerCarriesText(int status) {
+    return status == kLinkOk || status == kLinkChecksumError || status == kLinkOverflow ||
+           status == kLinkMissingControl;
+}
+
+const char* ControlName(unsigned char byte) {
+    if (byte < sizeof kControlNames / sizeof kControlNames[0])
+        return kControlNames[byte];
+    return byte == kDelete ? kDeleteName : nullptr;
+}
+
+} // namespace
+
+CReader::CReader(ConsoleSink* sink)
+    : continuousInventory(false), readerType(readerTypeTable[0]), console(sink), logBuffer(), openResult(0),
+      configResult(0), linkState(kLinkStateNone), connected(false), resultCode(0), commandLength(0),
+      portNumber(0), comPortName(), commandBuffer(), displayBuffer(), linkStatus(0) {
+    SelectReaderType(kReaderCodeNone);
+}
+
+CReader::~CReader() {
+    Disconnect();
+}
+
+char CReader::SelectReaderType(char code) {
+    readerType = readerTypeTable[0];
+    for (const ReaderType& row : readerTypeTable) {
+        if (row.code == code) {
+            readerType = row;
+            break;
+        }
+    }
+    return readerType.code;
+}
+
+bool CReader::IsConnected() {
+    return connected;
+}
+
+int CReader::GetLinkState() {
+    return linkState;
+}
+
+int CReader::GetReaderName(char* text) {
+    int length = static_cast<int>(strnlen(readerType.name, kBufferSize - 1));
+    memcpy(text, readerType.name, length);
+    text[length] = '\0';
+    return length;
+}
+
+int CReader::CopyChars(char* destination, const char* source, int count) {
+    memmove(destination, source, count);
+    return count;
+}
+
+int CReader::RenderControlChars(const unsigned char* data, int length) {
+    // Names grow a byte up to five-fold; the text is cut where the line buffer ends.
+    char rendered[kBufferSize];
+    int out = 0;
+    for (int i = 0; i < length && out < kBufferSize - 1; ++i) {
+        const char* name = ControlName(data[i]);
+        if (name == nullptr) {
+            rendered[out++] = static_cast<char>(data[i]);
+            continue;
+        }
+        for (; *name != '\0' && out < kBufferSize - 1; ++name)
+            rendered[out++] = *name;
+    }
+    rendered[out] = '\0';
+    memcpy(displayBuffer, rendered, out + 1);
+    resultCode = out;
+    return out;
+}
+
+int CReader::Exchange(const char* command, int length) {
+    length = std::clamp(length, 0, kBufferSize - 1);
+    memmove(commandBuffer, command, length); // the command may already sit in commandBuffer
+    commandBuffer[length] = '\0';
+    commandLength = length;
+    // The S marks a host command on the console only; the reader never receives it.
+    int shown = std::min(length, kBufferSize - 2);
+    displayBuffer[0] = kCommandMarker;
+    memcpy(displayBuffer + 1, commandBuffer, shown);
+    displayBuffer[shown + 1] = '\0';
+    WriteLine("TX >> %s\n", displayBuffer);
+
+    char answer[kBufferSize] = {};
+    int answerLength = kBufferSize;
+    resultCode = request(comPortName, commandBuffer, commandLength, answer, &answerLength);
+    linkStatus = resultCode;
+    answer[kBufferSize - 1] = '\0';
+    int textLength = static_cast<int>(strlen(answer));
+    if (!AnswerCarriesText(linkStatus) || textLength == 0)
+        return resultCode;
+
+    memcpy(commandBuffer, answer, textLength + 1);
+    commandLength = textLength;
+    RenderControlChars(reinterpret_cast<const unsigned char*>(answer), textLength);
+    WriteLine("RX << %s\n", displayBuffer);
+    return resultCode;
+}
+
+int CReader::OpenPort(int number) {
+    snprintf(comPortName, sizeof comPortName, "COM%d", number);
+    portNumber = number;
+    resultCode = openPort(comPortName);
+    if (resultCode > 0) {
+        if (resultCode == kLinkPortUnavailable)
+            WriteLine("TORVEXA power off\n");
+        return resultCode;
+    }
+    resultCode = setBaud(comPortName, kBaudRate); // a failed rate change shows in the first exchange
+    resultCode = setTimeout(comPortName, kReceiveTimeoutMs);
+    return resultCode;
+}
+
+void CReader::ClosePort() {
+    resultCode = closePort(comPortName);
+    WriteLine("TORVEXA close PORT\n");
+}
+
+bool CReader::ScanPort(int number) {
+    WriteLine("Scan COM Port %02d\n", number);
+    if (linkState != kLinkStateNone)
+        return connected;
+
+    openResult = OpenPort(number);
+    if (openResult != 0) {
+        ClearSession();
+        return false;
+    }
+    configResult = Exchange(kCmdReset, static_cast<int>(strlen(kCmdReset)));
+    linkState = kLinkStateReady;
+    if (configResult <= 0) {
+        ClosePort();
+        ClearSession();
+        return false;
+    }
+
+    char familyType = kReaderCodeNone;
+    int position = FindFamily(&familyType);
+    if (position < 0) {
+        ClosePort();
+        ClearSession();
+        return false;
+    }
+    // The name is cut short when the answer ends within it.
+    char name[kReaderNameLength + 1] = {};
+    CopyChars(name, commandBuffer + position, std::min(kReaderNameLength, commandLength - position));
+    WriteLine("Connected Reader: %s\n", name);
+    connected = true;
+    SendConfiguration();
+    SelectReaderType(familyType);
+    return true;
+}
+
+void CReader::Disconnect() {
+    if (!connected)
+        return;
+    WriteLine("Disconnect Reader\n");
+    if (linkState == kLinkStateReady) {
+        configResult = Exchange(kCmdDisconnect, static_cast<int>(strlen(kCmdDisconnect)));
+        ClosePort();
+    }
+    ClearSession();
+    SelectReaderType(kReaderCodeNone);
+}
+
+void CReader::ResetReader() {
+    WriteLine("Reset Reader\n");
+    if (linkState != kLinkStateReady)
+        return;
+    configResult = Exchange(kCmdReset, static_cast<int>(strlen(kCmdReset)));
+    ClosePort();
+    WaitMilliseconds(kReaderRestartWaitMs);
+    // Not checked: when the port does not come back, the commands below report the port as not open.
+    openResult = OpenPort(portNumber);
+    SendConfiguration();
+}
+
+int CReader::RfOff() {
+    WriteLine("Tag RF Off\n");
+    if (!TryCommand(kCmdRfOff, kTagTries, &CReader::RfAnswerAccepted))
+        return resultCode;
+    resultCode = 0;
+    return 0;
+}
+
+int CReader::RfOn() {
+    WriteLine("Tag RF On\n");
+    if (!TryCommand(kCmdRfOn, kTagTries, &CReader::RfAnswerAccepted))
+        return resultCode;
+    resultCode = 0;
+    return 0;
+}
+
+int CReader::WriteBlock(int address, uint32_t value) {
+    WriteLine("Tag Write Adr %02X\n", address);
+    char command[kBufferSize];
+    snprintf(command, sizeof command, "5C10%02Xn%02X%02X%02X%02X", address, value & 0xFFu,
+             (value >> 8) & 0xFFu, (value >> 16) & 0xFFu, (value >> 24) & 0xFFu);
+    if (!TryCommand(command, kTagTries, &CReader::WriteAnswerAccepted))
+        return resultCode;
+    resultCode = 0;
+    return 0;
+}
+
+int CReader::IcMfgCommand(char* result, int address, int parameter) {
+    WriteLine("Tag ICMfg Adr %02X\n", address);
+    char command[kBufferSize];
+    snprintf(command, sizeof command, "6C1E00%02X%04X", address, parameter & 0xFFFF);
+    if (!TryCommand(command, kTagTries, &CReader::DataAnswerAccepted))
+        return resultCode;
+    // Only the characters the answer really holds; the caller reads nothing else.
+    int available = std::clamp(commandLength - kIcMfgResultPosition, 0, kIcMfgResultLength);
+    CopyChars(result, commandBuffer + kIcMfgResultPosition, available);
+    result[available] = '\0';
+    resultCode = 0;
+    return 0;
+}
+
+int CReader::Inventory(char* result) {
+    WriteLine("Tag Inventory\n");
+    int tries = continuousInventory ? kContinuousInventoryTries : kTagTries;
+    if (!TryCommand(kCmdInventory, tries, &CReader::InventoryAnswerAccepted))
+        return resultCode;
+    ReverseHexPairs(result, commandBuffer + kInventoryDigitsPosition, kInventoryDigits);
+    resultCode = 0;
+    return 0;
+}
+
+int CReader::ReadBlocks(uint32_t* words, int first, int count) {
+    WriteLine("Tag Read Adr %02X\n", first);
+    int block = first;
+    int index = 0;
+    int remaining = count;
+    while (remaining > 0) {
+        int chunk = std::min(remaining, kMaxBlocksPerRead);
+        char command[kBufferSize];
+        snprintf(command, sizeof command, "4C12%02X%02Xn", block, chunk - 1);
+        if (!TryCommand(command, kTagTries, &CReader::DataAnswerAccepted))
+            return resultCode;
+        ParseBlockWords(words + index, commandBuffer + kReadDataPosition, commandLength - kReadDataPosition,
+                        chunk);
+        block += chunk;
+        index += chunk;
+        remaining -= chunk;
+        resultCode = 0;
+    }
+    return resultCode;
+}
+
+void CReader::LogMemoryOverflow() {
+    WriteLine("Tag Memory Overflow, hard stopped\n");
+}
+
+void CReader::LogVbatProblem() {
+    WriteLine("Tag VBAT problem during measurements, hard stopped\n");
+}
+
+int CReader::ReverseHexPairs(char* out, const char* digits, int length) {
+    int pairs = length / kDigitsPerByte;
+    int written = 0;
+    for (int pair = pairs - 1; pair >= 0; --pair) {
+        out[written++] = digits[pair * kDigitsPerByte];
+        out[written++] = digits[pair * kDigitsPerByte + 1];
+        if (pair > 0)
+            out[written++] = ' ';
+    }
+    out[written] = '\0';
+    return written;
+}
+
+int CReader::ParseBlockWords(uint32_t* words, const char* digits, int length, int maxWords) {
+    int stored = 0;
+    for (int start = 0; start + kDigitsPerWord <= length && stored < maxWords; start += kDigitsPerWord) {
+        // The block's bytes come least significant first; put the pairs in reading order.
+        char group[kDigitsPerWord + 1];
+        for (int pair = 0; pair < kDigitsPerWord / kDigitsPerByte; ++pair) {
+            const char* source = digits + start + kDigitsPerWord - kDigitsPerByte * (pair + 1);
+            group[pair * kDigitsPerByte] = source[0];
+            group[pair * kDigitsPerByte + 1] = source[1];
+        }
+        group[kDigitsPerWord] = '\0';
+        words[stored++] = static_cast<uint32_t>(strtoul(group, nullptr, 16));
+    }
+    return stored;
+}
+
+void CReader::WaitMilliseconds(unsigned milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void CReader::WriteLine(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(logBuffer, sizeof logBuffer, format, args);
+    va_end(args);
+    // A cut line still ends its line on the console.
+    if (length >= kBufferSize - 1)
+        logBuffer[kBufferSize - 2] = '\n';
+    if (console != nullptr)
+        console->Append(logBuffer);
+}
+
+void CReader::ClearSession() {
+    openResult = 0;
+    configResult = 0;
+    linkState = kLinkStateNone;
+    connected = false;
+}
+
+void CReader::SendConfiguration() {
+    for (const char* command : kConfigurationCommands)
+        configResult = Exchange(command, static_cast<int>(strlen(command)));
+}
+
+int CReader::FindFamily(char* type) const {
+    for (int position = 0; position < commandLength; ++position) {
+        for (const Family& family : kFamilies) {
+            if (strncmp(commandBuffer + position, family.code, kFamilyCodeLength) == 0) {
+                *type = family.readerType;
+                return position;
+            }
+        }
+    }
+    return -1;
+}
+
+char CReader::AnswerChar(int position) const {
+    // Past the answer's end the buffer may still hold an older, longer text.
+    return position < commandLength ? commandBuffer[position] : '\0';
+}
+
+bool CReader::RfAnswerAccepted() const {
+    return AnswerChar(kAckPosition) == kAckLetter && AnswerChar(kRfOkPosition) == kOkLetter;
+}
+
+bool CReader::WriteAnswerAccepted() const {
+    return AnswerChar(kAckPosition) == kAckLetter && AnswerChar(kWriteOkPosition) == kWriteOkDigit;
+}
+
+bool CReader::DataAnswerAccepted() const {
+    return AnswerChar(kAckPosition) == kAckLetter && AnswerChar(kDataOkPosition) == kOkLetter;
+}
+
+bool CReader::InventoryAnswerAccepted() const {
+    // An answer too short to hold the whole UID is no inventory result.
+    return DataAnswerAccepted() && commandLength >= kInventoryDigitsPosition + kInventoryDigits;
+}
+
+bool CReader::TryCommand(const char* command, int tries, AnswerCheck check) {
+    bool sent = false;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        if (linkState != kLinkStateReady)
+            continue;
+        sent = true;
+        int length = snprintf(commandBuffer, sizeof commandBuffer, "%s", command);
+        commandLength = length;
+        resultCode = Exchange(commandBuffer, commandLength);
+        // An answer whose checksum failed may carry damaged data: it only counts as a failed try.
+        if (resultCode >= 0 && linkStatus != kLinkChecksumError && (this->*check)())
+            return true;
+    }
+    if (!sent || resultCode == 0)
+        resultCode = kFailedWithoutResult;
+    return false;
+}

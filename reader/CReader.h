@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ConsoleSink.h"
+#include "ReaderType.h"
+
+#include <cstdint>
+
+// The program's side of the reader: which port the reader is on, which family answered, and every
+// exchange with it, each logged on the reader console. The reader is reached only through the link
+// library, which owns the open port under the name held in comPortName.
+//
+// All operations run on the GUI thread and block it for the length of their exchanges.
+class CReader {
+public:
+    static constexpr int kBufferSize = 1024;
+    static constexpr int kLinkStateNone = 0;
+    static constexpr int kLinkStateReady = 2; // a port is open and a reader answered
+    static constexpr unsigned long kBaudRate = 230400;
+    static constexpr unsigned kReceiveTimeoutMs = 6000;
+    static constexpr unsigned kReaderRestartWaitMs = 2000; // the reader reboots after "1001"
+    static constexpr int kTagTries = 10;
+    static constexpr int kContinuousInventoryTries = 2; // keeps an empty field cheap while polling
+    static constexpr int kMaxBlocksPerRead = 64;
+    static constexpr int kInventoryDigits = 20;
+    // Result of a tag operation that failed without a non-zero exchange result (nothing sent, or an
+    // empty answer).
+    static constexpr int kFailedWithoutResult = 1;
+
+    explicit CReader(ConsoleSink* console);
+    virtual ~CReader();
+    CReader(const CReader&) = delete;
+    CReader& operator=(const CReader&) = delete;
+
+    // Session and exchange
+    char SelectReaderType(char code);
+    bool IsConnected();
+    int GetLinkState();
+    int GetReaderName(char* text);
+    int CopyChars(char* destination, const char* source, int count);
+    int RenderControlChars(const unsigned char* data, int length);
+    int Exchange(const char* command, int length);
+
+    // Connection
+    int OpenPort(int portNumber);
+    void ClosePort();
+    bool ScanPort(int portNumber);
+    void Disconnect();
+    void ResetReader();
+
+    // Tag commands: 0 on success, non-zero on failure
+    int RfOff();
+    int RfOn();
+    int WriteBlock(int address, uint32_t value);
+    int IcMfgCommand(char* result, int address, int parameter);
+    int Inventory(char* result);
+    int ReadBlocks(uint32_t* words, int first, int count);
+    void LogMemoryOverflow();
+    void LogVbatProblem();
+
+    // Writes the pairs of the digit text in reverse pair order, one blank between pairs; returns the
+    // length written (out is terminated).
+    static int ReverseHexPairs(char* out, const char* digits, int length);
+    // Turns groups of 8 digits (block bytes least significant first) into block words; stores at most
+    // maxWords of them and returns the number stored. A trailing group of fewer than 8 digits is ignored.
+    static int ParseBlockWords(uint32_t* words, const char* digits, int length, int maxWords);
+
+    bool continuousInventory;
+    ReaderType readerType;
+    ConsoleSink* console; // not owned; may be null
+    char logBuffer[kBufferSize];
+    int openResult;
+    int configResult;
+    int linkState;
+    bool connected;
+    int resultCode;
+    int commandLength;
+    int portNumber;
+    char comPortName[6];
+    char commandBuffer[kBufferSize];
+    char displayBuffer[kBufferSize];
+    int linkStatus; // status code the library gave for the last exchange
+
+protected:
+    // The reader needs time to restart after a reset; tests replace the wait.
+    virtual void WaitMilliseconds(unsigned milliseconds);
+
+private:
+    using AnswerCheck = bool (CReader::*)() const;
+
+    void WriteLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ClearSession();
+    void SendConfiguration();
+    int FindFamily(char* code) const;
+    char AnswerChar(int position) const;
+    bool RfAnswerAccepted() const;
+    bool WriteAnswerAccepted() const;
+    bool DataAnswerAccepted() const;
+    bool InventoryAnswerAccepted() const;
+    bool TryCommand(const char* command, int tries, AnswerCheck check);
+};
