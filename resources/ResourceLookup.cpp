@@ -2,16 +2,17 @@
 
 #include "ResourceTable.h"
 
-#include <cstring>
+#include <strings.h>
 
 namespace {
 
+// Letter case does not matter, as with resource names on the platform the program came from.
 const ResourceEntry* FindEntry(const char* name) {
     if (name == nullptr) {
         return nullptr;
     }
     for (std::size_t i = 0; i < kResourceEntryCount; ++i) {
-        if (std::strcmp(kResourceEntries[i].name, name) == 0) {
+        if (strcasecmp(kResourceEntries[i].name, name) == 0) {
             return &kResourceEntries[i];
         }
     }
