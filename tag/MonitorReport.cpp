@@ -1,0 +1,434 @@
+#include "MonitorReport.h"
+
+#include "CLocaleScope.h"
+#include "TagDate.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kTitle = "KTR4820 Batteryless Temperature Measurement";
+constexpr const char* kVersion = "1.0";
+constexpr int kMakerOstrelon = 0x3E;
+constexpr uint32_t kMinutesPerWrap = 256;
+constexpr int kNoByte = -1;
+
+#define DEG "\xB0" // degree sign of Windows-1252
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (length < 0) {
+        return {};
+    }
+    return std::string(text, std::min<size_t>(static_cast<size_t>(length), sizeof text - 1));
+}
+
+std::string LocalDate(int32_t seconds, const char* format) {
+    return TagDate::FormatLocal(static_cast<std::time_t>(seconds), format);
+}
+
+const char* Choose(bool flag, const char* whenSet, const char* whenClear) {
+    return flag ? whenSet : whenClear;
+}
+
+// Byte numbers of one table row within its record, and which pieces print the values.
+struct RowSlot {
+    int temp;
+    int timeIndex;
+    int x;
+    int y;
+};
+
+struct MainTableLayout {
+    const char* header;
+    bool fromInterruptArea;
+    bool outband;
+    int rowsPerRecord;
+    RowSlot slots[4];
+    const char* tempPiece;
+    const char* xPiece;
+    const char* yPiece;
+    const char* endPiece;
+    const char* trailer;
+};
+
+constexpr int N = kNoByte;
+
+const MainTableLayout kLayoutA{"Nbr             Date\t  X-Sens [pF]\r\n",
+                               false,
+                               false,
+                               4,
+                               {{N, N, 0, N}, {N, N, 1, N}, {N, N, 2, N}, {N, N, 3, N}},
+                               nullptr,
+                               "%2.3f\r\n",
+                               nullptr,
+                               "",
+                               "\r\n"};
+const MainTableLayout kLayoutB{"Nbr             Date\t  X-Sens [pF]\t Y-Sens [pF]\r\n",
+                               true,
+                               false,
+                               2,
+                               {{N, N, 0, 1}, {N, N, 2, 3}},
+                               nullptr,
+                               "%2.3f\t",
+                               "\t%2.3f\r\n",
+                               "",
+                               ""};
+const MainTableLayout kLayoutC{"Nbr             Date\t   Temp [" DEG "C]\r\n",
+                               true,
+                               false,
+                               4,
+                               {{0, N, N, N}, {1, N, N, N}, {2, N, N, N}, {3, N, N, N}},
+                               "%5.2f\r\n",
+                               nullptr,
+                               nullptr,
+                               "",
+                               "\r\n"};
+const MainTableLayout kLayoutD{"Nbr             Date\t   Temp [" DEG "C]\r\n",
+                               true,
+                               true,
+                               2,
+                               {{0, 1, N, N}, {2, 3, N, N}},
+                               "%5.2f\r\n",
+                               nullptr,
+                               nullptr,
+                               "",
+                               "\r\n"};
+const MainTableLayout kLayoutE{"Nbr             Date\t   Temp [" DEG "C]\t  X-Sens [pF]\r\n",
+                               true,
+                               false,
+                               2,
+                               {{0, N, 1, N}, {2, N, 3, N}},
+                               "%5.2f\t",
+                               "\t%2.3f\r\n",
+                               nullptr,
+                               "",
+                               "\r\n"};
+const MainTableLayout kLayoutF{"Nbr             Date\t   Temp [" DEG "C]\t  X-Sens [pF]\t Y-Sens [pF]\r\n",
+                               true,
+                               false,
+                               1,
+                               {{0, N, 1, 2}},
+                               "%5.2f\t",
+                               "\t%2.3f\t",
+                               "\t%2.3f\r\n",
+                               "",
+                               ""};
+const MainTableLayout kLayoutGWithoutY{"Nbr             Date\t  Temp [" DEG "C]\t  X-Sens [pF]\r\n",
+                                       true,
+                                       true,
+                                       1,
+                                       {{0, 1, 2, N}},
+                                       "%5.2f\t",
+                                       "\t%2.3f\t",
+                                       nullptr,
+                                       "\r\n",
+                                       "\r\n"};
+const MainTableLayout kLayoutGWithY{"Nbr                Date\t  Temp [" DEG
+                                    "C]\t  X-Sens [pF]\t Y-Sens [pF]\r\n",
+                                    true,
+                                    true,
+                                    1,
+                                    {{0, 1, 2, 3}},
+                                    "%5.2f\t",
+                                    "\t%2.3f\t",
+                                    "\t%2.3f",
+                                    "\r\n",
+                                    "\r\n"};
+const MainTableLayout kLayoutH{"Nbr             Date\t  Temp [" DEG "C]\r\n",
+                               true,
+                               false,
+                               4,
+                               {{0, N, N, N}, {1, N, N, N}, {2, N, N, N}, {3, N, N, N}},
+                               "%5.2f\r\n",
+                               nullptr,
+                               nullptr,
+                               "",
+                               "\r\n"};
+const MainTableLayout kLayoutI{"Nbr                Date\t  Temp [" DEG "C]\r\n",
+                               true,
+                               true,
+                               2,
+                               {{0, 1, N, N}, {2, 3, N, N}},
+                               "%5.2f\r\n",
+                               nullptr,
+                               nullptr,
+                               "",
+                               "\r\n"};
+
+constexpr const char* kInterruptHeaderX = "Nbr             Date\t  X-Sens [pF]\r\n";
+constexpr const char* kInterruptHeaderXY = "Nbr             Date\t  X-Sens [pF]\t Y-Sens [pF]\r\n";
+// Interrupt record: X, Y, minute offset, interval index.
+constexpr int kInterruptX = 0;
+constexpr int kInterruptY = 1;
+constexpr int kInterruptMinuteOffset = 2;
+constexpr int kInterruptIntervalIndex = 3;
+
+} // namespace
+
+MonitorReport::MonitorReport(const MonitorResults& results)
+    : m_results(results), m_wrapCount(results.wrapCount) {}
+
+std::string MonitorReport::HeaderAndParameters(std::time_t now) const {
+    CLocaleScope cLocale;
+    std::string out = Format("       %s %s\n", kTitle, kVersion);
+    out += "\n";
+    out += TagDate::FormatLocal(now, "                     Date:\t%d. %b %Y, %H:%M:%S\n");
+    out += "\n";
+    out += IdentityBlock();
+    out += StatusBlock();
+    out += ParameterBlock();
+    return out;
+}
+
+std::string MonitorReport::IdentityBlock() const {
+    const MonitorResults& r = m_results;
+    std::string out = Format("                    UID:\t0x%s\r\n", r.uidText.c_str());
+    out += "\r\n";
+    out += Format("                Tag AFI:\t0x%02X\r\n", r.afiByte);
+    out += Format("                TAG MFC:\t0x%02X\t", r.icMfgCode);
+    out += Choose(r.icMfgCode == kMakerOstrelon, "Ostrelon GmbH\r\n", "\r\n");
+    out += Format("            Tag Version:\tv%02d\r\n", r.tagVersion);
+    out += Format("           Tag Revision:\tv%02d\r\n", r.tagRevision);
+    out += "\r\n";
+    return out;
+}
+
+std::string MonitorReport::StatusBlock() const {
+    const MonitorResults& r = m_results;
+    std::string out = "             Mon Status:";
+    out += Choose(r.startMon, "\tLogging Started\r\n", "\tLogging Stopped\r\n");
+    out += "        Activity Status:";
+    out += Choose(r.loggingActive, "\tLogging is Active\r\n", "\tLogging not Active\r\n");
+    out += "          Memory Status:";
+    out += Choose(r.memoryOverflow, "\tMemory Overflow\r\n", "\tMemory OK\r\n");
+    out += "           Alarm Status:";
+    out += Choose(r.alarmFlag, "\tAlarm Overflow\r\n", "\tAlarm not set\r\n");
+    out += "            Batt Status:";
+    out += Choose(r.battError, "\tBatt Error\r\n", "\tBatt OK\r\n");
+    out += MonitorModeLine();
+    out += "         Interrupt Flag:";
+    out += Choose(r.interruptFlag, "\tInterrupt detected\r\n", "\tno Interrupt\r\n");
+    out += "\r\n";
+    return out;
+}
+
+std::string MonitorReport::MonitorModeLine() const {
+    const MonitorResults& r = m_results;
+    std::string out = "           Monitor Mode:\t";
+    if (r.tempEnable) {
+        out += "Temperatur ";
+        out += Choose(r.outbandMode, "(Outband)", "(Continuous)");
+        if (r.xSensorEnable) {
+            out += ", ";
+        }
+    }
+    if (r.xSensorEnable) {
+        out += "X-Sensor";
+        out += Choose(r.x.differential, " (Differential)", " (Single Ended)");
+    }
+    if (r.ySensorEnable) {
+        out += ", Y-Sensor";
+        out += Choose(r.y.differential, " (Differential)", " (Single Ended)");
+    }
+    if (r.interruptMode && (r.xSensorEnable || r.ySensorEnable)) {
+        out += ", Interrupt Mode";
+    }
+    out += "\r\n";
+    return out;
+}
+
+std::string MonitorReport::ParameterBlock() const {
+    const MonitorResults& r = m_results;
+    std::string out = Format("                      Mon Size:\t%6d\r\n", r.monSize);
+    out += Format("                   Mon Counter:\t%6d\r\n", r.monCounter);
+    out += Format("             Interrupt Counter:\t%6d\r\n", r.interruptCounter);
+    out += "\r\n";
+    out += LocalDate(r.startupSeconds, "                  Startup Date:\t%d.%m.%Y %H:%M\r\n");
+    out += Format("            Startup Time [min]:\t%6d\r\n", r.startupTime);
+    out += Format("           Mon Intervall [min]:\t%6d\r\n", r.monInterval);
+    out += Format("           Temp Slope [" DEG "C/lsb]:\t%6.2f\r\n", r.temperature.slope);
+    out += Format("              Temp Offset [" DEG "C]:\t%6.2f\r\n", r.temperature.offset);
+    out += Format("          Temp Limit High [" DEG "C]:\t%6.2f\r\n", r.tempLimitHigh);
+    out += Format("           Temp Limit Low [" DEG "C]:\t%6.2f\r\n", r.tempLimitLow);
+    out += Format("        Artith. Average [2^AV]:\t%6d\r\n", r.averageExponent);
+    out += Format("        AlarmMon.Counter [nbr]:\t%6d\r\n", r.alarmMonCounter);
+    out += Format("  Interrupt Area ExtSens [nbr]:\t%6d\r\n", r.interruptArea);
+    out += Format(" Interrupt Timer ExtSens [nbr]:\t%6d\r\n", r.interruptTimer);
+    out += Format("Interrupt Average ExtSens [ms]:\t%6d\r\n", r.interruptAverage);
+    out += Format("      X-Sensor Limit High [pf]:\t%6.3f\r\n", r.xLimitHigh);
+    out += Format("       X-Sensor Limit Low [pf]:\t%6.3f\r\n", r.xLimitLow);
+    const struct {
+        const char* label;
+        double picofarad;
+        bool enabled;
+    } adjustments[] = {
+        {"   Adjust. positive X-Capacity:\t%6.2f", r.xAdjustPositive, r.xAdjustPositiveEnabled},
+        {"   Adjust. negative X-Capacity:\t%6.2f", r.xAdjustNegative, r.xAdjustNegativeEnabled},
+        {"   Adjust. positive Y-Capacity:\t%6.2f", r.yAdjustPositive, r.yAdjustPositiveEnabled},
+        {"   Adjust. negative Y-Capacity:\t%6.2f", r.yAdjustNegative, r.yAdjustNegativeEnabled},
+    };
+    for (const auto& adjustment : adjustments) {
+        out += Format(adjustment.label, adjustment.picofarad);
+        if (adjustment.enabled) {
+            out += " (Enabled)";
+        }
+        out += "\r\n";
+    }
+    out += Format("Normalisation X-Sensor: (%6d x SensorData) + %6d\r\n", r.x.EffectiveNormFactor(),
+                  r.x.normOffset);
+    out += Format("Normalisation Y-Sensor: (%6d x SensorData) + %6d\r\n", r.y.EffectiveNormFactor(),
+                  r.y.normOffset);
+    out += "\r\n";
+    out += Format("        Calibration Constant X:\t0x%04x\r\n", r.x.calibration);
+    out += Format("        Calibration Constant Y:\t0x%04x\r\n", r.y.calibration);
+    out += "\r\n";
+    return out;
+}
+
+int MonitorReport::RegularRecordCount() const {
+    return std::min(m_results.monCounter, m_results.monSize);
+}
+
+MonitorReport::Table MonitorReport::SelectMainTable() const {
+    const MonitorResults& r = m_results;
+    if (!r.tempEnable) {
+        if (r.interruptMode || !r.xSensorEnable) {
+            return Table::None;
+        }
+        return r.ySensorEnable ? Table::B : Table::A;
+    }
+    if (r.interruptMode) {
+        return r.outbandMode ? Table::I : Table::H;
+    }
+    if (!r.xSensorEnable) {
+        return r.outbandMode ? Table::D : Table::C;
+    }
+    if (r.outbandMode) {
+        return r.ySensorEnable ? Table::GWithY : Table::GWithoutY;
+    }
+    return r.ySensorEnable ? Table::F : Table::E;
+}
+
+std::string MonitorReport::Tables() {
+    CLocaleScope cLocale;
+    std::string out;
+    WriteMainTable(out, SelectMainTable());
+    if (m_results.interruptMode) {
+        WriteInterruptTable(out);
+    }
+    return out;
+}
+
+uint32_t MonitorReport::ContinuousMinutes(int rowIndex) const {
+    const MonitorResults& r = m_results;
+    return r.startupDate + static_cast<uint32_t>(r.startupTime) +
+           static_cast<uint32_t>(rowIndex) * static_cast<uint32_t>(r.monInterval);
+}
+
+uint32_t MonitorReport::OutbandMinutes(int timeIndex) {
+    const MonitorResults& r = m_results;
+    if (timeIndex == 0) {
+        ++m_wrapCount;
+    }
+    return r.startupDate + static_cast<uint32_t>(r.startupTime) +
+           static_cast<uint32_t>(m_wrapCount) * kMinutesPerWrap +
+           static_cast<uint32_t>(timeIndex) * static_cast<uint32_t>(r.monInterval);
+}
+
+void MonitorReport::WriteRowStart(std::string& out, uint32_t minutes) {
+    out += Format("%03d ", m_rowCounter);
+    ++m_rowCounter;
+    out += LocalDate(TagDate::MinutesToSeconds(minutes), "%d.%m.%Y %H:%M\t\t");
+}
+
+void MonitorReport::WriteMainTable(std::string& out, Table table) {
+    static const struct {
+        Table table;
+        const MainTableLayout* layout;
+    } kLayouts[] = {
+        {Table::A, &kLayoutA},
+        {Table::B, &kLayoutB},
+        {Table::C, &kLayoutC},
+        {Table::D, &kLayoutD},
+        {Table::E, &kLayoutE},
+        {Table::F, &kLayoutF},
+        {Table::GWithoutY, &kLayoutGWithoutY},
+        {Table::GWithY, &kLayoutGWithY},
+        {Table::H, &kLayoutH},
+        {Table::I, &kLayoutI},
+    };
+    const MainTableLayout* layout = nullptr;
+    for (const auto& entry : kLayouts) {
+        if (entry.table == table) {
+            layout = entry.layout;
+        }
+    }
+    if (layout == nullptr) {
+        return;
+    }
+    const MonitorResults& r = m_results;
+    out += layout->header;
+    const int firstElement = layout->fromInterruptArea ? r.interruptArea : 0;
+    const int records = RegularRecordCount();
+    int rowIndex = 0;
+    for (int record = 0; record < records; ++record) {
+        const int element = firstElement + record;
+        if (!MondatBank::HasElement(element)) {
+            break; // the rest would lie outside the MONDAT image
+        }
+        for (int slot = 0; slot < layout->rowsPerRecord; ++slot) {
+            const RowSlot& bytes = layout->slots[slot];
+            const uint32_t minutes = layout->outband
+                                         ? OutbandMinutes(r.mondatBank.Byte(element, bytes.timeIndex))
+                                         : ContinuousMinutes(rowIndex);
+            WriteRowStart(out, minutes);
+            if (layout->tempPiece != nullptr) {
+                out +=
+                    Format(layout->tempPiece, r.temperature.Celsius(r.mondatBank.Byte(element, bytes.temp)));
+            }
+            if (layout->xPiece != nullptr) {
+                out += Format(layout->xPiece, r.x.Picofarad(r.mondatBank.Byte(element, bytes.x)));
+            }
+            if (layout->yPiece != nullptr) {
+                out += Format(layout->yPiece, r.y.Picofarad(r.mondatBank.Byte(element, bytes.y)));
+            }
+            out += layout->endPiece;
+            ++rowIndex;
+        }
+    }
+    out += layout->trailer;
+}
+
+void MonitorReport::WriteInterruptTable(std::string& out) {
+    const MonitorResults& r = m_results;
+    out += r.ySensorEnable ? kInterruptHeaderXY : kInterruptHeaderX;
+    for (int element = 0; element < r.interruptCounter && MondatBank::HasElement(element); ++element) {
+        const uint32_t intervalIndex =
+            static_cast<uint32_t>(r.mondatBank.Byte(element, kInterruptIntervalIndex));
+        const uint32_t minuteOffset =
+            static_cast<uint32_t>(r.mondatBank.Byte(element, kInterruptMinuteOffset));
+        const uint32_t minutes = r.startupDate + static_cast<uint32_t>(r.startupTime) +
+                                 intervalIndex * static_cast<uint32_t>(r.monInterval) + minuteOffset;
+        WriteRowStart(out, minutes);
+        out += Format("%2.3f", r.x.Picofarad(r.mondatBank.Byte(element, kInterruptX)));
+        if (r.ySensorEnable) {
+            out += Format("\t\t%2.3f", r.y.Picofarad(r.mondatBank.Byte(element, kInterruptY)));
+        }
+        out += "\r\n";
+    }
+}
+
+std::string WriteMonitorReport(const MonitorResults& results, std::time_t now) {
+    MonitorReport report(results);
+    std::string text = report.HeaderAndParameters(now);
+    text += report.Tables();
+    return text;
+}
