@@ -1,0 +1,7 @@
+#include "HostLine.h"
+
+#include <unistd.h>
+
+HostLine::~HostLine() {
+    ::close(fd_);
+}

@@ -1,0 +1,115 @@
+#include "SimOptions.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace {
+constexpr int kMaxPort = 65535;
+constexpr long kMaxBaud = 10000000;
+constexpr int kMaxLoadMs = 3600000;
+
+bool parseNumber(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0';
+}
+
+bool parseInteger(const std::string& text, long low, long high, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && value >= low && value <= high;
+}
+
+bool parsePair(const std::string& text, double& first, double& second) {
+    std::size_t colon = text.find(':');
+    return colon != std::string::npos && parseNumber(text.substr(0, colon), first) &&
+           parseNumber(text.substr(colon + 1), second);
+}
+
+bool isFamilyCode(const std::string& text) {
+    if (text.size() != 3) {
+        return false;
+    }
+    for (unsigned char c : text) {
+        if (!std::isupper(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+const char* SimOptions::usage() {
+    return "usage: readersim [--family RKA|RKB|RKC|<3 letters>] [--link PATH] [--tcp PORT] [--image FILE]\n"
+           "                 [--tag-type 80|90] [--temp C | --temp-ramp START:PER_MINUTE |\n"
+           "                 --temp-noise CENTER:AMPLITUDE] [--min-load-ms MS] [--baud N] [--no-tag]\n"
+           "                 [--control SOCKET_PATH] [--log FILE]\n";
+}
+
+std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& args, std::string& error) {
+    SimOptions options;
+    long integer = 0;
+    using Handler = std::function<bool(const std::string&)>;
+    const std::map<std::string, Handler> withValue = {
+        {"--family", [&](const std::string& v) { return isFamilyCode(v) && (options.family = v, true); }},
+        {"--link", [&](const std::string& v) { return !v.empty() && (options.linkPath = v, true); }},
+        {"--tcp",
+         [&](const std::string& v) {
+             return parseInteger(v, 0, kMaxPort, integer) &&
+                    (options.tcpPort = static_cast<int>(integer), true);
+         }},
+        {"--image", [&](const std::string& v) { return !v.empty() && (options.imagePath = v, true); }},
+        {"--tag-type",
+         [&](const std::string& v) {
+             options.tagType = v == "80" ? 0x80 : v == "90" ? 0x90 : 0;
+             return options.tagType != 0;
+         }},
+        {"--temp",
+         [&](const std::string& v) {
+             options.temperatureShape = TemperatureShape::Constant;
+             return parseNumber(v, options.temperature);
+         }},
+        {"--temp-ramp",
+         [&](const std::string& v) {
+             options.temperatureShape = TemperatureShape::Ramp;
+             return parsePair(v, options.temperature, options.temperatureSpread);
+         }},
+        {"--temp-noise",
+         [&](const std::string& v) {
+             options.temperatureShape = TemperatureShape::Noise;
+             return parsePair(v, options.temperature, options.temperatureSpread) &&
+                    options.temperatureSpread >= 0;
+         }},
+        {"--min-load-ms",
+         [&](const std::string& v) {
+             return parseInteger(v, 0, kMaxLoadMs, integer) &&
+                    (options.minLoadMs = static_cast<int>(integer), true);
+         }},
+        {"--baud",
+         [&](const std::string& v) {
+             return parseInteger(v, 1, kMaxBaud, integer) && (options.baud = integer, true);
+         }},
+        {"--control", [&](const std::string& v) { return !v.empty() && (options.controlPath = v, true); }},
+        {"--log", [&](const std::string& v) { return !v.empty() && (options.logPath = v, true); }},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name == "--no-tag") {
+            options.noTag = true;
+            continue;
+        }
+        auto handler = withValue.find(name);
+        if (handler == withValue.end()) {
+            error = "unknown option " + name;
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size() || !handler->second(args[i + 1])) {
+            error = "bad or missing value for " + name;
+            return std::nullopt;
+        }
+        ++i;
+    }
+    return options;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+// The temperature the tag senses: constant, a linear ramp over time, or uniform noise around a value.
+class TemperatureSource {
+public:
+    static TemperatureSource constant(double celsius);
+    static TemperatureSource ramp(double startCelsius, double perMinute);
+    static TemperatureSource noise(double centerCelsius, double amplitude);
+
+    // Temperature at a time in milliseconds since the simulator started.
+    double at(int64_t elapsedMs);
+    std::string describe() const;
+
+private:
+    enum class Shape { Constant, Ramp, Noise };
+    TemperatureSource(Shape shape, double base, double spread)
+        : shape_(shape), base_(base), spread_(spread) {}
+
+    Shape shape_;
+    double base_;
+    double spread_;
+    std::mt19937 random_{4820};
+};
