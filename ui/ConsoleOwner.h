@@ -1,0 +1,9 @@
+#pragma once
+
+// The window that owns the reader console and decides whether it is shown; the console's close box
+// asks its owner to hide it, so the owner's menu item and tool stay in step.
+class ConsoleOwner {
+public:
+    virtual ~ConsoleOwner() = default;
+    virtual void ShowConsole(bool show) = 0;
+};

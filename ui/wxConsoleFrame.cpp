@@ -1,0 +1,52 @@
+#include "wxConsoleFrame.h"
+
+#include "Pictures.h"
+#include "WindowFonts.h"
+
+namespace {
+constexpr int kBorder = 5;
+constexpr int kConsoleTextPoints = 10;
+} // namespace
+
+wxConsoleFrame::wxConsoleFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                               const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style, "frame") {
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    SetFont(WindowFont());
+
+    m_toolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, wxID_ANY, "toolbar");
+    m_toolBar->SetToolBitmapSize(wxSize(kSmallPictureSize, kSmallPictureSize));
+    m_toolBar->SetFont(WindowFont());
+    m_toolBar->AddTool(ID_TOOL_PAUSE, wxEmptyString, PictureBundle("ICO_PAUSE", kSmallPictureSize),
+                       wxNullBitmap, wxITEM_CHECK, "Start / Stop Updating", wxEmptyString);
+    m_toolBar->AddTool(ID_TOOL_CLEAR, wxEmptyString, PictureBundle("ICO_CLEAR", kSmallPictureSize),
+                       wxNullBitmap, wxITEM_NORMAL, "Clear Console", wxEmptyString);
+    m_toolBar->Realize();
+
+    m_statusBar = CreateStatusBar(1, wxSTB_SIZEGRIP, wxID_ANY, "status_line");
+    m_statusBar->SetFont(WindowFont());
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_textCtrlConsole =
+        new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                       wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL | wxVSCROLL | wxSUNKEN_BORDER,
+                       wxDefaultValidator, "text");
+    m_textCtrlConsole->SetFont(wxFont(kConsoleTextPoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
+                                      wxFONTWEIGHT_NORMAL, false, wxEmptyString));
+    sizer->Add(m_textCtrlConsole, 1, wxEXPAND | wxALL, kBorder);
+    SetSizer(sizer);
+    Layout();
+    Centre(wxBOTH);
+
+    Connect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(wxConsoleFrame::OnClose));
+    Connect(ID_TOOL_PAUSE, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxConsoleFrame::OnToolPause));
+    Connect(ID_TOOL_CLEAR, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxConsoleFrame::OnToolClear));
+}
+
+wxConsoleFrame::~wxConsoleFrame() {
+    Disconnect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(wxConsoleFrame::OnClose));
+    Disconnect(ID_TOOL_PAUSE, wxEVT_COMMAND_MENU_SELECTED,
+               wxCommandEventHandler(wxConsoleFrame::OnToolPause));
+    Disconnect(ID_TOOL_CLEAR, wxEVT_COMMAND_MENU_SELECTED,
+               wxCommandEventHandler(wxConsoleFrame::OnToolClear));
+}

@@ -1,0 +1,384 @@
+#include "wxMainFrame.h"
+
+#include "Pictures.h"
+#include "WindowFonts.h"
+
+namespace {
+
+constexpr int kBorder = 5;
+constexpr int kInventoryGridBorder = 20;
+constexpr int kInventoryGridGap = 20;
+constexpr int kGridGap = 5;
+constexpr int kWideGridBorder = 10;
+constexpr int kGaugeRange = 100;
+
+const wxSize kInventoryButtonSize(140, 40);
+const wxSize kWideGaugeSize(400, 20);
+const wxSize kWideFieldSize(400, -1);
+const wxSize kConfigureButtonSize(100, 30);
+const wxSize kRfButtonSize(70, 30);
+const wxSize kStartButtonSize(120, 30);
+const wxSize kShortFieldSize(40, -1);
+const wxSize kStatusFieldSize(300, -1);
+const wxSize kTemperatureFieldSize(200, -1);
+const wxSize kResultsButtonSize(140, 30);
+
+constexpr long kReadOnlyDisplay = wxTE_READONLY | wxTE_CENTRE | wxTE_RICH2;
+constexpr int kCentredAll = wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxALL;
+
+wxFlexGridSizer* NewGrid(int rows, int cols, int vgap, int hgap) {
+    auto* grid = new wxFlexGridSizer(rows, cols, vgap, hgap);
+    grid->SetFlexibleDirection(wxBOTH);
+    grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+    return grid;
+}
+
+wxStaticText* NewLabel(wxWindow* parent, const wxString& text, const wxFont& font) {
+    auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    label->Wrap(-1);
+    label->SetFont(font);
+    return label;
+}
+
+wxButton* NewButton(wxWindow* parent, const wxString& text, const wxSize& size, const wxFont& font,
+                    const wxString& tooltip) {
+    auto* button =
+        new wxButton(parent, wxID_ANY, text, wxDefaultPosition, size, 0, wxDefaultValidator, "button");
+    button->SetFont(font);
+    if (!tooltip.empty())
+        button->SetToolTip(tooltip);
+    return button;
+}
+
+wxTextCtrl* NewField(wxWindow* parent, const wxSize& size, long style, const wxFont& font,
+                     const wxString& tooltip) {
+    auto* field = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, size, style,
+                                 wxDefaultValidator, "text");
+    field->SetFont(font);
+    if (!tooltip.empty())
+        field->SetToolTip(tooltip);
+    return field;
+}
+
+wxGauge* NewGauge(wxWindow* parent, const wxSize& size) {
+    auto* gauge = new wxGauge(parent, wxID_ANY, kGaugeRange, wxDefaultPosition, size, wxGA_HORIZONTAL,
+                              wxDefaultValidator, "gauge");
+    gauge->SetValue(0);
+    return gauge;
+}
+
+wxCheckBox* NewCheckBox(wxWindow* parent, const wxString& text, const wxFont& font) {
+    auto* box = new wxCheckBox(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
+                               wxDefaultValidator, "check");
+    box->SetFont(font);
+    return box;
+}
+
+} // namespace
+
+wxMainFrame::wxMainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                         const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style, "frame") {
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    SetFont(WindowFont());
+
+    BuildMenuBar();
+    BuildToolBar();
+    BuildStatusBar();
+
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    // Fixed tabs without close buttons; the notebook of the toolkit that looks closest to a flat tab strip.
+    m_notebook = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS);
+    m_notebook->SetName("Flat Notebook");
+    m_notebook->SetFont(WindowFont());
+    BuildInventoryPage();
+    BuildMeasurementPage();
+    BuildResultsPage();
+    m_notebook->SetSelection(0);
+
+    frameSizer->Add(m_notebook, 1, wxEXPAND | wxALL, kBorder);
+    SetSizer(frameSizer);
+    Layout();
+    Centre(wxBOTH);
+
+    ConnectEvents();
+}
+
+wxMainFrame::~wxMainFrame() {
+    DisconnectEvents();
+}
+
+void wxMainFrame::BuildMenuBar() {
+    m_menubar = new wxMenuBar(0);
+    m_menubar->SetFont(WindowFont());
+
+    m_menuFile = new wxMenu();
+    m_menuItemConnect = new wxMenuItem(m_menuFile, wxID_ANY, "&Connect Reader", wxEmptyString, wxITEM_CHECK);
+    m_menuFile->Append(m_menuItemConnect);
+    m_menuFile->AppendSeparator();
+    m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tAlt+F4", wxEmptyString, wxITEM_NORMAL);
+    m_menuFile->Append(m_menuItemExit);
+    m_menubar->Append(m_menuFile, "&File");
+
+    m_menuOptions = new wxMenu();
+    m_menuItemConsole =
+        new wxMenuItem(m_menuOptions, wxID_ANY, "Reader &Console", wxEmptyString, wxITEM_CHECK);
+    m_menuOptions->Append(m_menuItemConsole);
+    m_menubar->Append(m_menuOptions, "&Options");
+
+    m_menuHelp = new wxMenu();
+    m_menuItemHistory = new wxMenuItem(m_menuHelp, wxID_ANY, "&History\tF2", wxEmptyString, wxITEM_NORMAL);
+    m_menuHelp->Append(m_menuItemHistory);
+    m_menuItemAbout = new wxMenuItem(m_menuHelp, wxID_ANY, "&About\tF1", wxEmptyString, wxITEM_NORMAL);
+    m_menuHelp->Append(m_menuItemAbout);
+    m_menubar->Append(m_menuHelp, "&Help");
+
+    SetMenuBar(m_menubar);
+}
+
+void wxMainFrame::BuildToolBar() {
+    m_toolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, wxID_ANY, "toolbar");
+    m_toolBar->SetToolBitmapSize(wxSize(kToolPictureSize, kToolPictureSize));
+    m_toolBar->SetFont(WindowFont());
+    m_toolBar->AddTool(ID_TOOL_CONNECT, wxEmptyString, PictureBundle("ICO_CONNECT_OFF", kToolPictureSize),
+                       wxNullBitmap, wxITEM_CHECK, "Connect Reader", wxEmptyString);
+    m_toolBar->AddTool(ID_TOOL_CONSOLE, wxEmptyString, PictureBundle("ICO_CONSOLE_OFF", kToolPictureSize),
+                       wxNullBitmap, wxITEM_CHECK, "Reader Console", wxEmptyString);
+    m_toolBar->AddTool(ID_TOOL_ABOUT, wxEmptyString, PictureBundle("ICO_ABOUT", kToolPictureSize),
+                       wxNullBitmap, wxITEM_NORMAL, "About (F1)", wxEmptyString);
+    m_toolBar->AddSeparator();
+    m_toolBar->AddTool(ID_TOOL_EXIT, wxEmptyString, PictureBundle("ICO_EXIT", kToolPictureSize), wxNullBitmap,
+                       wxITEM_NORMAL, "Exit (Alt+F4)", wxEmptyString);
+    m_toolBar->AddSeparator();
+    m_toolBar->Realize();
+}
+
+void wxMainFrame::BuildStatusBar() {
+    m_statusBar = CreateStatusBar(2, 0, wxID_ANY, "status_line");
+    m_statusBar->SetFont(WindowFont());
+}
+
+wxPanel* wxMainFrame::NewPage() {
+    auto* page = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                             wxTAB_TRAVERSAL | wxSUNKEN_BORDER, "panel");
+    page->SetFont(WindowFont());
+    return page;
+}
+
+void wxMainFrame::AddPage(wxPanel* page, wxSizer* pageSizer, const wxString& text, bool selected) {
+    page->SetSizer(pageSizer);
+    page->Layout();
+    pageSizer->Fit(page);
+    m_notebook->AddPage(page, text, selected);
+}
+
+void wxMainFrame::BuildInventoryPage() {
+    m_panelInventory = NewPage();
+    wxPanel* page = m_panelInventory;
+    auto* pageSizer = new wxBoxSizer(wxVERTICAL);
+    wxFlexGridSizer* grid = NewGrid(5, 2, kInventoryGridGap, kInventoryGridGap);
+
+    m_buttonInventory =
+        NewButton(page, "Inventory", kInventoryButtonSize, ArialFont(12, true), "reader inventory command");
+    grid->Add(m_buttonInventory, 0, kCentredAll, kBorder);
+    m_gaugeInventory = NewGauge(page, kWideGaugeSize);
+    grid->Add(m_gaugeInventory, 0, kCentredAll, kBorder);
+
+    m_checkBoxContinuousInventory = NewCheckBox(page, "Continuous Inventory", WindowFont());
+    grid->Add(m_checkBoxContinuousInventory, 0, kCentredAll, kBorder);
+    grid->Add(0, 0, 1, wxEXPAND, kBorder);
+
+    m_staticTextUid = NewLabel(page, "Tag UID:", ArialFont(12, true));
+    grid->Add(m_staticTextUid, 0, kCentredAll, kBorder);
+    // An expanding spacer cannot also be centred in both directions; it only keeps the cell free.
+    grid->Add(0, 0, 1, wxEXPAND, kBorder);
+
+    m_bitmapInventory =
+        new wxStaticBitmap(page, wxID_ANY, PictureBundle("ICO_INVENTORY_SEARCH", kToolPictureSize),
+                           wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
+    grid->Add(m_bitmapInventory, 0, kCentredAll, kBorder);
+    m_textCtrlUid = NewField(page, kWideFieldSize, kReadOnlyDisplay, ArialFont(12, true),
+                             "Unique identifier of inventoried Tag");
+    grid->Add(m_textCtrlUid, 0, kCentredAll, kBorder);
+
+    m_staticTextFlags = NewLabel(page, "Tag Flags:", ArialFont(12, true));
+    grid->Add(m_staticTextFlags, 0, kCentredAll, kBorder);
+    grid->Add(0, 0, 1, wxEXPAND, kBorder);
+
+    m_staticTextAfi = NewLabel(page, "AFI", ArialFont(8, true));
+    grid->Add(m_staticTextAfi, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxALL, kBorder);
+    m_textCtrlAfi = NewField(page, kWideFieldSize, kReadOnlyDisplay, ArialFont(12, true),
+                             "application family identifier of inventoried Tag");
+    grid->Add(m_textCtrlAfi, 0, kCentredAll, kBorder);
+
+    m_staticTextDsfid = NewLabel(page, "DSFID", ArialFont(8, true));
+    grid->Add(m_staticTextDsfid, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxALL, kBorder);
+    m_textCtrlDsfid = NewField(page, kWideFieldSize, kReadOnlyDisplay, ArialFont(12, true),
+                               "Data storage format identifier of inventoried Tag");
+    grid->Add(m_textCtrlDsfid, 0, wxALL, kBorder);
+
+    m_buttonReaderDefault = NewButton(page, "Reader Default", wxDefaultSize, WindowFont(),
+                                      "Set default configurations to manufacturer's setting");
+    grid->Add(m_buttonReaderDefault, 0, wxEXPAND | wxALIGN_CENTER_HORIZONTAL | wxALL, kBorder);
+
+    pageSizer->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kInventoryGridBorder);
+    AddPage(page, pageSizer, "Tag Inventory", true);
+}
+
+void wxMainFrame::BuildMeasurementPage() {
+    m_panelMeasurement = NewPage();
+    wxPanel* page = m_panelMeasurement;
+    auto* pageSizer = new wxBoxSizer(wxVERTICAL);
+
+    wxFlexGridSizer* buttons = NewGrid(1, 6, kGridGap, kGridGap);
+    m_buttonConfigureTag = NewButton(page, "Configure Tag", kConfigureButtonSize, ArialFont(8, true),
+                                     "write all configurations to TID for batteryless measurement\n"
+                                     "- only necessary for first initialisation of tag");
+    buttons->Add(m_buttonConfigureTag, 0, wxALL, kBorder);
+    m_buttonRf = NewButton(page, "RF On / Off", kRfButtonSize, ArialFont(8, true),
+                           "Switch Reader radio frequency permanent on/off for measurement \n"
+                           "- RF On activate the button \"Satrt Measurement\" after 4 sec\n"
+                           "- RF Off deactivate button \"Start Measurement\"");
+    buttons->Add(m_buttonRf, 0, wxALL, kBorder);
+    m_buttonStartMeasurement = NewButton(page, "Start Measurement", kStartButtonSize, ArialFont(8, true),
+                                         "start the batteryless temperature measurement");
+    buttons->Add(m_buttonStartMeasurement, 0, wxALL, kBorder);
+    m_checkBoxContinuous = NewCheckBox(page, "Continuous with", ArialFont(8, false));
+    buttons->Add(m_checkBoxContinuous, 0, kCentredAll, kBorder);
+    m_textCtrlInterval = NewField(page, kShortFieldSize, wxTE_CENTRE, ArialFont(8, true), wxEmptyString);
+    buttons->Add(m_textCtrlInterval, 0,
+                 wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, kBorder);
+    m_staticTextIntervalUnit = NewLabel(page, "sec.", ArialFont(8, false));
+    buttons->Add(m_staticTextIntervalUnit, 0,
+                 wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxRIGHT | wxTOP | wxBOTTOM, kBorder);
+    pageSizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kWideGridBorder);
+
+    wxFlexGridSizer* status = NewGrid(1, 4, kGridGap, kGridGap);
+    m_textCtrlStatus =
+        NewField(page, kStatusFieldSize, kReadOnlyDisplay, ArialFont(8, true), "monitor status display ");
+    status->Add(m_textCtrlStatus, 0, kCentredAll, kBorder);
+    pageSizer->Add(status, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kWideGridBorder);
+
+    wxFlexGridSizer* temperature = NewGrid(1, 4, kGridGap, kGridGap);
+    m_textCtrlTemperature =
+        NewField(page, kTemperatureFieldSize, kReadOnlyDisplay, ArialFont(32, true), wxEmptyString);
+    temperature->Add(m_textCtrlTemperature, 0, kCentredAll, kBorder);
+    pageSizer->Add(temperature, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kBorder);
+
+    wxFlexGridSizer* loadTime = NewGrid(1, 4, kGridGap, kGridGap);
+    m_staticTextLoadTime =
+        NewLabel(page, "Time between Start and Stop command\n(Current Load Time)", WindowFont());
+    loadTime->Add(m_staticTextLoadTime, 0, kCentredAll, kBorder);
+    m_textCtrlLoadTime = NewField(page, kShortFieldSize, wxTE_PROCESS_ENTER | wxTE_RICH2, ArialFont(8, true),
+                                  "after every measuremnt it is necessary \n"
+                                  "to load the capacitance before reading \n"
+                                  "results from EEPROM");
+    loadTime->Add(m_textCtrlLoadTime, 0, kCentredAll, kBorder);
+    m_staticTextLoadTimeUnit = NewLabel(page, "sec.", ArialFont(8, false));
+    loadTime->Add(m_staticTextLoadTimeUnit, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+    pageSizer->Add(loadTime, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL, kBorder);
+
+    AddPage(page, pageSizer, "Temparature Measurement", false);
+}
+
+void wxMainFrame::BuildResultsPage() {
+    m_panelResults = NewPage();
+    wxPanel* page = m_panelResults;
+    auto* pageSizer = new wxBoxSizer(wxVERTICAL);
+
+    wxFlexGridSizer* grid = NewGrid(1, 4, kGridGap, kGridGap);
+    grid->Add(0, 0, 1, wxEXPAND, kBorder);
+    m_buttonGetResults = NewButton(page, "Get Monitor Results", kResultsButtonSize, ArialFont(8, true),
+                                   "ing process directly from EEPROM");
+    grid->Add(m_buttonGetResults, 0, wxEXPAND | wxALL, kBorder);
+    grid->Add(20, 0, 1, wxEXPAND, kBorder);
+    m_gaugeResults = NewGauge(page, kWideGaugeSize);
+    grid->Add(m_gaugeResults, 0, kCentredAll, kBorder);
+    pageSizer->Add(grid, 0, wxEXPAND | wxALL, kWideGridBorder);
+
+    m_textCtrlResults =
+        NewField(page, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL | wxVSCROLL,
+                 TeletypeFont(8), "instant massaging of readed data, read only");
+    pageSizer->Add(m_textCtrlResults, 1, wxEXPAND | wxALL, kBorder);
+
+    AddPage(page, pageSizer, "Results", false);
+}
+
+void wxMainFrame::ConnectEvents() {
+    Connect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(wxMainFrame::OnClose));
+    Connect(m_menuItemConnect->GetId(), wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(wxMainFrame::OnConnectReader));
+    Connect(m_menuItemExit->GetId(), wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxMainFrame::OnExit));
+    Connect(m_menuItemConsole->GetId(), wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(wxMainFrame::OnReaderConsole));
+    Connect(m_menuItemHistory->GetId(), wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(wxMainFrame::OnHistory));
+    Connect(m_menuItemAbout->GetId(), wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(wxMainFrame::OnAbout));
+    Connect(ID_TOOL_CONNECT, wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(wxMainFrame::OnConnectReader));
+    Connect(ID_TOOL_CONSOLE, wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(wxMainFrame::OnReaderConsole));
+    Connect(ID_TOOL_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxMainFrame::OnAbout));
+    Connect(ID_TOOL_EXIT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxMainFrame::OnExit));
+    m_notebook->Connect(wxEVT_AUINOTEBOOK_PAGE_CHANGED, wxAuiNotebookEventHandler(wxMainFrame::OnPageChanged),
+                        nullptr, this);
+    m_buttonInventory->Connect(wxEVT_COMMAND_BUTTON_CLICKED,
+                               wxCommandEventHandler(wxMainFrame::OnButtonInventory), nullptr, this);
+    m_buttonReaderDefault->Connect(wxEVT_COMMAND_BUTTON_CLICKED,
+                                   wxCommandEventHandler(wxMainFrame::OnButtonReaderDefault), nullptr, this);
+    m_buttonConfigureTag->Connect(wxEVT_COMMAND_BUTTON_CLICKED,
+                                  wxCommandEventHandler(wxMainFrame::OnButtonConfigureTag), nullptr, this);
+    m_buttonRf->Connect(wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(wxMainFrame::OnButtonRf), nullptr,
+                        this);
+    m_buttonStartMeasurement->Connect(wxEVT_COMMAND_BUTTON_CLICKED,
+                                      wxCommandEventHandler(wxMainFrame::OnButtonStartMeasurement), nullptr,
+                                      this);
+    m_buttonGetResults->Connect(wxEVT_COMMAND_BUTTON_CLICKED,
+                                wxCommandEventHandler(wxMainFrame::OnButtonGetResults), nullptr, this);
+    m_textCtrlResults->Connect(wxEVT_SET_FOCUS, wxFocusEventHandler(wxMainFrame::OnResultsFocus), nullptr,
+                               this);
+    m_textCtrlResults->Connect(wxEVT_KILL_FOCUS, wxFocusEventHandler(wxMainFrame::OnResultsFocus), nullptr,
+                               this);
+}
+
+void wxMainFrame::DisconnectEvents() {
+    Disconnect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(wxMainFrame::OnClose));
+    Disconnect(m_menuItemConnect->GetId(), wxEVT_COMMAND_MENU_SELECTED,
+               wxCommandEventHandler(wxMainFrame::OnConnectReader));
+    Disconnect(m_menuItemExit->GetId(), wxEVT_COMMAND_MENU_SELECTED,
+               wxCommandEventHandler(wxMainFrame::OnExit));
+    Disconnect(m_menuItemConsole->GetId(), wxEVT_COMMAND_MENU_SELECTED,
+               wxCommandEventHandler(wxMainFrame::OnReaderConsole));
+    Disconnect(m_menuItemHistory->GetId(), wxEVT_COMMAND_MENU_SELECTED,
+               wxCommandEventHandler(wxMainFrame::OnHistory));
+    Disconnect(m_menuItemAbout->GetId(), wxEVT_COMMAND_MENU_SELECTED,
+               wxCommandEventHandler(wxMainFrame::OnAbout));
+    Disconnect(ID_TOOL_CONNECT, wxEVT_COMMAND_MENU_SELECTED,
+               wxCommandEventHandler(wxMainFrame::OnConnectReader));
+    Disconnect(ID_TOOL_CONSOLE, wxEVT_COMMAND_MENU_SELECTED,
+               wxCommandEventHandler(wxMainFrame::OnReaderConsole));
+    Disconnect(ID_TOOL_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxMainFrame::OnAbout));
+    Disconnect(ID_TOOL_EXIT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxMainFrame::OnExit));
+    m_notebook->Disconnect(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
+                           wxAuiNotebookEventHandler(wxMainFrame::OnPageChanged), nullptr, this);
+    m_buttonInventory->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED,
+                                  wxCommandEventHandler(wxMainFrame::OnButtonInventory), nullptr, this);
+    m_buttonReaderDefault->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED,
+                                      wxCommandEventHandler(wxMainFrame::OnButtonReaderDefault), nullptr,
+                                      this);
+    m_buttonConfigureTag->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED,
+                                     wxCommandEventHandler(wxMainFrame::OnButtonConfigureTag), nullptr, this);
+    m_buttonRf->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(wxMainFrame::OnButtonRf),
+                           nullptr, this);
+    m_buttonStartMeasurement->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED,
+                                         wxCommandEventHandler(wxMainFrame::OnButtonStartMeasurement),
+                                         nullptr, this);
+    m_buttonGetResults->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED,
+                                   wxCommandEventHandler(wxMainFrame::OnButtonGetResults), nullptr, this);
+    m_textCtrlResults->Disconnect(wxEVT_SET_FOCUS, wxFocusEventHandler(wxMainFrame::OnResultsFocus), nullptr,
+                                  this);
+    m_textCtrlResults->Disconnect(wxEVT_KILL_FOCUS, wxFocusEventHandler(wxMainFrame::OnResultsFocus), nullptr,
+                                  this);
+}
