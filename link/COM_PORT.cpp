@@ -1,0 +1,101 @@
+#include "COM_PORT.h"
+
+#include <sys/ioctl.h>
+
+#include "SerialDevice.h"
+#include "SerialNameMap.h"
+
+namespace {
+// Transport codes: 104 no byte within the timeout, 107 the port cannot be cleared, 111 I/O failed.
+constexpr int kTimedOut = 104;
+constexpr int kClearFailed = 107;
+constexpr int kIoFailed = 111;
+} // namespace
+
+COM_PORT::COM_PORT() : device(new SerialDevice) {
+    baud = kDefaultSerialBaud;
+}
+
+COM_PORT::COM_PORT(const COM_PORT& other) : STXETX(other), device(new SerialDevice) {}
+
+COM_PORT& COM_PORT::operator=(const COM_PORT& other) {
+    if (this != &other) {
+        STXETX::operator=(other);
+    }
+    return *this;
+}
+
+COM_PORT::~COM_PORT() {
+    delete device;
+}
+
+int COM_PORT::oeffneAnschluss(char* name) {
+    const std::string path = name != nullptr ? serialDevicePath(name) : std::string();
+    if (path.empty() || !device->open(path)) {
+        return 1;
+    }
+    konfig();
+    return 0;
+}
+
+bool COM_PORT::konfig() {
+    if (!device->isOpen()) {
+        return false;
+    }
+    device->configure(baud);
+    return true;
+}
+
+int COM_PORT::versende(char* bytes, int* count) {
+    if (count == nullptr || *count <= 0) {
+        return 0;
+    }
+    return device->write(bytes, *count, timeout) ? 0 : kIoFailed;
+}
+
+// A time-out closes and reopens the port (a fresh start for the next exchange). A failure such as a
+// hang-up reports an error at once; the next exchange tries to reopen the device.
+int COM_PORT::empfange(char* bytes, int* count) {
+    if (count == nullptr || *count <= 0) {
+        return 0;
+    }
+    switch (device->read(bytes, *count, timeout)) {
+    case SerialDevice::ReadResult::Arrived:
+        return 0;
+    case SerialDevice::ReadResult::TimedOut:
+        reopenDevice();
+        return kTimedOut;
+    case SerialDevice::ReadResult::Failed:
+    default:
+        device->close();
+        return kIoFailed;
+    }
+}
+
+// Also the place where a link whose device went away (unplugged, reopen failed) gets it back.
+int COM_PORT::leerePuffer() {
+    if (!device->isOpen() && !reopenDevice()) {
+        return kClearFailed;
+    }
+    return device->discard() ? 0 : kClearFailed;
+}
+
+int COM_PORT::trenneAnschluss() {
+    device->close();
+    return 0;
+}
+
+bool COM_PORT::reopenDevice() {
+    const std::string path = device->path();
+    if (path.empty() || !device->open(path)) {
+        device->close();
+        return false;
+    }
+    return konfig();
+}
+
+int COM_PORT::puffersStatus(int* inQueue, int* outQueue) {
+    (void)inQueue;
+    (void)outQueue;
+    return kClearFailed;
+}

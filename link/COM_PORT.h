@@ -1,0 +1,34 @@
+// Serial transport: opens a serial device by its port name (see SerialNameMap) and moves the frame
+// layer's bytes, waiting at most the link's timeout for the bytes of each read.
+#ifndef DRAVLINK_COM_PORT_H
+#define DRAVLINK_COM_PORT_H
+
+#include "STXETX.h"
+
+class SerialDevice;
+
+constexpr unsigned long kDefaultSerialBaud = 9600;
+
+class DRAVLINK_API COM_PORT : public STXETX {
+public:
+    COM_PORT();
+    // A copy takes the settings; the device stays with the original and the copy starts closed.
+    COM_PORT(const COM_PORT& other);
+    COM_PORT& operator=(const COM_PORT& other);
+    ~COM_PORT() override;
+
+    int oeffneAnschluss(char* name) override;
+    bool konfig() override;
+    int versende(char* bytes, int* count) override;
+    int empfange(char* bytes, int* count) override;
+    int leerePuffer() override;
+    int trenneAnschluss() override;
+
+private:
+    int puffersStatus(int* inQueue, int* outQueue);
+    bool reopenDevice();
+
+    SerialDevice* device;
+};
+
+#endif

@@ -1,0 +1,226 @@
+// Exported link lifetime and exchange functions.
+#include <cstring>
+
+#include "COM_PORT.h"
+#include "ErrorTexts.h"
+#include "LinkTable.h"
+#include "NetworkSeam.h"
+#include "TextCopy.h"
+#include "USB.h"
+#include "dravlink.h"
+
+namespace {
+
+constexpr size_t kSerialNameLength = 5;
+constexpr size_t kUsbNameLength = 4;
+constexpr size_t kNetworkNameLength = 15;
+
+USERINST* createLink(PortKind kind) {
+    switch (kind) {
+    case PortKind::Serial:
+        return new COM_PORT;
+    case PortKind::Usb:
+        return new USB;
+    case PortKind::Network:
+        return createNetworkLink();
+    default:
+        return nullptr;
+    }
+}
+
+// Serial and USB names keep their first characters; a network name its first word.
+void storeName(USERINST* link, const char* port, PortKind kind) {
+    switch (kind) {
+    case PortKind::Serial:
+        copyText(link->portName, kSerialNameLength + 1, port);
+        break;
+    case PortKind::Usb:
+        copyText(link->portName, kUsbNameLength + 1, port);
+        break;
+    default: {
+        const size_t length = strnlen(port, kNetworkNameLength);
+        const char* blank = static_cast<const char*>(std::memchr(port, ' ', length));
+        const size_t word = blank != nullptr ? static_cast<size_t>(blank - port) : length;
+        copyText(link->portName, word + 1, port);
+        break;
+    }
+    }
+}
+
+void destroySlot(int slot) {
+    instTable[slot]->trenneAnschluss();
+    delete instTable[slot];
+    instTable[slot] = nullptr;
+}
+
+bool carriesText(int code) {
+    return code == 0 || code == 105 || code == 106 || code == 109 || code == 116;
+}
+
+void keepResponse(const USERINST* link) {
+    copyText(response, sizeof response, link->rxBuffer);
+}
+
+int answerLengthOf(const USERINST* link) {
+    return link->rxBuffer != nullptr ? static_cast<int>(std::strlen(link->rxBuffer)) : 0;
+}
+
+} // namespace
+
+int openPort(char* port) {
+    if (isMissingName(port)) {
+        return reportError(100);
+    }
+    if (findInstance(port) != kNotFound) {
+        return reportError(102);
+    }
+    const PortKind kind = portKind(port);
+    if (kind == PortKind::Invalid) {
+        return reportError(100);
+    }
+    // RS-485 names have no transport of their own; a full table takes no more links.
+    if (kind == PortKind::Rs485 || instCount >= kMaxLinks) {
+        return reportError(102);
+    }
+    USERINST* link = createLink(kind);
+    if (link == nullptr) {
+        return reportError(102);
+    }
+    storeName(link, port, kind);
+    const int slot = instCount++;
+    instTable[slot] = link;
+    if (link->openPort(port) != 0) {
+        --instCount;
+        instTable[slot] = nullptr;
+        delete link;
+        return reportError(102);
+    }
+    return reportError(0);
+}
+
+int closePort(char* port) {
+    if (instCount == 0 || isMissingName(port)) {
+        return reportError(101);
+    }
+    if (std::strncmp(port, "ALL", 2) == 0) {
+        destroySlot(--instCount);
+        clearDeviceLists();
+        return reportError(0);
+    }
+    const int slot = findInstance(port);
+    if (slot == kNotFound) {
+        return reportError(-2);
+    }
+    destroySlot(slot);
+    const int last = --instCount;
+    instTable[slot] = instTable[last];
+    instTable[last] = nullptr;
+    return reportError(0);
+}
+
+int setPort(int) {
+    return 0;
+}
+
+int readResponse(char* port, char* answer, int* answerLength) {
+    USERINST* link = findLink(port);
+    if (link == nullptr) {
+        return reportError(100);
+    }
+    if (answerLength == nullptr) {
+        return reportError(110);
+    }
+    const int code = link->leseDaten(answer, *answerLength);
+    if (carriesText(code)) {
+        *answerLength = answerLengthOf(link);
+        keepResponse(link);
+    }
+    return reportError(code);
+}
+
+int readResponseVB(char* port, char* answer, int answerCapacity) {
+    USERINST* link = findLink(port);
+    if (link == nullptr) {
+        return reportError(100);
+    }
+    int code = link->leseDaten(answer, answerCapacity);
+    if (code == 0 || code == 106 || code == 109 || code == 116) {
+        keepResponse(link);
+    } else {
+        code = 104;
+    }
+    return reportError(code);
+}
+
+int writeCommand(char* port, char* command, int commandLength) {
+    if (isMissingName(port)) {
+        return reportError(100);
+    }
+    USERINST* link = findLink(port);
+    if (link == nullptr) {
+        return reportError(-2);
+    }
+    return reportError(link->writeCommand(command, commandLength));
+}
+
+int clearBuffer(char* port) {
+    USERINST* link = findLink(port);
+    if (link == nullptr) {
+        return reportError(100);
+    }
+    return reportError(link->clearBuffer());
+}
+
+namespace {
+
+// Steps shared by request and requestVB: clear, send; 0 when the answer may be read.
+int clearAndSend(char* port, char* command, int commandLength) {
+    if (isMissingName(port)) {
+        return 102;
+    }
+    USERINST* link = findLink(port);
+    if (link == nullptr) {
+        return -2;
+    }
+    const int cleared = link->clearBuffer();
+    if (cleared != 0) {
+        return cleared;
+    }
+    return link->writeCommand(command, commandLength);
+}
+
+} // namespace
+
+int request(char* port, char* command, int commandLength, char* answer, int* answerLength) {
+    const int sent = clearAndSend(port, command, commandLength);
+    if (sent != 0) {
+        return reportError(sent);
+    }
+    return reportError(readResponse(port, answer, answerLength));
+}
+
+int requestVB(char* port, char* command, int commandLength, char* answer, int answerCapacity) {
+    const int sent = clearAndSend(port, command, commandLength);
+    if (sent != 0) {
+        return reportError(sent);
+    }
+    return reportError(readResponseVB(port, answer, answerCapacity));
+}
+
+int readRaw(char* port, char* buffer, unsigned count) {
+    if (isMissingName(port) || buffer == nullptr) {
+        return reportError(110);
+    }
+    USERINST* link = findLink(port);
+    if (link == nullptr) {
+        return reportError(-2);
+    }
+    return reportError(link->readRaw(buffer, count));
+}
+
+int writeRaw(char* port, char* buffer, unsigned count) {
+    if (USERINST* link = findLink(port); link != nullptr && buffer != nullptr) {
+        link->writeRaw(buffer, count);
+    }
+    return reportError(0);
+}

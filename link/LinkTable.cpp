@@ -1,0 +1,75 @@
+#include "LinkTable.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <strings.h>
+
+// Exported buffers (declared in dravlink.h).
+char response[10000];
+char errtxt[100];
+char deviceList[1000];
+char* devs[100];
+
+USERINST* instTable[kMaxLinks];
+int instCount = 0;
+
+namespace {
+
+constexpr size_t kClearedDeviceListBytes = 100;
+constexpr uintptr_t kMissingName32 = 0xFFFFFFFFu;
+
+char* allOnesPointer() {
+    return reinterpret_cast<char*>(~uintptr_t{0});
+}
+
+bool startsWithIgnoringCase(const char* name, const char* prefix, size_t length) {
+    return strncasecmp(name, prefix, length) == 0;
+}
+
+} // namespace
+
+bool isMissingName(const char* name) {
+    const auto value = reinterpret_cast<uintptr_t>(name);
+    return name == nullptr || name == allOnesPointer() || value == kMissingName32;
+}
+
+PortKind portKind(const char* name) {
+    if (startsWithIgnoringCase(name, "COM", 2)) {
+        return PortKind::Serial;
+    }
+    if (startsWithIgnoringCase(name, "USB", 2)) {
+        return PortKind::Usb;
+    }
+    if (startsWithIgnoringCase(name, "RS485", 4)) {
+        return PortKind::Rs485;
+    }
+    if (!std::isalpha(static_cast<unsigned char>(name[0]))) {
+        return PortKind::Network;
+    }
+    return PortKind::Invalid;
+}
+
+int findInstance(const char* name) {
+    for (int slot = 0; slot < kMaxLinks; ++slot) {
+        if (instTable[slot] != nullptr && strcasecmp(instTable[slot]->portName, name) == 0) {
+            return slot;
+        }
+    }
+    return kNotFound;
+}
+
+USERINST* findLink(const char* name) {
+    if (isMissingName(name)) {
+        return nullptr;
+    }
+    const int slot = findInstance(name);
+    return slot == kNotFound ? nullptr : instTable[slot];
+}
+
+void clearDeviceLists() {
+    std::memset(deviceList, 0, kClearedDeviceListBytes);
+    for (char*& entry : devs) {
+        entry = allOnesPointer();
+    }
+}

@@ -1,0 +1,26 @@
+// The process-wide table of open links, shared by the exported functions of the library.
+#ifndef DRAVLINK_LINKTABLE_H
+#define DRAVLINK_LINKTABLE_H
+
+#include "USERINST.h"
+
+constexpr int kMaxLinks = 100;
+constexpr int kNotFound = -2;
+
+enum class PortKind { Serial, Usb, Rs485, Network, Invalid };
+
+// Open links occupy slots 0 to instCount-1.
+extern USERINST* instTable[kMaxLinks];
+extern int instCount;
+
+// True for a missing port name: null or the all-ones pointer value (also its 32-bit form).
+bool isMissingName(const char* name);
+PortKind portKind(const char* name);
+// Slot of the link whose stored name equals name without regard to case; kNotFound otherwise.
+int findInstance(const char* name);
+// The open link of that name, or null (also for a missing name).
+USERINST* findLink(const char* name);
+// Sets the first 100 bytes of deviceList to 0 and every devs entry to the all-ones pointer.
+void clearDeviceLists();
+
+#endif

@@ -1,0 +1,15 @@
+#include "RS485.h"
+
+RS485::RS485(const RS485& other) : COM_PORT(other) {}
+
+RS485& RS485::operator=(const RS485& other) {
+    COM_PORT::operator=(other);
+    return *this;
+}
+
+int RS485::versende(char*, int*) {
+    return 0;
+}
+int RS485::empfange(char*, int*) {
+    return 0;
+}

@@ -1,0 +1,46 @@
+// POSIX serial device behind a COM_PORT link: exclusive open, raw 8N1 line settings and a read-ahead
+// buffer, so that the frame layer's one-byte reads cost no system call while bytes are waiting.
+#ifndef DRAVLINK_SERIALDEVICE_H
+#define DRAVLINK_SERIALDEVICE_H
+
+#include <string>
+
+class SerialDevice {
+public:
+    enum class ReadResult { Arrived, TimedOut, Failed };
+
+    SerialDevice() = default;
+    ~SerialDevice();
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    // Opens path for exclusive use (refused when another holder has it, root included).
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const { return fd >= 0; }
+    const std::string& path() const { return devicePath; }
+
+    // Raw 8N1 at baud, DTR on, RTS off, software flow control off, low latency where the driver has it.
+    void configure(unsigned long baud);
+    // Waits at most timeoutMs in total for count bytes.
+    ReadResult read(char* bytes, int count, unsigned timeoutMs);
+    bool write(const char* bytes, int count, unsigned timeoutMs);
+    // Drops input and output waiting in the driver and in the read-ahead buffer.
+    bool discard();
+
+private:
+    enum class FillResult { Filled, TimedOut, Failed };
+    FillResult fillReadAhead(int waitMs);
+    int takeReadAhead(char* bytes, int count);
+    void setModemLines();
+    void requestLowLatency();
+
+    static constexpr int kReadAheadSize = 4096;
+    int fd = -1;
+    std::string devicePath;
+    char readAhead[kReadAheadSize];
+    int readAheadStart = 0;
+    int readAheadEnd = 0;
+};
+
+#endif

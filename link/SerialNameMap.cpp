@@ -1,0 +1,125 @@
+#include "SerialNameMap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <strings.h>
+
+namespace {
+
+constexpr const char* kSerialPrefix = "COM";
+constexpr const char* kEnvironmentPrefix = "DRAVLINK_COM";
+constexpr const char* kById = "/dev/serial/by-id";
+constexpr const char* kDevDir = "/dev";
+constexpr const char* kSysTty = "/sys/class/tty/";
+
+// The number of a COM<n> name; 0 when the name has another form.
+unsigned long comNumber(const char* name) {
+    const size_t prefix = std::strlen(kSerialPrefix);
+    if (strncasecmp(name, kSerialPrefix, prefix) != 0) {
+        return 0;
+    }
+    const char* digits = name + prefix;
+    if (*digits == '\0' || std::strspn(digits, "0123456789") != std::strlen(digits) ||
+        std::strlen(digits) > 9) {
+        return 0;
+    }
+    return std::strtoul(digits, nullptr, 10);
+}
+
+std::vector<std::string> directoryEntries(const char* directory) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(directory);
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.') {
+            names.push_back(entry->d_name);
+        }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// tty devices named prefix<number>, by number (ttyUSB2 before ttyUSB10).
+std::vector<std::string> numberedTtys(const std::string& prefix) {
+    std::vector<std::pair<unsigned long, std::string>> found;
+    for (const std::string& name : directoryEntries(kDevDir)) {
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) {
+            continue;
+        }
+        const std::string number = name.substr(prefix.size());
+        if (number.find_first_not_of("0123456789") == std::string::npos) {
+            found.emplace_back(std::strtoul(number.c_str(), nullptr, 10), name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (const auto& entry : found) {
+        names.push_back(entry.second);
+    }
+    return names;
+}
+
+// The kernel lists every possible 8250 port; only those with a known UART type exist.
+bool hasUart(const std::string& ttyName) {
+    std::ifstream type(kSysTty + ttyName + "/type");
+    int uart = 0;
+    return static_cast<bool>(type >> uart) && uart != 0;
+}
+
+std::string canonical(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;
+    }
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+} // namespace
+
+std::vector<std::string> defaultSerialDevices() {
+    std::vector<std::string> candidates;
+    for (const std::string& name : directoryEntries(kById)) {
+        candidates.push_back(std::string(kById) + "/" + name);
+    }
+    for (const char* prefix : {"ttyUSB", "ttyACM"}) {
+        for (const std::string& name : numberedTtys(prefix)) {
+            candidates.push_back(std::string(kDevDir) + "/" + name);
+        }
+    }
+    for (const std::string& name : numberedTtys("ttyS")) {
+        if (hasUart(name)) {
+            candidates.push_back(std::string(kDevDir) + "/" + name);
+        }
+    }
+    std::vector<std::string> devices;
+    std::set<std::string> seen;
+    for (const std::string& path : candidates) {
+        if (seen.insert(canonical(path)).second) {
+            devices.push_back(path);
+        }
+    }
+    return devices;
+}
+
+std::string serialDevicePath(const char* name) {
+    const unsigned long number = comNumber(name);
+    if (number == 0) {
+        return {};
+    }
+    const std::string variable = kEnvironmentPrefix + std::to_string(number);
+    if (const char* mapped = std::getenv(variable.c_str()); mapped != nullptr && *mapped != '\0') {
+        return mapped;
+    }
+    const std::vector<std::string> devices = defaultSerialDevices();
+    return number <= devices.size() ? devices[number - 1] : std::string();
+}

@@ -1,0 +1,16 @@
+// Maps the serial port names of the library (COM1, COM2, ...) to device paths of this machine.
+#ifndef DRAVLINK_SERIALNAMEMAP_H
+#define DRAVLINK_SERIALNAMEMAP_H
+
+#include <string>
+#include <vector>
+
+// COM<n> (any letter case): the path in DRAVLINK_COM<n> when set, else entry n of
+// defaultSerialDevices(). Empty when the name is not COM<n> or no device has that number.
+std::string serialDevicePath(const char* name);
+
+// The machine's serial devices in a stable order: /dev/serial/by-id (by name), /dev/ttyUSB*,
+// /dev/ttyACM*, then /dev/ttyS* ports with hardware (by number); each device once.
+std::vector<std::string> defaultSerialDevices();
+
+#endif

@@ -1,0 +1,174 @@
+// Exported settings, status text, version and open-link functions.
+#include <cstring>
+
+#include "ErrorTexts.h"
+#include "LinkTable.h"
+#include "NetworkSeam.h"
+#include "TextCopy.h"
+#include "dravlink.h"
+
+namespace {
+
+constexpr char kCarriageReturn = 13;
+
+bool takesSerialSettings(const USERINST* link) {
+    const PortKind kind = portKind(link->portName);
+    return kind == PortKind::Serial || kind == PortKind::Rs485;
+}
+
+// Checks shared by the timeout and rate functions: 110 no name, 108 not open.
+int settingsLink(const char* port, USERINST** link) {
+    if (isMissingName(port)) {
+        return 110;
+    }
+    *link = findLink(port);
+    return *link == nullptr ? 108 : 0;
+}
+
+} // namespace
+
+int setTimeout(char* port, unsigned milliseconds) {
+    USERINST* link = nullptr;
+    if (const int code = settingsLink(port, &link); code != 0) {
+        return reportError(code);
+    }
+    return reportError(link->setTimeout(milliseconds));
+}
+
+int getTimeout(char* port, unsigned* milliseconds) {
+    USERINST* link = nullptr;
+    if (const int code = settingsLink(port, &link); code != 0) {
+        return reportError(code);
+    }
+    return reportError(link->getTimeout(milliseconds));
+}
+
+int setFirstTimeout(char* port, unsigned milliseconds) {
+    if (isMissingName(port)) {
+        return reportError(110);
+    }
+    USERINST* link = findLink(port);
+    if (link == nullptr) {
+        return reportError(100);
+    }
+    if (portKind(link->portName) == PortKind::Usb) {
+        return reportError(103);
+    }
+    return reportError(link->setFirstTimeout(milliseconds));
+}
+
+int getFirstTimeout(char* port, unsigned* milliseconds) {
+    return getTimeout(port, milliseconds);
+}
+
+int setBaud(char* port, unsigned long baud) {
+    USERINST* link = nullptr;
+    if (const int code = settingsLink(port, &link); code != 0) {
+        return reportError(code);
+    }
+    if (portKind(link->portName) == PortKind::Network) {
+        return reportError(sendNetworkBaud(port, baud));
+    }
+    if (!takesSerialSettings(link)) {
+        return reportError(103);
+    }
+    link->baud = baud;
+    link->trenneAnschluss();
+    // 1 ("Unknown error"): the link stays in the table with its port closed.
+    return reportError(link->oeffneAnschluss(port) == 0 ? 0 : 1);
+}
+
+int getBaud(char* port, unsigned long* baud) {
+    USERINST* link = nullptr;
+    if (const int code = settingsLink(port, &link); code != 0) {
+        return reportError(code);
+    }
+    if (!takesSerialSettings(link)) {
+        return reportError(103);
+    }
+    if (baud == nullptr) {
+        return reportError(110);
+    }
+    *baud = link->baud;
+    return reportError(0);
+}
+
+int setProtocol(char*, char protocol) {
+    return reportError(protocol == 0 ? 0 : 109);
+}
+
+int getProtocol(char* port, char* protocol) {
+    USERINST* link = findLink(port);
+    if (link == nullptr) {
+        return reportError(108);
+    }
+    return reportError(link->getProtocol(protocol));
+}
+
+int errTxt(char* text) {
+    if (text == nullptr) {
+        return 110;
+    }
+    copyText(text, sizeof errtxt, errtxt);
+    return 0;
+}
+
+int setErrTxt(char* text, int code) {
+    replaceErrorText(code, text);
+    return reportError(0);
+}
+
+int dravlink_version(char* text, unsigned capacity) {
+    return copyVersionText(text, capacity, kVersionText);
+}
+
+int _getOpenedDevices(char** names, int max) {
+    clearDeviceLists();
+    if (instCount == 0) {
+        if (names != nullptr) {
+            names[0] = nullptr;
+        }
+        return reportError(108);
+    }
+    for (int i = 0; i < instCount && i + 1 <= max && names != nullptr; ++i) {
+        names[i] = devs[i] = instTable[i]->portName;
+        names[i + 1] = nullptr;
+        if (i + 1 < kMaxLinks) {
+            devs[i + 1] = nullptr;
+        }
+    }
+    return reportError(0);
+}
+
+// Whole names only: a name that does not fit with its blank and the terminator ends the list.
+int getOpenedDevicesVB(char* text, unsigned capacity) {
+    clearDeviceLists();
+    if (text == nullptr || capacity == 0) {
+        return reportError(instCount == 0 ? 108 : 106);
+    }
+    if (instCount == 0) {
+        text[0] = '\0';
+        return reportError(108);
+    }
+    size_t length = strnlen(text, capacity);
+    if (length == capacity) {
+        length = 0; // not a terminated text: start afresh
+        text[0] = '\0';
+    }
+    bool appended = false;
+    for (int i = 0; i < instCount; ++i) {
+        const size_t name = std::strlen(instTable[i]->portName);
+        if (length + name + 1 >= capacity) {
+            break;
+        }
+        std::memcpy(text + length, instTable[i]->portName, name);
+        text[length + name] = ' ';
+        length += name + 1;
+        text[length] = '\0';
+        appended = true;
+    }
+    if (appended) {
+        text[length - 1] = kCarriageReturn;
+    }
+    return reportError(0);
+}

@@ -1,0 +1,85 @@
+// Base of every link: its settings, receive buffer and per-link status texts, the virtual operations
+// that the frame layer and the transports override, and the exchange operations the exports call.
+#ifndef DRAVLINK_USERINST_H
+#define DRAVLINK_USERINST_H
+
+#include "dravlink.h"
+
+// Capacities of the fixed text members; the status texts and errtxt share the 100-character limit.
+constexpr int kPortNameSize = 100;
+constexpr int kStatusTextSize = 100;
+constexpr int kLinkTextCount = 18;
+constexpr int kLinkTextSize = 200;
+constexpr unsigned kDefaultTimeoutMs = 2000;
+constexpr const char* kVersionText = "Dravlink Version 3.2.5";
+
+class DRAVLINK_API USERINST {
+public:
+    USERINST();
+    USERINST(const USERINST& other);
+    USERINST& operator=(const USERINST& other);
+    virtual ~USERINST();
+
+    // Overridable operations, in the order the transports and the frame layer rely on.
+    virtual int getPort(int value);
+    virtual int sucheGeraete(char* list, char** entries);
+    virtual int leerePuffer();
+    virtual int udpRequest(char* data, unsigned length, char* answer);
+    virtual int stxetxSende(char* data, int length, char* checksum);
+    virtual int stxetxEmpfange();
+    virtual int versende(char* bytes, int* count);
+    virtual int empfange(char* bytes, int* count);
+    virtual int oeffneAnschluss(char* name);
+    virtual int oeffneAnschluss();
+    virtual int trenneAnschluss();
+    virtual int protokollSchicht_schreibeRohdatenNachBasis(char* bytes, unsigned count);
+    virtual int protokollSchicht_empfangeRohdatenVonBasis(char* bytes, unsigned count);
+    virtual int setPort(int value);
+    virtual int setBaud(unsigned long rate);
+    virtual int getBaud(unsigned* rate);
+    virtual int setLanPara(char* parameters);
+    virtual bool konfig();
+    virtual int setTcpPort(int port);
+    virtual int setUDPPort(int port);
+    virtual int aktEmpfDatLaenge();
+
+    // Exchange operations used by the exported functions.
+    int openPort(char* name);
+    int closePort();
+    int writeCommand(char* command, int length);
+    int leseDaten(char* answer, int capacity);
+    int readResponse(char* answer, int capacity);
+    int request(char* command, char* answer, int length);
+    int vTerm(char* bytes, unsigned count);
+    int writeRaw(char* bytes, unsigned count);
+    int eTerm(char* bytes, unsigned count);
+    int readRaw(char* bytes, unsigned count);
+    int clearBuffer();
+    int setTimeout(unsigned milliseconds);
+    int setFirstTimeout(unsigned milliseconds);
+    int getTimeout(unsigned* milliseconds);
+    int getFirstTimeout(unsigned* milliseconds);
+    int setProtocol(char protocol);
+    int getProtocol(char* protocol);
+    int getPort(unsigned* port);
+    int setzeBaudrate(unsigned long rate);
+    int state(int code);
+    int setErrTxt(int code, char* text);
+    int dravlink_version(char* text, unsigned capacity);
+
+    char portName[kPortNameSize];
+    unsigned long baud;
+    char rs485Mode;
+    int udpPort;
+    int tcpPort;
+    char* rxBuffer;
+    char currentText[kStatusTextSize];
+    unsigned timeout;
+    char linkTexts[kLinkTextCount][kLinkTextSize];
+
+private:
+    int setError();
+    int reconnectAfterRateChange();
+};
+
+#endif

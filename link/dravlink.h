@@ -1,0 +1,167 @@
+/*
+ * dravlink.h - public interface of the Dravlink reader link library (libdravlink.so).
+ *
+ * A host names each link to a reader by its port name text and passes that text to every function:
+ *   - "COM<n>"  a serial port. On Linux COM<n> is the device named by the environment variable
+ *               DRAVLINK_COM<n> when it is set (e.g. DRAVLINK_COM3=/dev/ttyUSB0), otherwise the n-th
+ *               serial device of the machine in this order: /dev/serial/by-id/ (sorted by name),
+ *               then /dev/ttyUSB*, /dev/ttyACM*, and the /dev/ttyS* ports that have hardware
+ *               (numeric order); a device reached twice counts once.
+ *   - "USB..."  a link without a port: sends succeed and nothing is ever received.
+ *   - a name that does not start with a letter: a network reader at that IPv4 address.
+ * Names are compared without regard to letter case. A serial name is stored with its first five
+ * characters only (COM100 is remembered as COM10).
+ *
+ * Every function returns an int status code and leaves the code's text in `errtxt`:
+ *     0 success                  100 invalid port name        101 port error / nothing to close
+ *   102 already open or the port cannot be opened             103 wrong kind of port
+ *   104 timeout (also -1)        105 checksum error           106 overflow (answer or command too long)
+ *   107 function specific error  108 no device found / not open for the settings functions
+ *   109 missing control character or protocol value not 0     110 null pointer (no name given)
+ *   111 transport send/receive failed (e.g. the device was unplugged)
+ *   112 IP not correctly set     113 device error             -2 port is not opened   -3 UDP socket error
+ * A port name argument equal to the all-ones pointer value ((char*)-1), or a null pointer, counts as
+ * "no name given".
+ *
+ * Typical use:  openPort("COM1"); setBaud("COM1", 230400); setTimeout("COM1", 6000);
+ *               request("COM1", cmd, len, answer, &answerLength); ...; closePort("COM1");
+ *
+ * Threads: the link table and the exported buffers are process-wide and unlocked; call the library
+ * from one thread at a time and copy `errtxt`/`response` before the next call replaces them.
+ *
+ * Decorated names: four functions are known on Windows as _getOpenedDevices@8, _showDeviceList@4,
+ * _getPort@8 and _set_tcpipTimeout@8. On ELF the '@' separates a symbol version, so such a name cannot
+ * be linked; on Linux they are exported as _getOpenedDevices, _showDeviceList, _getPort and
+ * _set_tcpipTimeout. The Windows module definition file (dravlink.def) keeps the decorated names.
+ */
+#ifndef DRAVLINK_H
+#define DRAVLINK_H
+
+#if defined(_WIN32)
+#define DRAVLINK_API __declspec(dllexport)
+#else
+#define DRAVLINK_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Exported data (process-wide) ---- */
+
+/* Last answer text delivered by readResponse/readResponseVB (and so request/requestVB), and the
+   first entry of the last device list of _showDeviceList. */
+DRAVLINK_API extern char response[10000];
+/* Text of the last status reported by an exported function. */
+DRAVLINK_API extern char errtxt[100];
+/* Text of the last network device search: 35-character entries. */
+DRAVLINK_API extern char deviceList[1000];
+/* Pointers into deviceList after a search, or to the names of the open links after
+   _getOpenedDevices; unused entries hold the all-ones pointer value. */
+DRAVLINK_API extern char* devs[100];
+
+/* ---- Link lifetime ---- */
+
+/* Opens a link. 0 opened; 100 invalid name; 102 already open, port cannot be opened, RS-485 name,
+   or all 100 links in use. */
+DRAVLINK_API int openPort(char* port);
+/* Closes a link. A name starting with "AL" (e.g. "ALL") closes the most recently opened link; repeat
+   until 101 to close all. 0 closed; -2 name not open; 101 no link open or no name. */
+DRAVLINK_API int closePort(char* port);
+/* Kept for compatibility: returns 0 and does nothing (errtxt unchanged). */
+DRAVLINK_API int setPort(int value);
+
+/* ---- Exchange (frame: STX, command, ETX, XOR checksum) ---- */
+
+/* Discards pending input, sends the command framed, reads one answer frame.
+   *answerLength in: capacity of answer (at least 1); out: full length of the answer text.
+   0 ok (also for a frame without checksum); 104 timeout; 105 checksum error; 106 answer longer than
+   the capacity (answer holds its first capacity-1 characters) or command longer than 997 bytes;
+   107 the port could not be cleared; 109 answer without control characters; 111 send failed;
+   102 no name; -2 name not open. */
+DRAVLINK_API int request(char* port, char* command, int commandLength, char* answer, int* answerLength);
+/* As request, with the answer capacity passed by value; every receive failure except 106 and 109
+   (a checksum error included) is reported as 104. */
+DRAVLINK_API int requestVB(char* port, char* command, int commandLength, char* answer, int answerCapacity);
+/* Sends one framed command. 0 sent; 106 longer than 997 bytes (nothing sent); 111 send failed;
+   100 no name; -2 name not open. */
+DRAVLINK_API int writeCommand(char* port, char* command, int commandLength);
+/* Receives one answer frame (see request). 100 no name or name not open. */
+DRAVLINK_API int readResponse(char* port, char* answer, int* answerLength);
+/* As readResponse with the capacity by value; failures other than 106/109 are reported as 104. */
+DRAVLINK_API int readResponseVB(char* port, char* answer, int answerCapacity);
+/* Discards pending input and output. 0; 107 transport failure; 100 no name or not open. */
+DRAVLINK_API int clearBuffer(char* port);
+/* Reads count bytes without framing within the link's timeout. 0; 104 timeout; 111 failure;
+   110 no name; -2 not open. */
+DRAVLINK_API int readRaw(char* port, char* buffer, unsigned count);
+/* Sends count bytes without framing when the name is open; always 0. */
+DRAVLINK_API int writeRaw(char* port, char* buffer, unsigned count);
+
+/* ---- Settings ---- */
+
+/* Receive timeout in milliseconds for each awaited byte (default 2000). 0; 108 not open; 110 no name. */
+DRAVLINK_API int setTimeout(char* port, unsigned milliseconds);
+DRAVLINK_API int getTimeout(char* port, unsigned* milliseconds);
+/* The same timeout; 0; 100 not open; 103 a USB link; 110 no name. */
+DRAVLINK_API int setFirstTimeout(char* port, unsigned milliseconds);
+DRAVLINK_API int getFirstTimeout(char* port, unsigned* milliseconds);
+/* Serial link: stores the rate and reopens the port with it; 0, or 1 ("Unknown error") when it cannot
+   be reopened. Network link: sends the rate to the device server; 0 or 103. 103 other kinds;
+   108 not open; 110 no name. */
+DRAVLINK_API int setBaud(char* port, unsigned long baud);
+/* Serial link: the stored rate (default 9600). 103 other kinds; 108 not open; 110 no name. */
+DRAVLINK_API int getBaud(char* port, unsigned long* baud);
+/* Only protocol 0 exists: 0 for 0, 109 otherwise. */
+DRAVLINK_API int setProtocol(char* port, char protocol);
+/* Writes the link's protocol mode (always 0). 0; 108 no name or not open. */
+DRAVLINK_API int getProtocol(char* port, char* protocol);
+/* TCP port of a network link (2101 unless changed). 108 no name or not open. (Windows: _getPort@8) */
+DRAVLINK_API int _getPort(char* port, unsigned* tcpPort);
+/* TCP / UDP port of a network link for its next connection / UDP requests.
+   107 no name; -2 not open. */
+DRAVLINK_API int setTcpPort(char* port, int number);
+DRAVLINK_API int setUdpPort(char* port, int number);
+
+/* ---- Status texts and version ---- */
+
+/* Copies errtxt (at most 99 characters and the terminator) into text. */
+DRAVLINK_API int errTxt(char* text);
+/* Replaces the text of a code (0, 100 to 115, -1 with 104, -2, -3); texts of 100 characters or more
+   are cut to 99. Sets errtxt to the text of 0 and returns 0. */
+DRAVLINK_API int setErrTxt(char* text, int code);
+/* Copies "Dravlink Version 3.2.5" into text; -1 (nothing copied) when capacity is not larger than the
+   text's length. errtxt unchanged. */
+DRAVLINK_API int dravlink_version(char* text, unsigned capacity);
+
+/* ---- Open links and network devices ---- */
+
+/* Fills names (max+1 entries) with pointers to the names of the open links, null-terminated.
+   0; 108 "no device found!" when no link is open. (Windows: _getOpenedDevices@8) */
+DRAVLINK_API int _getOpenedDevices(char** names, int max);
+/* Appends the names of the open links, each followed by a blank, the last blank replaced by a carriage
+   return; only whole names that fit into capacity (terminator included) are written. 0; 108. */
+DRAVLINK_API int getOpenedDevicesVB(char* text, unsigned capacity);
+/* Network device search: text receives the first device's entry, deviceList/devs all entries.
+   0; 108 none found; 107. (Windows: _showDeviceList@4) */
+DRAVLINK_API int _showDeviceList(char* text);
+/* Search; *count devices, text receives all entries one after the other. 0; 108; 107. */
+DRAVLINK_API int showDeviceListVB(char* text, int* count);
+/* Gives a device server a fixed address (mask, gateway) or, with address "DHCP", switches it to DHCP.
+   Numbers are written with three digits 4 characters apart (192.168.001.010). 0; 112; 113. */
+DRAVLINK_API int setDeviceIP(char* address, char* hardwareAddress, char* gateway, char* mask);
+/* Copies the address of search entry device (from 1) into address when given, then removes leading
+   zeros of each dotted group in place. */
+DRAVLINK_API int setIp(char* address, int device);
+/* Sends the device server at address its packing settings with the given send time.
+   (Windows: _set_tcpipTimeout@8) */
+DRAVLINK_API int _set_tcpipTimeout(char* sendTime, char* address);
+/* Hardware-address text helpers for fixed-length string hosts. */
+DRAVLINK_API int setMac(char* text, int device);
+DRAVLINK_API int setMacNew(char* destination, char* source);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DRAVLINK_H */

@@ -1,0 +1,78 @@
+// Status texts of the library and of a link, and the version text.
+#include <cstring>
+#include <string>
+
+#include "LinkTestSupport.h"
+#include "USB.h"
+
+namespace {
+
+TEST(StatusTextTest, ReplacedTextServesBothTimeoutCodes) {
+    char text[] = "Zeitueberschreitung";
+    EXPECT_EQ(setErrTxt(text, 104), 0);
+    EXPECT_STREQ(errtxt, "operation succesful");
+    ASSERT_EQ(openPort(name("USB")), 0);
+    char answer[8];
+    int length = sizeof answer;
+    EXPECT_EQ(request(name("USB"), name("1"), 1, answer, &length), 104);
+    EXPECT_STREQ(errtxt, "Zeitueberschreitung");
+    char copy[100];
+    EXPECT_EQ(errTxt(copy), 0);
+    EXPECT_STREQ(copy, "Zeitueberschreitung");
+    setErrTxt(name("timeout"), -1);
+    closeAllLinks();
+}
+
+TEST(StatusTextTest, FixedTextsCannotBeReplacedAndLongTextsAreCut) {
+    setErrTxt(name("never shown"), 116);
+    setErrTxt(name("never shown"), 107);
+    ASSERT_EQ(openPort(name("USB")), 0);
+    EXPECT_EQ(clearBuffer(name("USB")), 0);
+    EXPECT_EQ(_showDeviceList(deviceList), 107);
+    EXPECT_STREQ(errtxt, "Function specific error");
+
+    std::string longText(150, 'L');
+    setErrTxt(longText.data(), 101);
+    closeAllLinks();
+    EXPECT_EQ(closePort(name("USB")), 101);
+    EXPECT_EQ(std::string(errtxt), std::string(99, 'L'));
+    char copy[100];
+    errTxt(copy);
+    EXPECT_EQ(std::strlen(copy), 99u);
+    setErrTxt(name("port error"), 101);
+}
+
+TEST(StatusTextTest, LinkTextsFollowTheirOwnTable) {
+    USB link;
+    struct Case {
+        int code;
+        int result;
+        const char* text;
+    } cases[] = {{0, 0, "OK!"},
+                 {116, 0, ""},
+                 {104, 104, "Timeout!"},
+                 {-1, -1, "Timeout!"},
+                 {114, 0, "Device succsessfully configured"},
+                 {107, 107, "Function specific error"},
+                 {-2, -2, "Port is not opened!"},
+                 {99, 99, "Unknown error"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(link.state(c.code), c.result) << c.code;
+        EXPECT_STREQ(link.currentText, c.text) << c.code;
+    }
+    std::string longText(300, 'T');
+    link.setErrTxt(104, longText.data());
+    link.state(104);
+    EXPECT_EQ(std::string(link.currentText), std::string(99, 'T'));
+}
+
+TEST(StatusTextTest, VersionNeedsRoomForItsTerminator) {
+    const std::string version = "Dravlink Version 3.2.5";
+    char text[32] = "old";
+    EXPECT_EQ(dravlink_version(text, static_cast<unsigned>(version.size())), -1);
+    EXPECT_STREQ(text, "old");
+    EXPECT_EQ(dravlink_version(text, static_cast<unsigned>(version.size() + 1)), 0);
+    EXPECT_EQ(text, version);
+}
+
+} // namespace
