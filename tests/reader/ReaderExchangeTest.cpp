@@ -1,0 +1,58 @@
+// The logged exchange: what the console shows around one command and what the reader receives.
+#include "SimReaderTest.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ReaderExchangeTest = SimReaderTest;
+
+TEST_F(ReaderExchangeTest, LogsTheCommandBeforeSendingAndTheAnswerAfter) {
+    StartSim();
+    Connect();
+    std::vector<size_t> receivedAtTx;
+    console.onAppend = [&](const std::string& line) {
+        if (line.rfind("TX >> ", 0) == 0)
+            receivedAtTx.push_back(Sent().size());
+    };
+
+    int result = reader->Exchange("4C16n", 5);
+
+    const std::string answer = "A4C160y014D3C2B1A20483EE00001";
+    EXPECT_EQ(console.lines, (std::vector<std::string>{"TX >> S4C16n\n", "RX << " + answer + "\n"}));
+    EXPECT_EQ(receivedAtTx, std::vector<size_t>{0});
+    EXPECT_EQ(Sent(), std::vector<std::string>{"4C16n"});
+    EXPECT_EQ(result, static_cast<int>(answer.size()));
+    EXPECT_EQ(reader->commandBuffer, answer);
+    EXPECT_EQ(reader->commandLength, static_cast<int>(answer.size()));
+}
+
+TEST_F(ReaderExchangeTest, RendersControlCharactersOfTheAnswer) {
+    StartSim();
+    Connect();
+    // The identification answer holds one blank, shown as a name three characters longer.
+    int result = reader->Exchange("1001", 4);
+    EXPECT_EQ(console.lines.back(), "RX << ARKB-01[SP]readersim\n");
+    EXPECT_EQ(reader->commandBuffer, std::string("ARKB-01 readersim"));
+    EXPECT_EQ(result, reader->commandLength + 3);
+}
+
+TEST_F(ReaderExchangeTest, TimeoutLogsOnlyTheCommandAndKeepsIt) {
+    StartSim();
+    Connect();
+    ASSERT_EQ(sim->control("fault silent 1").rfind("OK", 0), 0u);
+
+    EXPECT_EQ(reader->Exchange("4C16n", 5), 104);
+    EXPECT_EQ(console.lines, std::vector<std::string>{"TX >> S4C16n\n"});
+    EXPECT_EQ(reader->commandBuffer, std::string("4C16n"));
+    EXPECT_EQ(reader->commandLength, 5);
+}
+
+TEST_F(ReaderExchangeTest, PortNotOpenLogsOnlyTheCommand) {
+    // No port was ever opened under the session's name.
+    EXPECT_EQ(reader->Exchange("F00001", 6), -2);
+    EXPECT_EQ(console.lines, std::vector<std::string>{"TX >> SF00001\n"});
+}
+
+} // namespace

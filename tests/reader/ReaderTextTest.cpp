@@ -1,0 +1,141 @@
+// Text handling of the session that needs no reader: console rendering, answer digits, reader types.
+#include "CReader.h"
+#include "RecordingConsole.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RenderCase {
+    const char* name;
+    std::string raw;
+    std::string shown;
+};
+
+class RenderControlCharsTest : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(RenderControlCharsTest, NamesControlBytesAndKeepsTheRest) {
+    CReader reader(nullptr);
+    const RenderCase& c = GetParam();
+    int length = reader.RenderControlChars(reinterpret_cast<const unsigned char*>(c.raw.data()),
+                                           static_cast<int>(c.raw.size()));
+    EXPECT_EQ(reader.displayBuffer, c.shown);
+    EXPECT_EQ(length, static_cast<int>(c.shown.size()));
+    EXPECT_EQ(reader.resultCode, length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, RenderControlCharsTest,
+    ::testing::Values(RenderCase{"CarriageReturn", "A01\ry", "A01[CR]y"},
+                      RenderCase{"Blank", "a b", "a[SP]b"},
+                      RenderCase{"TableEnds", std::string("\0\x1f\x7f", 3), "[NUL][US][DEL]"},
+                      RenderCase{"FrameBytes", "\x02\x03\x06\x15\x16", "[STX][ETX][ACK][NAK][SYN]"},
+                      RenderCase{"HighBytes",
+                                 "25\xb0"
+                                 "C~",
+                                 "25\xb0"
+                                 "C~"},
+                      RenderCase{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
+
+TEST(RenderControlChars, CutsAGrownTextAtTheBufferSize) {
+    CReader reader(nullptr);
+    const std::vector<unsigned char> nuls(300, 0); // 1500 characters once named
+    int length = reader.RenderControlChars(nuls.data(), static_cast<int>(nuls.size()));
+    EXPECT_EQ(length, CReader::kBufferSize - 1);
+    EXPECT_EQ(strlen(reader.displayBuffer), static_cast<size_t>(CReader::kBufferSize - 1));
+    EXPECT_EQ(std::string(reader.displayBuffer, 10), "[NUL][NUL]");
+}
+
+TEST(ReverseHexPairs, ReversesInventoryDigitsIntoBlankSeparatedPairs) {
+    char out[CReader::kBufferSize];
+    EXPECT_EQ(CReader::ReverseHexPairs(out, "0102030405060708090A", 20), 29);
+    EXPECT_STREQ(out, "0A 09 08 07 06 05 04 03 02 01");
+    EXPECT_EQ(CReader::ReverseHexPairs(out, "3E", 2), 2);
+    EXPECT_STREQ(out, "3E");
+}
+
+TEST(ParseBlockWords, ReadsGroupsLeastSignificantByteFirst) {
+    uint32_t words[2] = {};
+    EXPECT_EQ(CReader::ParseBlockWords(words, "78563412FA000000", 16, 2), 2);
+    EXPECT_EQ(words[0], 0x12345678u);
+    EXPECT_EQ(words[1], 250u);
+}
+
+TEST(ParseBlockWords, StoresNoMoreWordsThanAskedFor) {
+    uint32_t words[3] = {0, 0, 0xDEADBEEF}; // the last word stands for the caller's next variable
+    EXPECT_EQ(CReader::ParseBlockWords(words, "010000000200000003000000", 24, 2), 2);
+    EXPECT_EQ(words[1], 2u);
+    EXPECT_EQ(words[2], 0xDEADBEEFu);
+}
+
+TEST(ParseBlockWords, StoresOnlyWholeGroupsOfAShortAnswer) {
+    uint32_t words[3] = {0, 0xAAAAAAAA, 0xBBBBBBBB};
+    EXPECT_EQ(CReader::ParseBlockWords(words, "01000000020000", 14, 3), 1);
+    EXPECT_EQ(words[0], 1u);
+    EXPECT_EQ(words[1], 0xAAAAAAAAu);
+}
+
+TEST(SelectReaderType, TakesTheFirstRowWithTheCodeOrNoReader) {
+    const struct {
+        char code;
+        char selected;
+        const char* name;
+    } cases[] = {{0, 0, "No Reader Connected"},
+                 {'g', 'g', "TORVEXA RKA"},
+                 {'h', 'h', "TORVEXA RKB"},
+                 {'i', 'i', "TORVEXA RKC"},
+                 {'z', 0, "No Reader Connected"}};
+    CReader reader(nullptr);
+    for (const auto& c : cases) {
+        reader.SelectReaderType('h');
+        EXPECT_EQ(reader.SelectReaderType(c.code), c.selected) << c.code;
+        char name[CReader::kBufferSize];
+        EXPECT_EQ(reader.GetReaderName(name), static_cast<int>(strlen(c.name)));
+        EXPECT_STREQ(name, c.name);
+    }
+}
+
+TEST(NewSession, HasNoReader) {
+    CReader reader(nullptr);
+    EXPECT_FALSE(reader.IsConnected());
+    EXPECT_EQ(reader.GetLinkState(), CReader::kLinkStateNone);
+    EXPECT_FALSE(reader.continuousInventory);
+    EXPECT_STREQ(reader.readerType.name, "No Reader Connected");
+}
+
+// Without a reader every operation still writes its own line, sends nothing and reports failure.
+TEST(SessionWithoutReader, OperationsLogTheirLineAndFail) {
+    RecordingConsole console;
+    uint32_t words[4] = {};
+    char text[CReader::kBufferSize] = {};
+    {
+        CReader reader(&console);
+        EXPECT_NE(reader.RfOn(), 0);
+        EXPECT_NE(reader.RfOff(), 0);
+        EXPECT_NE(reader.WriteBlock(0x14, 250), 0);
+        EXPECT_NE(reader.IcMfgCommand(text, 0xA0, 0x3E04), 0);
+        EXPECT_NE(reader.Inventory(text), 0);
+        EXPECT_NE(reader.ReadBlocks(words, 16, 4), 0);
+        reader.LogMemoryOverflow();
+        reader.LogVbatProblem();
+        reader.Disconnect();
+        reader.ResetReader();
+    }
+    const std::vector<std::string> expected = {"Tag RF On\n",
+                                               "Tag RF Off\n",
+                                               "Tag Write Adr 14\n",
+                                               "Tag ICMfg Adr A0\n",
+                                               "Tag Inventory\n",
+                                               "Tag Read Adr 10\n",
+                                               "Tag Memory Overflow, hard stopped\n",
+                                               "Tag VBAT problem during measurements, hard stopped\n",
+                                               "Reset Reader\n"};
+    EXPECT_EQ(console.lines, expected);
+}
+
+} // namespace
