@@ -5,6 +5,8 @@ constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
 // Flipping these bits can never leave a checksum intact.
 constexpr char kChecksumSpoiler = 0x5A;
+// A cut answer breaks off before the status characters that hosts check.
+constexpr std::size_t kCutLength = 2;
 } // namespace
 
 char AnswerFrame::checksum(const std::string& bytes) {
@@ -22,7 +24,7 @@ std::string AnswerFrame::framed(const std::string& data, WireFault fault) {
     case WireFault::NoStx:
         return data;
     case WireFault::Cut:
-        return std::string{kAck, kStx} + data.substr(0, data.size() / 2);
+        return std::string{kAck, kStx} + data.substr(0, kCutLength);
     default:
         break;
     }

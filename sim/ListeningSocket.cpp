@@ -6,12 +6,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 constexpr int kBacklog = 8;
-}
+constexpr mode_t kOwnerOnly = 0600;
+} // namespace
 
 ListeningSocket::~ListeningSocket() {
     if (fd_ >= 0) {
@@ -57,6 +59,8 @@ bool ListeningSocket::listenUnix(const std::string& path, std::string& error) {
         return false;
     }
     unixPath_ = path;
+    // Control lines can load and save files: only the owner may send them.
+    ::chmod(path.c_str(), kOwnerOnly);
     return true;
 }
 

@@ -15,6 +15,11 @@ public:
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
+    // A scenario image shipped with the simulator, for --image or the "load" control line.
+    static std::string imagePath(const std::string& name) {
+        return std::string(READERSIM_IMAGES_DIR) + "/" + name;
+    }
+
     const std::string& ptyPath() const { return ptyPath_; }
     // The port of the TCP listener, when started with --tcp; 0 otherwise.
     int tcpPort() const { return tcpPort_; }
