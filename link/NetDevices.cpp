@@ -1,60 +1,367 @@
-// Network device search and configuration exports. Not available yet: each reports 107.
+// Network device search and configuration exports, each on a temporary TCPIP instance that lives for
+// the one call, plus the network-specific link settings.
 #include "ErrorTexts.h"
 #include "LinkTable.h"
 #include "NetworkSeam.h"
+#include "TCPIP.h"
 #include "dravlink.h"
 
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <thread>
+
 namespace {
-constexpr int kNotAvailable = 107;
+
 constexpr int kUnreachable = 103;
+constexpr int kNotAccepted = 107;
+constexpr int kAddressNotSet = 112;
+constexpr int kDeviceError = 113;
+constexpr int kConfigured = 114;
+constexpr int kWrongAddressFormat = 115;
+constexpr int kNoDeviceFound = 108;
+constexpr int kNotOpen = -2;
+
+// The device server's configuration password: a setting of the host, never built in.
+constexpr const char* kPasswordVariable = "DRAVLINK_DEVICE_PASSWORD";
+constexpr size_t kPasswordSize = 4;
+
+constexpr int kIpv4Groups = 4;
+constexpr int kHardwareGroups = 6;
+constexpr int kGroupStep = 4; // three digits and a separator
+constexpr int kAddressFieldSize = 15;
+constexpr int kHardwareFieldAt = 16;   // behind the address and its tab
+constexpr int kHardwareFieldSize = 18; // 17 characters and the line feed
+constexpr int kSetMacLineFeedAt = 22;
+constexpr int kRestartPauseMs = 100;
+constexpr int kComebackTries = 30;
+constexpr int kComebackPauseMs = 1000;
+constexpr int kAcceptedAt = 23;
+constexpr const char* kAccepted = "Succes";
+constexpr size_t kMaxSendTimeDigits = 9;
+
+enum MessageType : unsigned char { kSearch = 1, kSetAddress = 3, kRestart = 5, kSwitchToDhcp = 7 };
+
+// A configuration datagram: header "DIGI", type and payload length big-endian, then the payload.
+class DeviceMessage {
+public:
+    explicit DeviceMessage(MessageType type) : length_(8) {
+        std::memcpy(bytes_, "DIGI", 4);
+        bytes_[4] = 0;
+        bytes_[5] = type;
+    }
+    ~DeviceMessage() { explicit_bzero(bytes_, sizeof bytes_); } // the DHCP message holds the password
+    void add(const unsigned char* data, int count) {
+        std::memcpy(bytes_ + length_, data, static_cast<size_t>(count));
+        length_ += count;
+        bytes_[6] = static_cast<unsigned char>((length_ - 8) >> 8);
+        bytes_[7] = static_cast<unsigned char>(length_ - 8);
+    }
+    void add(unsigned char byte) { add(&byte, 1); }
+    char* data() { return reinterpret_cast<char*>(bytes_); }
+    unsigned length() const { return static_cast<unsigned>(length_); }
+
+private:
+    unsigned char bytes_[64];
+    int length_;
+};
+
+void pauseMs(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Reads count numbers written as three decimal digits 4 characters apart (192.168.001.010); false
+// when the text is not in that form, so that nothing is sent for a malformed argument.
+bool readGroups(const char* text, int count, unsigned char* values) {
+    if (isMissingName(text) || std::strlen(text) < static_cast<size_t>(count * kGroupStep - 1)) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const char* group = text + i * kGroupStep;
+        int value = 0;
+        for (int digit = 0; digit < 3; ++digit) {
+            if (!std::isdigit(static_cast<unsigned char>(group[digit]))) {
+                return false;
+            }
+            value = value * 10 + (group[digit] - '0');
+        }
+        if (value > 255 || (i + 1 < count && std::isdigit(static_cast<unsigned char>(group[3])))) {
+            return false;
+        }
+        values[i] = static_cast<unsigned char>(value);
+    }
+    return true;
+}
+
+bool answered(TCPIP& device, DeviceMessage& message, char* answer) {
+    std::memset(answer, 0, kUdpAnswerSize);
+    return device.udpRequest(message.data(), message.length(), answer) == 0;
+}
+
+// After a restart the device is back once it answers a search for its own hardware address.
+bool awaitComeback(TCPIP& device, const unsigned char* hardware, char* answer) {
+    DeviceMessage search(kSearch);
+    search.add(hardware, kHardwareGroups);
+    for (int i = 0; i < kComebackTries; ++i) {
+        pauseMs(kComebackPauseMs);
+        if (answered(device, search, answer)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int setFixedAddress(const unsigned char* address, const unsigned char* mask, const unsigned char* gateway,
+                    const unsigned char* hardware) {
+    TCPIP device;
+    char answer[kUdpAnswerSize];
+    DeviceMessage fixed(kSetAddress);
+    fixed.add(address, kIpv4Groups);
+    fixed.add(mask, kIpv4Groups);
+    fixed.add(gateway, kIpv4Groups);
+    fixed.add(hardware, kHardwareGroups);
+    fixed.add(0); // no password
+    if (!answered(device, fixed, answer)) {
+        return reportError(kAddressNotSet);
+    }
+    const bool accepted = std::memcmp(answer + kAcceptedAt, kAccepted, std::strlen(kAccepted)) == 0;
+    pauseMs(kRestartPauseMs);
+    if (!accepted) {
+        return reportError(kDeviceError);
+    }
+    DeviceMessage restart(kRestart);
+    restart.add(hardware, kHardwareGroups);
+    restart.add(0);
+    if (!answered(device, restart, answer) || !awaitComeback(device, hardware, answer)) {
+        return reportError(kAddressNotSet);
+    }
+    return reportError(kConfigured);
+}
+
+int switchToDhcp(const unsigned char* hardware) {
+    const char* password = std::getenv(kPasswordVariable);
+    if (password == nullptr || std::strlen(password) != kPasswordSize) {
+        return reportError(kNotAccepted); // nothing is sent without the configured password
+    }
+    TCPIP device;
+    char answer[kUdpAnswerSize];
+    DeviceMessage dhcp(kSwitchToDhcp);
+    dhcp.add(1);
+    dhcp.add(hardware, kHardwareGroups);
+    dhcp.add(static_cast<unsigned char>(kPasswordSize));
+    dhcp.add(reinterpret_cast<const unsigned char*>(password), kPasswordSize);
+    DeviceMessage restart(kRestart);
+    restart.add(hardware, kHardwareGroups);
+    restart.add(0);
+    const bool back = answered(device, dhcp, answer) && answered(device, restart, answer) &&
+                      awaitComeback(device, hardware, answer);
+    return reportError(back ? 0 : kAddressNotSet);
+}
+
+// The first entry of devs when a search filled it (neither null nor all-ones), else null; entry
+// counts from 1 and must lie within the search result.
+const char* searchEntry(int device) {
+    if (device < 1 || device > static_cast<int>(sizeof devs / sizeof devs[0])) {
+        return nullptr;
+    }
+    for (int i = 0; i < device; ++i) {
+        if (isMissingName(devs[i])) {
+            return nullptr;
+        }
+    }
+    return devs[device - 1];
+}
+
+bool onlyDigits(const char* text) {
+    if (isMissingName(text)) {
+        return false;
+    }
+    size_t length = std::strlen(text);
+    if (length == 0 || length > kMaxSendTimeDigits) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int runSearch(char* list) {
+    clearDeviceLists();
+    TCPIP device;
+    return device.sucheGeraete(list, devs);
+}
+
+TCPIP* networkLink(char* port, int* code) {
+    USERINST* link = findLink(port);
+    if (link == nullptr) {
+        *code = kNotOpen;
+        return nullptr;
+    }
+    auto* network = dynamic_cast<TCPIP*>(link);
+    *code = network == nullptr ? kUnreachable : 0;
+    return network;
+}
+
+bool validPort(int number) {
+    return number > 0 && number <= 65535;
+}
+
 } // namespace
 
-int _showDeviceList(char*) {
-    return reportError(kNotAvailable);
-}
-int showDeviceListVB(char*, int* count) {
-    if (count != nullptr) {
-        *count = 0;
+int _showDeviceList(char* text) {
+    const bool ownList = text == deviceList || isMissingName(text);
+    const int devices = runSearch(ownList ? nullptr : text);
+    if (devices <= 0) {
+        return reportError(kNoDeviceFound);
     }
-    return reportError(kNotAvailable);
-}
-int setDeviceIP(char*, char*, char*, char*) {
-    return reportError(kNotAvailable);
-}
-int setIp(char*, int) {
-    return reportError(kNotAvailable);
-}
-int _set_tcpipTimeout(char*, char*) {
-    return reportError(kNotAvailable);
-}
-int setMac(char*, int) {
-    return reportError(kNotAvailable);
-}
-int setMacNew(char*, char*) {
-    return reportError(kNotAvailable);
+    std::memcpy(response, deviceList, kDeviceEntrySize);
+    return reportError(0);
 }
 
-int _getPort(char* port, unsigned*) {
-    if (findLink(port) == nullptr) {
+int showDeviceListVB(char* text, int* count) {
+    const int devices = runSearch(nullptr);
+    if (!isMissingName(text)) {
+        text[0] = '\0';
+        for (int i = 0; i < devices; ++i) {
+            std::strcat(text, devs[i]); // each entry ends with its line feed
+        }
+    }
+    if (count != nullptr) {
+        *count = devices > 0 ? devices : 0;
+    }
+    return reportError(devices > 0 ? 0 : kNoDeviceFound);
+}
+
+int setDeviceIP(char* address, char* hardwareAddress, char* gateway, char* mask) {
+    unsigned char hardware[kHardwareGroups];
+    if (!readGroups(hardwareAddress, kHardwareGroups, hardware) || isMissingName(address)) {
+        return reportError(kAddressNotSet);
+    }
+    if (strcasecmp(address, "DHCP") == 0) {
+        return switchToDhcp(hardware);
+    }
+    unsigned char ip[kIpv4Groups];
+    unsigned char subnet[kIpv4Groups];
+    unsigned char router[kIpv4Groups];
+    if (!readGroups(address, kIpv4Groups, ip) || !readGroups(mask, kIpv4Groups, subnet) ||
+        !readGroups(gateway, kIpv4Groups, router)) {
+        return reportError(kAddressNotSet);
+    }
+    return setFixedAddress(ip, subnet, router, hardware);
+}
+
+int setIp(char* address, int device) {
+    if (isMissingName(address)) {
+        return 0;
+    }
+    const char* entry = searchEntry(device);
+    if (entry != nullptr && !std::isalpha(static_cast<unsigned char>(entry[0]))) {
+        const size_t length = strnlen(entry, kAddressFieldSize);
+        std::memcpy(address, entry, length);
+        address[length] = '\0';
+    }
+    TCPIP::normaliseAddress(address);
+    return 0;
+}
+
+int _set_tcpipTimeout(char* sendTime, char* address) {
+    // The value becomes part of a device command line: anything but digits could add commands of its own.
+    if (!onlyDigits(sendTime)) {
+        return reportError(kNotAccepted);
+    }
+    char sendTimeCommand[64];
+    std::snprintf(sendTimeCommand, sizeof sendTimeCommand, "set tcpserial sendtime=%s\n", sendTime);
+    const char* const commands[] = {"set tcpserial buffered=on\n", "set tcpserial sendcount=1002\n",
+                                    sendTimeCommand};
+    return reportError(TCPIP::sendDeviceCommands(isMissingName(address) ? nullptr : address, commands, 3));
+}
+
+int setMac(char* text, int device) {
+    if (isMissingName(text)) {
+        return reportError(kWrongAddressFormat);
+    }
+    text[0] = '\0';
+    const char* entry = searchEntry(device);
+    if (entry == nullptr || strnlen(entry, kHardwareFieldAt + kHardwareFieldSize) <
+                                static_cast<size_t>(kHardwareFieldAt + kHardwareFieldSize)) {
+        return reportError(kWrongAddressFormat);
+    }
+    // Right-aligned for fixed-length strings: the line feed at 22, the terminator behind it.
+    text[kSetMacLineFeedAt + 1] = '\0';
+    for (int i = 0; i < kHardwareFieldSize; ++i) {
+        text[kSetMacLineFeedAt - i] = entry[kHardwareFieldAt + kHardwareFieldSize - 1 - i];
+    }
+    return reportError(0);
+}
+
+int setMacNew(char* destination, char* source) {
+    if (isMissingName(destination) || isMissingName(source) || source[0] != '\t') {
+        return reportError(kWrongAddressFormat);
+    }
+    const size_t length = strnlen(source + 1, kHardwareFieldSize);
+    std::memcpy(destination, source + 1, length);
+    destination[length] = '\0';
+    return reportError(0);
+}
+
+int _getPort(char* port, unsigned* tcpPort) {
+    USERINST* link = findLink(port);
+    if (link == nullptr) {
         return reportError(108);
     }
-    return reportError(kNotAvailable);
-}
-
-int setTcpPort(char* port, int) {
-    if (isMissingName(port)) {
-        return reportError(kNotAvailable);
+    auto* network = dynamic_cast<TCPIP*>(link);
+    if (network == nullptr) {
+        return reportError(kUnreachable);
     }
-    return reportError(findLink(port) == nullptr ? -2 : kNotAvailable);
-}
-
-int setUdpPort(char* port, int) {
-    if (isMissingName(port)) {
-        return reportError(kNotAvailable);
+    if (tcpPort != nullptr) {
+        *tcpPort = static_cast<unsigned>(network->tcpPort);
     }
-    return reportError(findLink(port) == nullptr ? -2 : kNotAvailable);
+    return reportError(0);
 }
 
-int sendNetworkBaud(const char*, unsigned long) {
-    return kUnreachable;
+int setTcpPort(char* port, int number) {
+    if (isMissingName(port)) {
+        return reportError(107);
+    }
+    int code = 0;
+    TCPIP* network = networkLink(port, &code);
+    if (network == nullptr) {
+        return reportError(code);
+    }
+    if (!validPort(number)) {
+        return reportError(107);
+    }
+    // Connects again at once, to the same address at the new port.
+    network->tcpPort = number;
+    network->trenneAnschluss();
+    return reportError(network->oeffneAnschluss(port));
+}
+
+int setUdpPort(char* port, int number) {
+    if (isMissingName(port)) {
+        return reportError(107);
+    }
+    int code = 0;
+    TCPIP* network = networkLink(port, &code);
+    if (network == nullptr) {
+        return reportError(code);
+    }
+    if (!validPort(number)) {
+        return reportError(107);
+    }
+    network->setUDPPort(number);
+    return reportError(0);
+}
+
+int sendNetworkBaud(const char* address, unsigned long baud) {
+    char command[64];
+    std::snprintf(command, sizeof command, "set serial baudrate=%lu\n", baud);
+    const char* const commands[] = {command};
+    return TCPIP::sendDeviceCommands(address, commands, 1);
 }

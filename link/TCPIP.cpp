@@ -2,20 +2,436 @@
 
 #include "NetworkSeam.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
+
+// Linux keeps trying an unanswered connect for about two minutes; a host waits about as long as it
+// would for the same device on Windows.
+constexpr int kConnectTimeoutMs = 21000;
+constexpr int kSendReadyMs = 1;
+constexpr int kDrainQuietMs = 1;
+constexpr int kSearchSettleMs = 1000;
+constexpr int kSearchQuietMs = 1000;
+constexpr int kUdpAnswerWaitMs = 2000;
+constexpr int kCommandQuietMs = 300;
+constexpr int kCommandDrainLimitMs = 3000; // a device that never stops talking does not hold the caller
+constexpr int kSearchDatagramSize = 1024;
+constexpr int kHardwareAddressAt = 10;
+constexpr int kHardwareAddressSize = 6;
+constexpr int kAddressTextSize = 100;
 constexpr int kNoConnection = 107;
+constexpr int kTransportError = 111;
+constexpr int kUnreachable = 103;
+constexpr unsigned char kSearchRequest[] = {'D',  'I',  'G',  'I',  0x00, 0x01, 0x00,
+                                            0x06, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+long clockMs() {
+    using namespace std::chrono;
+    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-TCPIP::TCPIP() {
-    tcpPort = kDefaultTcpPort;
-    udpPort = kDefaultUdpPort;
+void sleepMs(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-// Not connected yet: a network name cannot be opened.
-int TCPIP::oeffneAnschluss(char*) {
-    return kNoConnection;
+bool waitFor(int fd, short events, int milliseconds) {
+    pollfd item{fd, events, 0};
+    const long deadline = clockMs() + milliseconds;
+    for (;;) {
+        const long left = deadline - clockMs();
+        const int ready = poll(&item, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return false;
+        }
+    }
 }
+
+sockaddr_in socketAddress(in_addr_t address, int port) {
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_addr.s_addr = address;
+    result.sin_port = htons(static_cast<uint16_t>(port));
+    return result;
+}
+
+in_addr_t groupAddress() {
+    in_addr group{};
+    inet_pton(AF_INET, kDeviceGroup, &group);
+    return group.s_addr;
+}
+
+bool isSearchRequest(const unsigned char* data, ssize_t length) {
+    return length == static_cast<ssize_t>(sizeof kSearchRequest) &&
+           std::memcmp(data, kSearchRequest, sizeof kSearchRequest) == 0;
+}
+
+// "AAA.BBB.CCC.DDD<tab>hh.hh.hh.hh.hh.hh<line feed><end mark>": exactly kDeviceEntrySize characters.
+void formatDeviceEntry(char* entry, const sockaddr_in& sender, const unsigned char* hardware) {
+    const auto* ip = reinterpret_cast<const unsigned char*>(&sender.sin_addr.s_addr);
+    char text[kDeviceEntrySize + 1];
+    std::snprintf(text, sizeof text, "%.3i.%.3i.%.3i.%.3i\t%.2x.%.2x.%.2x.%.2x.%.2x.%.2x\n%c", ip[0], ip[1],
+                  ip[2], ip[3], hardware[0], hardware[1], hardware[2], hardware[3], hardware[4], hardware[5],
+                  kDeviceEntryEnd);
+    std::memcpy(entry, text, kDeviceEntrySize);
+}
+
+} // namespace
 
 USERINST* createNetworkLink() {
     return new TCPIP;
+}
+
+TCPIP::TCPIP() : socketHandle(-1), tcpAddress{}, udpAddress{} {
+    tcpPort = kDefaultTcpPort;
+    udpPort = kDefaultUdpPort;
+    udpAddress = socketAddress(groupAddress(), udpPort);
+}
+
+// A copy gets its own descriptor of the same connection, so that each closes only its own.
+TCPIP::TCPIP(const TCPIP& other)
+    : STXETX(other),
+      socketHandle(other.socketHandle >= 0 ? fcntl(other.socketHandle, F_DUPFD_CLOEXEC, 0) : -1),
+      tcpAddress(other.tcpAddress), udpAddress(other.udpAddress) {}
+
+TCPIP& TCPIP::operator=(const TCPIP& other) {
+    if (this != &other) {
+        STXETX::operator=(other);
+        closeSocket();
+        socketHandle = other.socketHandle >= 0 ? fcntl(other.socketHandle, F_DUPFD_CLOEXEC, 0) : -1;
+        tcpAddress = other.tcpAddress;
+        udpAddress = other.udpAddress;
+    }
+    return *this;
+}
+
+TCPIP::~TCPIP() {
+    closeSocket();
+}
+
+void TCPIP::closeSocket() {
+    if (socketHandle >= 0) {
+        close(socketHandle);
+        socketHandle = -1;
+    }
+}
+
+bool TCPIP::waitReadable(int milliseconds) const {
+    return waitFor(socketHandle, POLLIN, milliseconds);
+}
+
+bool TCPIP::waitWritable(int milliseconds) const {
+    return waitFor(socketHandle, POLLOUT, milliseconds);
+}
+
+void TCPIP::normaliseAddress(char* address) {
+    if (address == nullptr) {
+        return;
+    }
+    char* out = address;
+    const char* in = address;
+    while (*in != '\0') {
+        const char* groupStart = in;
+        while (*in == '0') {
+            ++in;
+        }
+        if (in != groupStart && (*in == '.' || *in == '\0')) {
+            *out++ = '0'; // a group of zeros keeps one
+        }
+        while (*in != '\0' && *in != '.') {
+            *out++ = *in++;
+        }
+        if (*in == '.') {
+            *out++ = *in++;
+        }
+    }
+    *out = '\0';
+}
+
+int TCPIP::oeffneAnschluss(char* address) {
+    return konfig(0, address, static_cast<unsigned>(tcpPort));
+}
+
+int TCPIP::konfig(int, char* address, unsigned port) {
+    closeSocket();
+    if (address == nullptr) {
+        return kNoConnection;
+    }
+    // Leading zeros would read as octal; the host's name itself stays as given.
+    char normalised[kAddressTextSize];
+    std::snprintf(normalised, sizeof normalised, "%s", address);
+    normaliseAddress(normalised);
+    in_addr ip{};
+    if (inet_pton(AF_INET, normalised, &ip) != 1 || port == 0 || port > 65535) {
+        return kNoConnection;
+    }
+    tcpAddress = socketAddress(ip.s_addr, static_cast<int>(port));
+
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return kNoConnection;
+    }
+    int result = connect(fd, reinterpret_cast<sockaddr*>(&tcpAddress), sizeof tcpAddress);
+    if (result != 0 && errno == EINPROGRESS && waitFor(fd, POLLOUT, kConnectTimeoutMs)) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        result = error == 0 ? 0 : -1;
+    }
+    if (result != 0) {
+        close(fd);
+        return kNoConnection;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    socketHandle = fd;
+    return 0;
+}
+
+int TCPIP::versende(char* bytes, int* count) {
+    if (socketHandle < 0 || bytes == nullptr || count == nullptr || *count <= 0 ||
+        !waitWritable(kSendReadyMs)) {
+        return kTransportError;
+    }
+    sendTicks = clockMs();
+    int sent = 0;
+    while (sent < *count) {
+        const ssize_t n = send(socketHandle, bytes + sent, static_cast<size_t>(*count - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<int>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN && waitWritable(static_cast<int>(timeout))) {
+            continue;
+        } else {
+            return kTransportError; // a frame cut short is no frame
+        }
+    }
+    return 0;
+}
+
+int TCPIP::empfange(char* bytes, int* count) {
+    if (socketHandle < 0 || bytes == nullptr || count == nullptr || *count <= 0) {
+        return kTransportError;
+    }
+    const long deadline = clockMs() + static_cast<long>(timeout);
+    int received = 0;
+    while (received < *count) {
+        const long left = deadline - clockMs();
+        if (left < 0 || !waitReadable(static_cast<int>(left))) {
+            return kTransportError;
+        }
+        const ssize_t n = recv(socketHandle, bytes + received, static_cast<size_t>(*count - received), 0);
+        if (n > 0) {
+            received += static_cast<int>(n);
+        } else if (n == 0 || errno != EINTR) {
+            return kTransportError; // the device server closed the connection
+        }
+    }
+    return 0;
+}
+
+int TCPIP::leerePuffer() {
+    char discard[256];
+    while (socketHandle >= 0 && waitReadable(kDrainQuietMs)) {
+        if (recv(socketHandle, discard, sizeof discard, 0) <= 0) {
+            break;
+        }
+    }
+    return 0;
+}
+
+int TCPIP::trenneAnschluss() {
+    if (socketHandle < 0) {
+        return kTransportError;
+    }
+    closeSocket();
+    return 0;
+}
+
+int TCPIP::setUDPPort(int port) {
+    if (port <= 0 || port > 65535) {
+        return state(kNoConnection);
+    }
+    udpPort = port;
+    udpAddress.sin_port = htons(static_cast<uint16_t>(port));
+    return state(0);
+}
+
+int TCPIP::setTcpPort(int port) {
+    if (port <= 0 || port > 65535) {
+        return state(kNoConnection);
+    }
+    tcpPort = port;
+    return state(0);
+}
+
+int TCPIP::getTCPPort(int* port) {
+    if (port != nullptr) {
+        *port = tcpPort;
+    }
+    return 0;
+}
+
+int TCPIP::neuUdpSock(unsigned* handle, int port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return 1;
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local = socketAddress(htonl(INADDR_ANY), port);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        close(fd);
+        return 1;
+    }
+    *handle = static_cast<unsigned>(fd);
+    return 0;
+}
+
+// Returns as soon as an answer is there; a device gets as long to answer as a fixed one-second pause
+// followed by a one-second receive would give it.
+int TCPIP::udpRequest(char* data, unsigned length, char* answer) {
+    unsigned handle = 0;
+    if (data == nullptr || answer == nullptr || neuUdpSock(&handle, udpPort) != 0) {
+        return -1;
+    }
+    const int fd = static_cast<int>(handle);
+    // Only what is sent to this socket, not whatever else the host hears on the group.
+    const int off = 0;
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+    sendTicks = clockMs();
+    sendto(fd, data, length, 0, reinterpret_cast<sockaddr*>(&udpAddress), sizeof udpAddress);
+
+    int result = -1;
+    const long deadline = clockMs() + kUdpAnswerWaitMs;
+    for (;;) {
+        const long left = deadline - clockMs();
+        pollfd item{fd, POLLIN, 0};
+        const int ready = left < 0 ? 0 : poll(&item, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            result = ready < 0 ? -3 : -1;
+            break;
+        }
+        const ssize_t n = recv(fd, answer, kUdpAnswerSize, 0);
+        const bool ownRequest = n == static_cast<ssize_t>(length) && std::memcmp(answer, data, length) == 0;
+        if (n >= 0 && !ownRequest) {
+            sendTicks = clockMs() - sendTicks;
+            result = 0;
+            break;
+        }
+    }
+    close(fd);
+    return result;
+}
+
+int TCPIP::sucheGeraete(char* list, char** entries) {
+    std::memset(deviceList, 0, sizeof deviceList);
+    if (list != nullptr) {
+        list[0] = '\0';
+    }
+    if (entries != nullptr) {
+        entries[0] = nullptr;
+    }
+    unsigned handle = 0;
+    if (neuUdpSock(&handle, udpPort) != 0) {
+        return -1;
+    }
+    const int fd = static_cast<int>(handle);
+    ip_mreq membership{};
+    membership.imr_multiaddr.s_addr = groupAddress();
+    membership.imr_interface.s_addr = htonl(INADDR_ANY);
+    setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
+
+    sockaddr_in group = socketAddress(groupAddress(), udpPort);
+    const long started = clockMs();
+    sendTicks = started;
+    sendto(fd, kSearchRequest, sizeof kSearchRequest, 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
+    sleepMs(kSearchSettleMs);
+
+    bool heardAnything = false;
+    int devices = 0;
+    unsigned char datagram[kSearchDatagramSize];
+    while (waitFor(fd, POLLIN, kSearchQuietMs)) {
+        sockaddr_in sender{};
+        socklen_t senderLength = sizeof sender;
+        const ssize_t n =
+            recvfrom(fd, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        if (n < 0) {
+            continue;
+        }
+        heardAnything = true;
+        sendTicks = clockMs() - started;
+        // A search request (ours back from the group, or another host's) is no device; neither is an
+        // answer too short to hold a hardware address. The list holds what fits, the rest is dropped.
+        if (isSearchRequest(datagram, n) || n < kHardwareAddressAt + kHardwareAddressSize ||
+            devices >= kMaxListedDevices) {
+            continue;
+        }
+        char* entry = deviceList + devices * kDeviceEntrySize;
+        formatDeviceEntry(entry, sender, datagram + kHardwareAddressAt);
+        entry[kDeviceEntrySize - 1] = '\0'; // each entry is a text of its own, ending with its line feed
+        if (entries != nullptr) {
+            entries[devices] = entry;
+            entries[devices + 1] = nullptr;
+        }
+        udpAddress = sender;
+        ++devices;
+    }
+    close(fd);
+    if (list != nullptr && devices > 0) {
+        std::memcpy(list, deviceList, kDeviceEntrySize); // the first device's entry only
+    }
+    return heardAnything ? devices : -1;
+}
+
+int TCPIP::sendCommandLine(const char* line) {
+    int length = static_cast<int>(std::strlen(line));
+    return versende(const_cast<char*>(line), &length);
+}
+
+void TCPIP::dropOutput(int quietMs) {
+    char discard[256];
+    const long limit = clockMs() + kCommandDrainLimitMs;
+    while (clockMs() < limit && waitReadable(quietMs)) {
+        if (recv(socketHandle, discard, sizeof discard, 0) <= 0) {
+            return;
+        }
+    }
+}
+
+int TCPIP::sendDeviceCommands(const char* address, const char* const* commands, int count) {
+    if (address == nullptr) {
+        return kUnreachable;
+    }
+    TCPIP device;
+    device.tcpPort = kDeviceCommandPort;
+    char normalised[kAddressTextSize];
+    std::snprintf(normalised, sizeof normalised, "%s", address);
+    normaliseAddress(normalised);
+    if (device.oeffneAnschluss(normalised) != 0) {
+        return kUnreachable;
+    }
+    device.timeout = kCommandQuietMs;
+    for (int i = 0; i < count; ++i) {
+        if (device.sendCommandLine(commands[i]) != 0) {
+            return kUnreachable;
+        }
+        device.dropOutput(kCommandQuietMs);
+    }
+    return 0;
 }

@@ -1,17 +1,61 @@
-// Network transport: STX/ETX frames over a TCP connection to a serial-to-network device server.
+// Network transport: a TCP connection to a serial-to-network device server that carries the same
+// STX/ETX frames as a serial line, and the device server's discovery and configuration datagrams.
 #ifndef DRAVLINK_TCPIP_H
 #define DRAVLINK_TCPIP_H
 
 #include "STXETX.h"
 
-constexpr int kDefaultTcpPort = 2101;
-constexpr int kDefaultUdpPort = 2362;
+#include <netinet/in.h>
+
+// Ports and group of the device server.
+constexpr int kDefaultTcpPort = 2101;  // the reader's serial line
+constexpr int kDefaultUdpPort = 2362;  // discovery and configuration
+constexpr int kDeviceCommandPort = 23; // the device server's command line
+constexpr const char* kDeviceGroup = "224.0.5.128";
+// One device list entry: address (15), tab, hardware address (17), line feed, end mark.
+constexpr int kDeviceEntrySize = 35;
+constexpr int kMaxListedDevices = static_cast<int>(sizeof deviceList) / kDeviceEntrySize; // 28
+constexpr int kUdpAnswerSize = 900; // the answer buffer of udpRequest holds this many bytes
+constexpr char kDeviceEntryEnd = 0x01;
 
 class DRAVLINK_API TCPIP : public STXETX {
 public:
     TCPIP();
+    TCPIP(const TCPIP& other);
+    TCPIP& operator=(const TCPIP& other);
+    ~TCPIP() override;
 
+    using STXETX::konfig;
     int oeffneAnschluss(char* address) override;
+    int konfig(int unused, char* address, unsigned port);
+    int versende(char* bytes, int* count) override;
+    int empfange(char* bytes, int* count) override;
+    int leerePuffer() override;
+    int trenneAnschluss() override;
+    int setUDPPort(int port) override;
+    int setTcpPort(int port) override;
+    int neuUdpSock(unsigned* socketHandle, int port);
+    int udpRequest(char* data, unsigned length, char* answer) override;
+    int sucheGeraete(char* list, char** entries) override;
+    int getTCPPort(int* port);
+
+    // Sends command lines to the device server's command port at address, dropping what it prints.
+    // 0 sent; 103 the device could not be reached.
+    static int sendDeviceCommands(const char* address, const char* const* commands, int count);
+
+    // Removes the leading zeros of every dotted group (192.168.001.010 -> 192.168.1.10), in place.
+    static void normaliseAddress(char* address);
+
+    int socketHandle; // -1 while not connected
+    sockaddr_in tcpAddress;
+    sockaddr_in udpAddress; // destination of udpRequest; a search stores each answering device here
+
+private:
+    bool waitReadable(int milliseconds) const;
+    bool waitWritable(int milliseconds) const;
+    void closeSocket();
+    int sendCommandLine(const char* line);
+    void dropOutput(int quietMs);
 };
 
 #endif

@@ -280,7 +280,11 @@ void DeviceServer::AnswerSearch(const std::vector<uint8_t>& target, const sockad
     } else {
         return;
     }
-    std::vector<uint8_t> payload = {0x00, 0x01};
+    constexpr size_t answerCapacity = 64;
+    std::vector<uint8_t> payload;
+    payload.reserve(answerCapacity);
+    payload.push_back(0x00); // configuration version
+    payload.push_back(0x01);
     payload.insert(payload.end(), options_.mac.begin(), options_.mac.end());
     AppendAddress(payload, address_);
     AppendAddress(payload, mask_);

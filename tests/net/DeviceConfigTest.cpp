@@ -1,0 +1,110 @@
+// Device server configuration: address messages over UDP and command lines over TCP, against a
+// devserver inside the test's namespace.
+#include "DeviceServerPeer.h"
+#include "NetFixture.h"
+#include "SimProcess.h"
+#include "dravlink.h"
+
+#include <cstdlib>
+
+namespace {
+
+const char* const kMac = "00:11:22:aa:bb:cc";
+const std::string kMacText = "00.11.22.aa.bb.cc";
+// The same hardware address in the caller's form: six decimal numbers 4 characters apart.
+const char* const kMacArgument = "000.017.034.170.187.204";
+const char* const kPassword = "k7Qz";
+
+class DeviceConfigTest : public NetFixture {
+protected:
+    void TearDown() override {
+        unsetenv("DRAVLINK_DEVICE_PASSWORD");
+        NetFixture::TearDown();
+    }
+
+    static int SetDeviceIp(std::string address, std::string hardware, std::string gateway, std::string mask) {
+        return setDeviceIP(Name(address), Name(hardware), Name(gateway), Name(mask));
+    }
+};
+
+TEST_F(DeviceConfigTest, FixedAddressIsSetAndTheDeviceComesBackWithIt) {
+    DeviceServerPeer device("127.0.1.1", kMac, {"--restart-ms", "100"});
+    EXPECT_EQ(SetDeviceIp("127.000.002.005", kMacArgument, "127.000.000.001", "255.000.000.000"), 0);
+    EXPECT_STREQ(errtxt, "operation succesful");
+    EXPECT_EQ(device.Received(),
+              (std::vector<std::string>{"fixed 127.0.2.5 255.0.0.0 127.0.0.1 " + kMacText,
+                                        "restart " + kMacText, "up 127.0.2.5", "search " + kMacText}));
+}
+
+TEST_F(DeviceConfigTest, RefusedFixedAddressIsADeviceErrorWithoutRestart) {
+    DeviceServerPeer device("127.0.1.1", kMac, {"--fail-config"});
+    EXPECT_EQ(SetDeviceIp("127.000.002.005", kMacArgument, "127.000.000.001", "255.000.000.000"), 113);
+    EXPECT_EQ(device.Received(),
+              (std::vector<std::string>{"fixed 127.0.2.5 255.0.0.0 127.0.0.1 " + kMacText}));
+}
+
+TEST_F(DeviceConfigTest, LowerCaseDhcpSwitchesWithTheConfiguredPassword) {
+    DeviceServerPeer device("127.0.1.1", kMac,
+                            {"--restart-ms", "100", "--password", kPassword, "--dhcp-address", "127.0.3.3"});
+    setenv("DRAVLINK_DEVICE_PASSWORD", kPassword, 1);
+    EXPECT_EQ(SetDeviceIp("dhcp", kMacArgument, "", ""), 0);
+    EXPECT_STREQ(errtxt, "operation succesful");
+    EXPECT_EQ(device.Received(),
+              (std::vector<std::string>{"dhcp " + kMacText + " password ok", "restart " + kMacText,
+                                        "up 127.0.3.3", "search " + kMacText}));
+}
+
+TEST_F(DeviceConfigTest, NothingIsSentWithoutPasswordOrForMalformedArguments) {
+    DeviceServerPeer device("127.0.1.1", kMac);
+    EXPECT_EQ(SetDeviceIp("DHCP", kMacArgument, "", ""), 107) << "no password configured";
+    setenv("DRAVLINK_DEVICE_PASSWORD", "toolong", 1);
+    EXPECT_EQ(SetDeviceIp("DHCP", kMacArgument, "", ""), 107) << "the device takes four characters";
+    struct Case {
+        const char* address;
+        const char* hardware;
+    };
+    for (Case bad : {Case{"127.000.002.005", "0.17.34.170.187.204"}, Case{"127.000.002.005", "000.017.034"},
+                     Case{"127.0.2.5", kMacArgument}, Case{"127.000.002.256", kMacArgument}}) {
+        EXPECT_EQ(SetDeviceIp(bad.address, bad.hardware, "127.000.000.001", "255.000.000.000"), 112)
+            << bad.address << " " << bad.hardware;
+    }
+    EXPECT_TRUE(device.Received().empty());
+}
+
+TEST_F(DeviceConfigTest, SendTimeSetsPackingInThreeCommandLines) {
+    DeviceServerPeer device("127.0.1.1", kMac);
+    std::string sendTime = "100";
+    std::string address = "127.000.001.001";
+    EXPECT_EQ(_set_tcpipTimeout(Name(sendTime), Name(address)), 0) << errtxt;
+    EXPECT_EQ(device.Received(), (std::vector<std::string>{"connect", "cmd set tcpserial buffered=on",
+                                                           "cmd set tcpserial sendcount=1002",
+                                                           "cmd set tcpserial sendtime=100"}));
+}
+
+TEST_F(DeviceConfigTest, SendTimeOtherThanDigitsIsRefusedAndNothingSent) {
+    DeviceServerPeer device("127.0.1.1", kMac);
+    std::string address = "127.0.1.1";
+    for (std::string sendTime : {"100\nset network ip=127.0.9.9", "100\r", "", "10 0", "-5"}) {
+        EXPECT_EQ(_set_tcpipTimeout(Name(sendTime), Name(address)), 107) << sendTime;
+    }
+    EXPECT_EQ(_set_tcpipTimeout(nullptr, Name(address)), 107);
+    EXPECT_TRUE(device.Received().empty());
+}
+
+TEST_F(DeviceConfigTest, UnreachableCommandPortIsReported) {
+    std::string sendTime = "100";
+    std::string address = "127.0.1.1";
+    EXPECT_EQ(_set_tcpipTimeout(Name(sendTime), Name(address)), 103);
+}
+
+TEST_F(DeviceConfigTest, SerialRateOfANetworkLinkGoesToTheDeviceServer) {
+    SimProcess reader({"--tcp", "2101"});
+    std::string port = "127.000.000.001";
+    ASSERT_EQ(openPort(Name(port)), 0);
+    EXPECT_EQ(setBaud(Name(port), 230400), 103) << "no command port yet";
+    DeviceServerPeer device("127.0.0.1", kMac);
+    EXPECT_EQ(setBaud(Name(port), 230400), 0) << errtxt;
+    EXPECT_EQ(device.Received(), (std::vector<std::string>{"connect", "cmd set serial baudrate=230400"}));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// The network transport against readersim serving its frames over TCP inside the test's namespace.
+#include "NetFixture.h"
+#include "SimProcess.h"
+#include "dravlink.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int kShortTimeoutMs = 200;
+
+class TransportTest : public NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        reader_ = std::make_unique<SimProcess>(std::vector<std::string>{"--tcp", "2101"});
+    }
+
+    int Exchange(std::string port, std::string command, std::string* answerText = nullptr) {
+        char answer[1024] = {};
+        int length = sizeof answer;
+        int code = request(Name(port), command.data(), static_cast<int>(command.size()), answer, &length);
+        if (answerText != nullptr) {
+            *answerText = answer;
+        }
+        return code;
+    }
+
+    std::unique_ptr<SimProcess> reader_;
+};
+
+TEST_F(TransportTest, ZeroPaddedAddressReachesTheReaderAndKeepsNamingTheLink) {
+    std::string padded = "127.000.000.001";
+    ASSERT_EQ(openPort(Name(padded)), 0) << errtxt;
+
+    std::string answer;
+    EXPECT_EQ(Exchange("127.000.000.001", "1001", &answer), 0) << errtxt;
+    EXPECT_FALSE(answer.empty());
+    EXPECT_EQ(reader_->receivedCommands(), std::vector<std::string>{"1001"});
+
+    std::string again = "127.000.000.001";
+    EXPECT_EQ(openPort(Name(again)), 102) << "the same text names the open link";
+    unsigned tcpPort = 0;
+    EXPECT_EQ(_getPort(Name(again), &tcpPort), 0);
+    EXPECT_EQ(tcpPort, 2101u);
+    EXPECT_EQ(closePort(Name(again)), 0);
+}
+
+TEST_F(TransportTest, SilentReaderTimesOutAndLateBytesAreDiscardedBeforeTheNextExchange) {
+    std::string port = "127.0.0.1";
+    ASSERT_EQ(openPort(Name(port)), 0);
+    ASSERT_EQ(setTimeout(Name(port), kShortTimeoutMs), 0);
+
+    reader_->control("fault silent");
+    EXPECT_EQ(Exchange(port, "1001"), 104);
+
+    // An answer that comes after the time-out stays in the connection until the next exchange clears it.
+    reader_->control("fault delay:400");
+    EXPECT_EQ(Exchange(port, "1001"), 104);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(clearBuffer(Name(port)), 0);
+    char byte = 0;
+    EXPECT_NE(readRaw(Name(port), &byte, 1), 0) << "nothing may be left after clearBuffer";
+
+    std::string answer;
+    EXPECT_EQ(Exchange(port, "1001", &answer), 0) << errtxt;
+    EXPECT_FALSE(answer.empty());
+}
+
+TEST_F(TransportTest, TcpPortChangeConnectsToTheNewPort) {
+    SimProcess second({"--tcp", "2102"});
+    std::string port = "127.0.0.1";
+    ASSERT_EQ(openPort(Name(port)), 0);
+
+    ASSERT_EQ(setTcpPort(Name(port), 2102), 0) << errtxt;
+    unsigned tcpPort = 0;
+    EXPECT_EQ(_getPort(Name(port), &tcpPort), 0);
+    EXPECT_EQ(tcpPort, 2102u);
+    EXPECT_EQ(Exchange(port, "1001"), 0) << errtxt;
+    EXPECT_EQ(second.receivedCommands(), std::vector<std::string>{"1001"});
+    EXPECT_TRUE(reader_->receivedCommands().empty());
+
+    EXPECT_EQ(setTcpPort(Name(port), 2199), 107) << "nothing listens there";
+    std::string closed = "127.0.0.2";
+    EXPECT_EQ(setTcpPort(Name(closed), 2101), -2);
+    EXPECT_EQ(setUdpPort(Name(closed), 2362), -2);
+    EXPECT_EQ(setTcpPort(reinterpret_cast<char*>(-1), 2101), 107);
+}
+
+class UnreachableTest : public NetFixture {};
+
+TEST_F(UnreachableTest, AddressWithoutDeviceOrMalformedFailsToOpen) {
+    for (std::string port : {"127.000.000.001", "", "127.0.0", "300.1.2.3"}) {
+        EXPECT_EQ(openPort(Name(port)), 102) << port;
+    }
+    std::string unopened = "127.0.0.1";
+    unsigned tcpPort = 7;
+    EXPECT_EQ(_getPort(Name(unopened), &tcpPort), 108);
+    EXPECT_EQ(tcpPort, 7u);
+}
+
+} // namespace
