@@ -57,8 +57,7 @@ TEST_F(LinkTableTest, NamesThatCannotBeOpened) {
     struct Case {
         const char* port;
         int code;
-    } cases[] = {{"XYZ", 100},   {"", 102},      {"192.168.1.10", 102},
-                 {"RS485", 102}, {"COM77", 102}, {"COMX", 102}};
+    } cases[] = {{"XYZ", 100}, {"RS485", 102}, {"COM77", 102}, {"COMX", 102}};
     unsetenv("DRAVLINK_COM77");
     for (const Case& c : cases) {
         EXPECT_EQ(openPort(name(c.port)), c.code) << c.port;

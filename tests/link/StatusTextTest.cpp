@@ -28,7 +28,7 @@ TEST(StatusTextTest, FixedTextsCannotBeReplacedAndLongTextsAreCut) {
     setErrTxt(name("never shown"), 107);
     ASSERT_EQ(openPort(name("USB")), 0);
     EXPECT_EQ(clearBuffer(name("USB")), 0);
-    EXPECT_EQ(_showDeviceList(deviceList), 107);
+    EXPECT_EQ(setTcpPort(missingName(), 1), 107);
     EXPECT_STREQ(errtxt, "Function specific error");
 
     std::string longText(150, 'L');
