@@ -29,7 +29,9 @@ enum GaugeStep {
 } // namespace
 
 void CMainFrame::OnButtonGetResults(wxCommandEvent&) {
+#ifndef NDEBUG
     wxLogDebug("read monitor started");
+#endif
     m_gaugeResults->SetValue(kGaugeStart);
     m_gaugeResults->SetRange(kGaugeRange);
     if (!m_connected) {

@@ -1,0 +1,39 @@
+#pragma once
+// The main window with the controls and state of the tag pages opened up for the tests.
+
+#include "CMainFrame.h"
+
+class TagFrameProbe : public CMainFrame {
+public:
+    TagFrameProbe() : CMainFrame(nullptr) {}
+
+    using CMainFrame::m_bitmapInventory;
+    using CMainFrame::m_buttonConfigureTag;
+    using CMainFrame::m_buttonGetResults;
+    using CMainFrame::m_buttonInventory;
+    using CMainFrame::m_buttonReaderDefault;
+    using CMainFrame::m_buttonRf;
+    using CMainFrame::m_buttonStartMeasurement;
+    using CMainFrame::m_checkBoxContinuous;
+    using CMainFrame::m_checkBoxContinuousInventory;
+    using CMainFrame::m_gaugeInventory;
+    using CMainFrame::m_gaugeResults;
+    using CMainFrame::m_notebook;
+    using CMainFrame::m_panelInventory;
+    using CMainFrame::m_panelMeasurement;
+    using CMainFrame::m_results;
+    using CMainFrame::m_rfOn;
+    using CMainFrame::m_tempLimitHighSetting;
+    using CMainFrame::m_tempLimitLowSetting;
+    using CMainFrame::m_textCtrlAfi;
+    using CMainFrame::m_textCtrlDsfid;
+    using CMainFrame::m_textCtrlInterval;
+    using CMainFrame::m_textCtrlLoadTime;
+    using CMainFrame::m_textCtrlResults;
+    using CMainFrame::m_textCtrlStatus;
+    using CMainFrame::m_textCtrlTemperature;
+    using CMainFrame::m_textCtrlUid;
+    using CMainFrame::m_timerInventory;
+    using CMainFrame::m_timerMeasureStart;
+    using CMainFrame::m_timerMeasureStop;
+};
