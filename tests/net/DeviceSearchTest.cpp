@@ -25,7 +25,7 @@ protected:
     void StartDevices(int count) {
         for (int i = 1; i <= count; ++i) {
             char mac[18];
-            std::snprintf(mac, sizeof mac, "00:11:22:aa:bb:%.2x", 0xcb + i);
+            std::snprintf(mac, sizeof mac, "00:11:22:aa:bb:%.2x", static_cast<unsigned char>(0xcb + i));
             devices_.push_back(std::make_unique<DeviceServerPeer>("127.0.1." + std::to_string(i), mac));
         }
     }
