@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -172,5 +173,29 @@ TEST(SimTcpTest, AnswersFramesOnTheLoopbackPort) {
     ::close(fd);
     EXPECT_EQ(reply.substr(0, 5), "\x06\x02RKC");
     EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1001"});
+}
+} // namespace
+
+namespace {
+TEST(SimScenarioTest, ImagesLoadSaveAndDump) {
+    SimProcess sim({"--image", SimProcess::imagePath("xy-sensors.img"), "--tag-type", "90", "--no-tag"});
+    std::string dump = sim.control("dump");
+    EXPECT_EQ(dump.rfind("OK 0 00010003; 1 00900000; 2 E03E4820;", 0), 0u) << dump;
+    EXPECT_NE(dump.find("; 13 00003228;"), std::string::npos) << "calibration moved for type 0x90";
+    EXPECT_NE(dump.find("; 17 00000107;"), std::string::npos);
+    EXPECT_NE(sim.control("status").find("tag out"), std::string::npos);
+
+    std::string saved = testing::TempDir() + "/readersim-saved.img";
+    ASSERT_EQ(sim.control("save " + saved), "OK save " + saved);
+    ASSERT_EQ(sim.control("load " + SimProcess::imagePath("fresh-tag.img")).substr(0, 2), "OK");
+    EXPECT_EQ(sim.control("block 17"), "OK 00000001");
+    ASSERT_EQ(sim.control("load " + saved).substr(0, 2), "OK");
+    EXPECT_EQ(sim.control("dump"), dump);
+
+    EXPECT_EQ(sim.control("load /nonexistent/tag.img").substr(0, 3), "ERR");
+    EXPECT_EQ(sim.control("dump"), dump) << "a failed load keeps the memory";
+    EXPECT_EQ(sim.control("fault smoke").substr(0, 3), "ERR");
+    EXPECT_EQ(sim.control("jump").substr(0, 3), "ERR");
+    std::remove(saved.c_str());
 }
 } // namespace
