@@ -74,7 +74,7 @@ bool Simulator::start(std::string& error) {
         loop_.watch(tcp_.fd(), POLLIN, [this](short) {
             int fd = tcp_.accept();
             if (fd >= 0) {
-                addLine(fd, false);
+                addLine(fd);
             }
         });
         std::printf("TCP 127.0.0.1:%d\n", tcp_.port());
@@ -118,14 +118,13 @@ int Simulator::run() {
 
 void Simulator::attachPty() {
     ptyMaster_ = pty_.takeMaster();
-    addLine(ptyMaster_, true);
+    addLine(ptyMaster_);
 }
 
-void Simulator::addLine(int fd, bool isPty) {
+void Simulator::addLine(int fd) {
     auto line = std::make_unique<HostLine>(fd, options_.baud);
     line->watchId = loop_.watch(fd, POLLIN, [this, fd](short revents) { onLineEvent(fd, revents); });
     lines_[fd] = std::move(line);
-    (void)isPty;
 }
 
 void Simulator::dropLine(int fd) {

@@ -35,7 +35,7 @@ private:
     int64_t nowUs() const;
     int64_t nowMs() const { return nowUs() / 1000; }
     void attachPty();
-    void addLine(int fd, bool isPty);
+    void addLine(int fd);
     void onLineEvent(int fd, short revents);
     void dropLine(int fd);
     void onFrame(HostLine& line, bool checksumOk);
