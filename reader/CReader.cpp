@@ -58,6 +58,10 @@ constexpr int kReadDataPosition = 7;
 constexpr int kDigitsPerWord = 8;
 constexpr int kDigitsPerByte = 2;
 
+char AnswerChar(const char* answer, int length, int position) {
+    return position < length ? answer[position] : '\0';
+}
+
 bool AnswerCarriesText(int status) {
     return status == kLinkOk || status == kLinkChecksumError || status == kLinkOverflow ||
            status == kLinkMissingControl;
@@ -240,7 +244,7 @@ void CReader::ResetReader() {
 
 int CReader::RfOff() {
     WriteLine("Tag RF Off\n");
-    if (!TryCommand(kCmdRfOff, kTagTries, &CReader::RfAnswerAccepted))
+    if (!TryCommand(kCmdRfOff, kTagTries, &RfAnswerAccepted))
         return resultCode;
     resultCode = 0;
     return 0;
@@ -248,7 +252,7 @@ int CReader::RfOff() {
 
 int CReader::RfOn() {
     WriteLine("Tag RF On\n");
-    if (!TryCommand(kCmdRfOn, kTagTries, &CReader::RfAnswerAccepted))
+    if (!TryCommand(kCmdRfOn, kTagTries, &RfAnswerAccepted))
         return resultCode;
     resultCode = 0;
     return 0;
@@ -259,7 +263,7 @@ int CReader::WriteBlock(int address, uint32_t value) {
     char command[kBufferSize];
     snprintf(command, sizeof command, "5C10%02Xn%02X%02X%02X%02X", address, value & 0xFFu,
              (value >> 8) & 0xFFu, (value >> 16) & 0xFFu, (value >> 24) & 0xFFu);
-    if (!TryCommand(command, kTagTries, &CReader::WriteAnswerAccepted))
+    if (!TryCommand(command, kTagTries, &WriteAnswerAccepted))
         return resultCode;
     resultCode = 0;
     return 0;
@@ -269,7 +273,7 @@ int CReader::IcMfgCommand(char* result, int address, int parameter) {
     WriteLine("Tag ICMfg Adr %02X\n", address);
     char command[kBufferSize];
     snprintf(command, sizeof command, "6C1E00%02X%04X", address, parameter & 0xFFFF);
-    if (!TryCommand(command, kTagTries, &CReader::DataAnswerAccepted))
+    if (!TryCommand(command, kTagTries, &DataAnswerAccepted))
         return resultCode;
     // Only the characters the answer really holds; the caller reads nothing else.
     int available = std::clamp(commandLength - kIcMfgResultPosition, 0, kIcMfgResultLength);
@@ -282,7 +286,7 @@ int CReader::IcMfgCommand(char* result, int address, int parameter) {
 int CReader::Inventory(char* result) {
     WriteLine("Tag Inventory\n");
     int tries = continuousInventory ? kContinuousInventoryTries : kTagTries;
-    if (!TryCommand(kCmdInventory, tries, &CReader::InventoryAnswerAccepted))
+    if (!TryCommand(kCmdInventory, tries, &InventoryAnswerAccepted))
         return resultCode;
     ReverseHexPairs(result, commandBuffer + kInventoryDigitsPosition, kInventoryDigits);
     resultCode = 0;
@@ -298,7 +302,7 @@ int CReader::ReadBlocks(uint32_t* words, int first, int count) {
         int chunk = std::min(remaining, kMaxBlocksPerRead);
         char command[kBufferSize];
         snprintf(command, sizeof command, "4C12%02X%02Xn", block, chunk - 1);
-        if (!TryCommand(command, kTagTries, &CReader::DataAnswerAccepted))
+        if (!TryCommand(command, kTagTries, &DataAnswerAccepted))
             return resultCode;
         ParseBlockWords(words + index, commandBuffer + kReadDataPosition, commandLength - kReadDataPosition,
                         chunk);
@@ -387,26 +391,23 @@ int CReader::FindFamily(char* type) const {
     return -1;
 }
 
-char CReader::AnswerChar(int position) const {
-    // Past the answer's end the buffer may still hold an older, longer text.
-    return position < commandLength ? commandBuffer[position] : '\0';
+bool CReader::RfAnswerAccepted(const char* answer, int length) {
+    return AnswerChar(answer, length, kAckPosition) == kAckLetter &&
+           AnswerChar(answer, length, kRfOkPosition) == kOkLetter;
 }
 
-bool CReader::RfAnswerAccepted() const {
-    return AnswerChar(kAckPosition) == kAckLetter && AnswerChar(kRfOkPosition) == kOkLetter;
+bool CReader::WriteAnswerAccepted(const char* answer, int length) {
+    return AnswerChar(answer, length, kAckPosition) == kAckLetter &&
+           AnswerChar(answer, length, kWriteOkPosition) == kWriteOkDigit;
 }
 
-bool CReader::WriteAnswerAccepted() const {
-    return AnswerChar(kAckPosition) == kAckLetter && AnswerChar(kWriteOkPosition) == kWriteOkDigit;
+bool CReader::DataAnswerAccepted(const char* answer, int length) {
+    return AnswerChar(answer, length, kAckPosition) == kAckLetter &&
+           AnswerChar(answer, length, kDataOkPosition) == kOkLetter;
 }
 
-bool CReader::DataAnswerAccepted() const {
-    return AnswerChar(kAckPosition) == kAckLetter && AnswerChar(kDataOkPosition) == kOkLetter;
-}
-
-bool CReader::InventoryAnswerAccepted() const {
-    // An answer too short to hold the whole UID is no inventory result.
-    return DataAnswerAccepted() && commandLength >= kInventoryDigitsPosition + kInventoryDigits;
+bool CReader::InventoryAnswerAccepted(const char* answer, int length) {
+    return DataAnswerAccepted(answer, length) && length >= kInventoryDigitsPosition + kInventoryDigits;
 }
 
 bool CReader::TryCommand(const char* command, int tries, AnswerCheck check) {
@@ -419,7 +420,7 @@ bool CReader::TryCommand(const char* command, int tries, AnswerCheck check) {
         commandLength = length;
         resultCode = Exchange(commandBuffer, commandLength);
         // An answer whose checksum failed may carry damaged data: it only counts as a failed try.
-        if (resultCode >= 0 && linkStatus != kLinkChecksumError && (this->*check)())
+        if (resultCode >= 0 && linkStatus != kLinkChecksumError && check(commandBuffer, commandLength))
             return true;
     }
     if (!sent || resultCode == 0)

@@ -64,6 +64,14 @@ public:
     // maxWords of them and returns the number stored. A trailing group of fewer than 8 digits is ignored.
     static int ParseBlockWords(uint32_t* words, const char* digits, int length, int maxWords);
 
+    // Answer checks at fixed character positions of an answer text of the given length. A position
+    // past the end never matches: the buffer behind the text may still hold an older, longer answer.
+    static bool RfAnswerAccepted(const char* answer, int length);
+    static bool WriteAnswerAccepted(const char* answer, int length);
+    static bool DataAnswerAccepted(const char* answer, int length);
+    // An inventory answer must also hold the whole AFI, DSFID and UID.
+    static bool InventoryAnswerAccepted(const char* answer, int length);
+
     bool continuousInventory;
     ReaderType readerType;
     ConsoleSink* console; // not owned; may be null
@@ -85,16 +93,11 @@ protected:
     virtual void WaitMilliseconds(unsigned milliseconds);
 
 private:
-    using AnswerCheck = bool (CReader::*)() const;
+    using AnswerCheck = bool (*)(const char* answer, int length);
 
     void WriteLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void ClearSession();
     void SendConfiguration();
     int FindFamily(char* code) const;
-    char AnswerChar(int position) const;
-    bool RfAnswerAccepted() const;
-    bool WriteAnswerAccepted() const;
-    bool DataAnswerAccepted() const;
-    bool InventoryAnswerAccepted() const;
     bool TryCommand(const char* command, int tries, AnswerCheck check);
 };

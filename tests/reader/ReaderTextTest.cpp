@@ -80,6 +80,33 @@ TEST(ParseBlockWords, StoresOnlyWholeGroupsOfAShortAnswer) {
     EXPECT_EQ(words[1], 0xAAAAAAAAu);
 }
 
+TEST(AnswerChecks, LookOnlyAtTheAnswerText) {
+    const std::string inventory = "A4C160y014D3C2B1A20483EE00001";
+    // The buffer behind a short answer still holds the older one.
+    char buffer[CReader::kBufferSize] = "AF00001y";
+    buffer[2] = '\0';
+    const struct {
+        bool (*check)(const char*, int);
+        std::string answer;
+        bool accepted;
+    } cases[] = {
+        {CReader::RfAnswerAccepted, "AF00001y", true},
+        {CReader::RfAnswerAccepted, "NF00001y", false},
+        {CReader::RfAnswerAccepted, "AF00001n", false},
+        {CReader::WriteAnswerAccepted, "A5C100y", true},
+        {CReader::WriteAnswerAccepted, "A5C104n", false},
+        {CReader::DataAnswerAccepted, "A4C120y78563412", true},
+        {CReader::DataAnswerAccepted, "A4C123n", false},
+        {CReader::InventoryAnswerAccepted, inventory, true},
+        {CReader::InventoryAnswerAccepted, inventory.substr(0, 28), false},
+        {CReader::InventoryAnswerAccepted, "A4C160y01", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.check(c.answer.c_str(), static_cast<int>(c.answer.size())), c.accepted) << c.answer;
+    }
+    EXPECT_FALSE(CReader::RfAnswerAccepted(buffer, 2));
+}
+
 TEST(SelectReaderType, TakesTheFirstRowWithTheCodeOrNoReader) {
     const struct {
         char code;

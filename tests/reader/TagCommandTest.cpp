@@ -130,8 +130,8 @@ TEST_F(TagCommandTest, EmptyFieldCostsTwoTriesInContinuousInventoryAndTenOtherwi
 TEST_F(TagCommandTest, WrongAnswerIsRetriedOnce) {
     StartSim();
     Connect();
-    // A refusal, an answer with a damaged checksum, a tag error answer, an answer without its frame.
-    for (const char* fault : {"nak", "badbcc", "notag", "nostx"}) {
+    // A refusal, a damaged checksum, a tag error, an answer without its frame, one broken off.
+    for (const char* fault : {"nak", "badbcc", "notag", "nostx", "cut"}) {
         ClearRecords();
         ASSERT_TRUE(Accepted(sim->control(std::string("fault ") + fault + " 1"))) << fault;
         uint32_t word = 0;
@@ -159,16 +159,6 @@ TEST_F(TagCommandTest, CutAnswerDoesNotPassOnAnOlderAnswer) {
     ASSERT_TRUE(Accepted(sim->control("fault cut 1")));
     EXPECT_EQ(reader->RfOn(), 0);
     EXPECT_EQ(Sent(), std::vector<std::string>(2, "F00001"));
-}
-
-TEST_F(TagCommandTest, InventoryAnswerTooShortForTheUidIsRetried) {
-    StartSim();
-    Connect();
-    char text[CReader::kBufferSize] = {};
-    ASSERT_TRUE(Accepted(sim->control("fault cut 1")));
-    EXPECT_EQ(reader->Inventory(text), 0);
-    EXPECT_EQ(Sent(), std::vector<std::string>(2, "4C16n"));
-    EXPECT_STREQ(text, kFreshTagInventory);
 }
 
 } // namespace
