@@ -1,7 +1,5 @@
 #include "COM_PORT.h"
 
-#include <sys/ioctl.h>
-
 #include "SerialDevice.h"
 #include "SerialNameMap.h"
 
@@ -95,7 +93,5 @@ bool COM_PORT::reopenDevice() {
 }
 
 int COM_PORT::puffersStatus(int* inQueue, int* outQueue) {
-    (void)inQueue;
-    (void)outQueue;
-    return kClearFailed;
+    return device->queueCounts(inQueue, outQueue) ? 0 : kClearFailed;
 }

@@ -222,3 +222,18 @@ bool SerialDevice::discard() {
     readAheadStart = readAheadEnd = 0;
     return fd >= 0 && tcflush(fd, TCIOFLUSH) == 0;
 }
+
+bool SerialDevice::queueCounts(int* inQueue, int* outQueue) const {
+    int waitingIn = 0;
+    int waitingOut = 0;
+    if (fd < 0 || ioctl(fd, FIONREAD, &waitingIn) != 0 || ioctl(fd, TIOCOUTQ, &waitingOut) != 0) {
+        return false;
+    }
+    if (inQueue != nullptr) {
+        *inQueue = waitingIn + (readAheadEnd - readAheadStart);
+    }
+    if (outQueue != nullptr) {
+        *outQueue = waitingOut;
+    }
+    return true;
+}

@@ -27,6 +27,8 @@ public:
     bool write(const char* bytes, int count, unsigned timeoutMs);
     // Drops input and output waiting in the driver and in the read-ahead buffer.
     bool discard();
+    // Bytes waiting in the input (read-ahead included) and output queues.
+    bool queueCounts(int* inQueue, int* outQueue) const;
 
 private:
     enum class FillResult { Filled, TimedOut, Failed };

@@ -103,7 +103,7 @@ TEST_F(ExchangeTest, MissingChecksumIsSuccessWithItsOwnText) {
 // The byte after a pause longer than the timeout serves as the checksum of the cut data.
 TEST_F(ExchangeTest, LateByteAfterCutFrameIsTakenAsChecksum) {
     reader.replyInParts(
-        {{milliseconds(0), bytes({0x02, 0x31, 0x32})}, {milliseconds(kTestTimeoutMs * 2), "0"}});
+        {{milliseconds(0), bytes({0x02, 0x31, 0x32})}, {milliseconds(kTestTimeoutMs * 3 / 2), "0"}});
     std::string text;
     EXPECT_EQ(exchange("1001", &text), 109);
     EXPECT_EQ(text, "1");

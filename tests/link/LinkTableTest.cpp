@@ -1,8 +1,10 @@
 // The table of open links: names, slots, closing, listing, and the checks of the settings functions.
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -184,6 +186,16 @@ TEST_F(LinkTableTest, SettingsFunctionsCheckTheNameFirst) {
     EXPECT_EQ(baud, 9600u);
     EXPECT_EQ(ms, 2000u);
     EXPECT_EQ(protocol, 0);
+}
+
+TEST(SharedSectionTest, LoadingTheLibraryMapsTheNamedSection) {
+    struct stat section {};
+    ASSERT_EQ(stat("/dev/shm/dllmemfilemap", &section), 0);
+    EXPECT_EQ(section.st_size, 4096);
+    EXPECT_EQ(section.st_mode & 0077, 0u) << "shared with the owner's processes only";
+    std::ifstream maps("/proc/self/maps");
+    const std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("/dev/shm/dllmemfilemap"), std::string::npos);
 }
 
 } // namespace
