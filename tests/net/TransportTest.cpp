@@ -60,9 +60,9 @@ TEST_F(TransportTest, SilentReaderTimesOutAndLateBytesAreDiscardedBeforeTheNextE
     EXPECT_EQ(Exchange(port, "1001"), 104);
 
     // An answer that comes after the time-out stays in the connection until the next exchange clears it.
-    reader_->control("fault delay:400");
+    reader_->control("fault delay:300");
     EXPECT_EQ(Exchange(port, "1001"), 104);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
     EXPECT_EQ(clearBuffer(Name(port)), 0);
     char byte = 0;
     EXPECT_NE(readRaw(Name(port), &byte, 1), 0) << "nothing may be left after clearBuffer";
