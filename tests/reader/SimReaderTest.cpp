@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 void SimReaderTest::TearDown() {
-    reader.reset(); // disconnects while the simulator still runs
+    console.onAppend = nullptr; // it may refer to the finished test's locals
+    reader.reset();             // disconnects while the simulator still runs
     sim.reset();
     for (const std::string& path : imageFiles)
         unlink(path.c_str());
