@@ -48,14 +48,24 @@ int COM_PORT::versende(char* bytes, int* count) {
     if (count == nullptr || *count <= 0) {
         return 0;
     }
-    return device->write(bytes, *count, timeout) ? 0 : kIoFailed;
+    if (!deviceReady()) {
+        return kIoFailed;
+    }
+    if (!device->write(bytes, *count, timeout)) {
+        device->close(); // the next transfer opens it again
+        return kIoFailed;
+    }
+    return 0;
 }
 
 // A time-out closes and reopens the port (a fresh start for the next exchange). A failure such as a
-// hang-up reports an error at once; the next exchange tries to reopen the device.
+// hang-up reports an error at once and closes the device; the next transfer tries to reopen it.
 int COM_PORT::empfange(char* bytes, int* count) {
     if (count == nullptr || *count <= 0) {
         return 0;
+    }
+    if (!deviceReady()) {
+        return kIoFailed;
     }
     switch (device->read(bytes, *count, timeout)) {
     case SerialDevice::ReadResult::Arrived:
@@ -70,17 +80,24 @@ int COM_PORT::empfange(char* bytes, int* count) {
     }
 }
 
-// Also the place where a link whose device went away (unplugged, reopen failed) gets it back.
 int COM_PORT::leerePuffer() {
-    if (!device->isOpen() && !reopenDevice()) {
-        return kClearFailed;
+    if (deviceReady() && device->discard()) {
+        return 0;
     }
-    return device->discard() ? 0 : kClearFailed;
+    // A port that cannot be cleared has gone away (hung up); a device that is back is used at once.
+    device->close();
+    return reopenDevice() && device->discard() ? 0 : kClearFailed;
 }
 
 int COM_PORT::trenneAnschluss() {
     device->close();
     return 0;
+}
+
+// A link whose device went away (unplugged, or its reopening failed) gets it back once it is there
+// again: every transfer makes one attempt, so nothing waits or spins on a missing device.
+bool COM_PORT::deviceReady() {
+    return device->isOpen() || reopenDevice();
 }
 
 bool COM_PORT::reopenDevice() {

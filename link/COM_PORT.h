@@ -26,6 +26,7 @@ public:
 
 private:
     int puffersStatus(int* inQueue, int* outQueue);
+    bool deviceReady();
     bool reopenDevice();
 
     SerialDevice* device;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +19,22 @@ termios settingsOf(const std::string& path) {
     tcgetattr(fd, &settings);
     close(fd);
     return settings;
+}
+
+// Whether a process of another, unprivileged user can open path (the child drops to "nobody").
+bool otherUserCanOpen(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+            _exit(2);
+        }
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 double cpuSeconds() {
@@ -95,6 +112,41 @@ TEST_F(SerialTransportTest, HangUpBeforeTheFirstByteIsReportedAsFailure) {
     ASSERT_TRUE(reader.waitScriptDone());
     EXPECT_EQ(readRaw(name("COM2"), &byte, 1), 111);
     EXPECT_STREQ(errtxt, "file handle error!");
+}
+
+// As an unplugged adapter that is plugged in again: the link name leads through a symlink.
+TEST(SerialReplugTest, LinkWorksAgainWhenItsDeviceReturns) {
+    const std::string link = "/tmp/dravlink-replug-" + std::to_string(getpid());
+    auto first = std::make_unique<FakeReader>();
+    ASSERT_EQ(symlink(first->path().c_str(), link.c_str()), 0);
+    setenv("DRAVLINK_COM5", link.c_str(), 1);
+    ASSERT_EQ(openPort(name("COM5")), 0);
+    setTimeout(name("COM5"), kTestTimeoutMs);
+    first->hangUp();
+    first.reset();
+    char answer[16];
+    int length = sizeof answer;
+    EXPECT_NE(request(name("COM5"), name("1001"), 4, answer, &length), 0);
+
+    FakeReader second;
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(second.path().c_str(), link.c_str()), 0);
+    second.reply(FakeReader::frame("back"));
+    length = sizeof answer;
+    EXPECT_EQ(request(name("COM5"), name("1001"), 4, answer, &length), 0);
+    EXPECT_STREQ(answer, "back");
+    closeAllLinks();
+    unlink(link.c_str());
+}
+
+TEST_F(SerialTransportTest, OpenPortIsExclusiveForOtherProgramsUntilClosed) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    ASSERT_EQ(chmod(reader.path().c_str(), 0666), 0);
+    EXPECT_FALSE(otherUserCanOpen(reader.path()));
+    ASSERT_EQ(closePort(name("COM2")), 0);
+    EXPECT_TRUE(otherUserCanOpen(reader.path()));
 }
 
 TEST_F(SerialTransportTest, UsbLinkSendsNothingAndNeverReceives) {
