@@ -52,6 +52,7 @@ TEST_F(DeviceSearchTest, TwoDeviceServersAreListedAndAddressable) {
     EXPECT_EQ(devs[1], deviceList + kEntryLength);
     EXPECT_EQ((std::set<std::string>{devs[0], devs[1]}), (std::set<std::string>{kFirstEntry, kSecondEntry}));
     EXPECT_EQ(std::string(text), std::string(devs[0])) << "the caller's text holds the first entry only";
+    EXPECT_EQ(text[kEntryLength], 'x') << "and nothing is written behind it";
     EXPECT_EQ(std::string(response), std::string(devs[0]));
 
     // The second device's address, without leading zeros.
@@ -59,6 +60,9 @@ TEST_F(DeviceSearchTest, TwoDeviceServersAreListedAndAddressable) {
     char address[32] = "";
     EXPECT_EQ(setIp(address, 2), 0);
     EXPECT_EQ(std::string(address), second == "127.000.001.002" ? "127.0.1.2" : "127.0.1.1");
+    char beyond[32] = "127.000.009.009";
+    EXPECT_EQ(setIp(beyond, 3), 0) << "there is no device 3";
+    EXPECT_STREQ(beyond, "127.0.9.9");
 
     // Right-aligned hardware address of device 2 for fixed-length strings.
     char mac[32];

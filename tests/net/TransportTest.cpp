@@ -3,6 +3,8 @@
 #include "SimProcess.h"
 #include "dravlink.h"
 
+#include <gmock/gmock.h>
+
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -72,6 +74,23 @@ TEST_F(TransportTest, SilentReaderTimesOutAndLateBytesAreDiscardedBeforeTheNextE
     EXPECT_FALSE(answer.empty());
 }
 
+// A device server that drops the connection must not take the host process with it.
+TEST_F(TransportTest, DroppedConnectionIsReportedToTheHost) {
+    std::string port = "127.0.0.1";
+    ASSERT_EQ(openPort(Name(port)), 0);
+    ASSERT_EQ(setTimeout(Name(port), kShortTimeoutMs), 0);
+    reader_->control("fault hangup");
+    EXPECT_EQ(Exchange(port, "1001"), 104);
+
+    std::vector<int> codes;
+    for (int i = 0; i < 3; ++i) {
+        codes.push_back(Exchange(port, "1001"));
+    }
+    EXPECT_THAT(codes, ::testing::Each(::testing::Ne(0)));
+    EXPECT_THAT(codes, ::testing::Contains(111));
+    EXPECT_EQ(closePort(Name(port)), 0);
+}
+
 TEST_F(TransportTest, TcpPortChangeConnectsToTheNewPort) {
     SimProcess second({"--tcp", "2102"});
     std::string port = "127.0.0.1";
@@ -84,6 +103,10 @@ TEST_F(TransportTest, TcpPortChangeConnectsToTheNewPort) {
     EXPECT_EQ(Exchange(port, "1001"), 0) << errtxt;
     EXPECT_EQ(second.receivedCommands(), std::vector<std::string>{"1001"});
     EXPECT_TRUE(reader_->receivedCommands().empty());
+
+    EXPECT_EQ(setUdpPort(Name(port), 2400), 0);
+    EXPECT_EQ(_getPort(Name(port), &tcpPort), 0);
+    EXPECT_EQ(tcpPort, 2102u) << "the UDP port is a setting of its own";
 
     EXPECT_EQ(setTcpPort(Name(port), 2199), 107) << "nothing listens there";
     std::string closed = "127.0.0.2";
