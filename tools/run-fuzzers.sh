@@ -10,7 +10,8 @@ for f in "$build"/fuzzers/fuzz_*; do
     found=1
     corpus=$(mktemp -d)
     echo "fuzzing $(basename "$f") for ${secs}s"
-    "$f" -max_total_time="$secs" -print_final_stats=1 "$corpus" 2>&1 | tail -n 5
+    # A crashing input lands next to the fuzzer (not in the source tree) for replaying.
+    "$f" -max_total_time="$secs" -print_final_stats=1 -artifact_prefix="$build/fuzzers/" "$corpus" 2>&1 | tail -n 5
     rm -rf "$corpus"
 done
 [[ $found -eq 1 ]] || echo "no fuzz targets built"
