@@ -143,8 +143,11 @@ int _getOpenedDevices(char** names, int max) {
 // Whole names only: a name that does not fit with its blank and the terminator ends the list.
 int getOpenedDevicesVB(char* text, unsigned capacity) {
     clearDeviceLists();
-    if (text == nullptr || capacity == 0) {
-        return reportError(instCount == 0 ? 108 : 106);
+    if (text == nullptr) {
+        return reportError(110);
+    }
+    if (capacity == 0) {
+        return reportError(instCount == 0 ? 108 : 0); // no room for even a terminator
     }
     if (instCount == 0) {
         text[0] = '\0';
