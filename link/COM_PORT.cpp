@@ -3,11 +3,13 @@
 #include "SerialDevice.h"
 #include "SerialNameMap.h"
 
+#include "StatusCodes.h"
+
 namespace {
-// Transport codes: 104 no byte within the timeout, 107 the port cannot be cleared, 111 I/O failed.
-constexpr int kTimedOut = 104;
-constexpr int kClearFailed = 107;
-constexpr int kIoFailed = 111;
+// Transport results: no byte within the timeout, the port cannot be cleared, I/O failed.
+constexpr int kTimedOut = Status::Timeout;
+constexpr int kClearFailed = Status::FunctionSpecific;
+constexpr int kIoFailed = Status::FileHandle;
 } // namespace
 
 COM_PORT::COM_PORT() : device(new SerialDevice) {

@@ -1,5 +1,6 @@
 #include "ErrorTexts.h"
 
+#include "StatusCodes.h"
 #include "TextCopy.h"
 #include "dravlink.h"
 
@@ -16,34 +17,34 @@ struct ErrorText {
 
 // 104 and -1 share one entry.
 constexpr ErrorText kErrorTexts[kErrTextCount] = {
-    {0, "operation succesful", true},
-    {100, "invalid port name", true},
-    {101, "port error", true},
-    {102, "invalid port name or port already open", true},
-    {103, "wrong kind of port", true},
-    {104, "timeout", true},
-    {105, "checksum error", true},
-    {106, "overflow error", true},
-    {107, "Function specific error", false},
-    {108, "no device found!", true},
-    {109, "missing control character", true},
-    {110, "null pointer exception", true},
-    {111, "file handle error!", true},
-    {112, "IP not correctly set", true},
-    {113, "device error", true},
-    {114, "operation succesful", true},
-    {115, "wrong address format", true},
-    {116, "missing checksum", false},
-    {-2, "Port is not opened!", false},
-    {-3, "UDP-Socket error!", false},
+    {Status::Ok, "operation succesful", true},
+    {Status::InvalidName, "invalid port name", true},
+    {Status::PortError, "port error", true},
+    {Status::CannotOpen, "invalid port name or port already open", true},
+    {Status::WrongKind, "wrong kind of port", true},
+    {Status::Timeout, "timeout", true},
+    {Status::ChecksumError, "checksum error", true},
+    {Status::Overflow, "overflow error", true},
+    {Status::FunctionSpecific, "Function specific error", false},
+    {Status::NoDevice, "no device found!", true},
+    {Status::MissingControl, "missing control character", true},
+    {Status::NullPointer, "null pointer exception", true},
+    {Status::FileHandle, "file handle error!", true},
+    {Status::IpNotSet, "IP not correctly set", true},
+    {Status::DeviceError, "device error", true},
+    {Status::Configured, "operation succesful", true},
+    {Status::WrongAddressFormat, "wrong address format", true},
+    {Status::MissingChecksum, "missing checksum", false},
+    {Status::NotOpen, "Port is not opened!", false},
+    {Status::UdpSocket, "UDP-Socket error!", false},
 };
 
 char errTexts[kErrTextCount][kErrTextSize];
 bool errTextsReady = false;
 
 int entryOf(int code) {
-    if (code == -1) {
-        code = 104;
+    if (code == Status::TimeoutAlias) {
+        code = Status::Timeout;
     }
     for (int entry = 0; entry < kErrTextCount; ++entry) {
         if (kErrorTexts[entry].code == code) {
@@ -73,12 +74,17 @@ int reportError(int code) {
                        : kErrorTexts[entry].replaceable ? errTexts[entry]
                                                         : kErrorTexts[entry].defaultText;
     copyText(errtxt, sizeof errtxt, text);
-    return (code == 114 || code == 115 || code == 116) ? 0 : code;
+    return (code == Status::Configured || code == Status::WrongAddressFormat ||
+            code == Status::MissingChecksum)
+               ? Status::Ok
+               : code;
 }
 
 bool replaceErrorText(int code, const char* text) {
     ensureDefaults();
-    const bool accepted = code == 0 || (code >= 100 && code <= 115) || code == -1 || code == -2 || code == -3;
+    const bool accepted =
+        code == Status::Ok || (code >= Status::InvalidName && code <= Status::WrongAddressFormat) ||
+        code == Status::TimeoutAlias || code == Status::NotOpen || code == Status::UdpSocket;
     if (!accepted || text == nullptr) {
         return false;
     }

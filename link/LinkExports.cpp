@@ -5,6 +5,7 @@
 #include "ErrorTexts.h"
 #include "LinkTable.h"
 #include "NetworkSeam.h"
+#include "StatusCodes.h"
 #include "TextCopy.h"
 #include "USB.h"
 #include "dravlink.h"
@@ -54,7 +55,8 @@ void destroySlot(int slot) {
 }
 
 bool carriesText(int code) {
-    return code == 0 || code == 105 || code == 106 || code == 109 || code == 116;
+    return code == Status::Ok || code == Status::ChecksumError || code == Status::Overflow ||
+           code == Status::MissingControl || code == Status::MissingChecksum;
 }
 
 void keepResponse(const USERINST* link) {
@@ -69,22 +71,22 @@ int answerLengthOf(const USERINST* link) {
 
 int openPort(char* port) {
     if (isMissingName(port)) {
-        return reportError(100);
+        return reportError(Status::InvalidName);
     }
     if (findInstance(port) != kNotFound) {
-        return reportError(102);
+        return reportError(Status::CannotOpen);
     }
     const PortKind kind = portKind(port);
     if (kind == PortKind::Invalid) {
-        return reportError(100);
+        return reportError(Status::InvalidName);
     }
     // RS-485 names have no transport of their own; a full table takes no more links.
     if (kind == PortKind::Rs485 || instCount >= kMaxLinks) {
-        return reportError(102);
+        return reportError(Status::CannotOpen);
     }
     USERINST* link = createLink(kind);
     if (link == nullptr) {
-        return reportError(102);
+        return reportError(Status::CannotOpen);
     }
     storeName(link, port, kind);
     const int slot = instCount++;
@@ -93,29 +95,29 @@ int openPort(char* port) {
         --instCount;
         instTable[slot] = nullptr;
         delete link;
-        return reportError(102);
+        return reportError(Status::CannotOpen);
     }
-    return reportError(0);
+    return reportError(Status::Ok);
 }
 
 int closePort(char* port) {
     if (instCount == 0 || isMissingName(port)) {
-        return reportError(101);
+        return reportError(Status::PortError);
     }
     if (std::strncmp(port, "ALL", 2) == 0) {
         destroySlot(--instCount);
         clearDeviceLists();
-        return reportError(0);
+        return reportError(Status::Ok);
     }
     const int slot = findInstance(port);
     if (slot == kNotFound) {
-        return reportError(-2);
+        return reportError(Status::NotOpen);
     }
     destroySlot(slot);
     const int last = --instCount;
     instTable[slot] = instTable[last];
     instTable[last] = nullptr;
-    return reportError(0);
+    return reportError(Status::Ok);
 }
 
 int setPort(int) {
@@ -125,10 +127,10 @@ int setPort(int) {
 int readResponse(char* port, char* answer, int* answerLength) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(100);
+        return reportError(Status::InvalidName);
     }
     if (answerLength == nullptr) {
-        return reportError(110);
+        return reportError(Status::NullPointer);
     }
     const int code = link->leseDaten(answer, *answerLength);
     if (carriesText(code)) {
@@ -141,24 +143,25 @@ int readResponse(char* port, char* answer, int* answerLength) {
 int readResponseVB(char* port, char* answer, int answerCapacity) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(100);
+        return reportError(Status::InvalidName);
     }
     int code = link->leseDaten(answer, answerCapacity);
-    if (code == 0 || code == 106 || code == 109 || code == 116) {
+    if (code == Status::Ok || code == Status::Overflow || code == Status::MissingControl ||
+        code == Status::MissingChecksum) {
         keepResponse(link);
     } else {
-        code = 104;
+        code = Status::Timeout;
     }
     return reportError(code);
 }
 
 int writeCommand(char* port, char* command, int commandLength) {
     if (isMissingName(port)) {
-        return reportError(100);
+        return reportError(Status::InvalidName);
     }
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(-2);
+        return reportError(Status::NotOpen);
     }
     return reportError(link->writeCommand(command, commandLength));
 }
@@ -166,7 +169,7 @@ int writeCommand(char* port, char* command, int commandLength) {
 int clearBuffer(char* port) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(100);
+        return reportError(Status::InvalidName);
     }
     return reportError(link->clearBuffer());
 }
@@ -176,11 +179,11 @@ namespace {
 // Steps shared by request and requestVB: clear, send; 0 when the answer may be read.
 int clearAndSend(char* port, char* command, int commandLength) {
     if (isMissingName(port)) {
-        return 102;
+        return Status::CannotOpen;
     }
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return -2;
+        return Status::NotOpen;
     }
     const int cleared = link->clearBuffer();
     if (cleared != 0) {
@@ -209,11 +212,11 @@ int requestVB(char* port, char* command, int commandLength, char* answer, int an
 
 int readRaw(char* port, char* buffer, unsigned count) {
     if (isMissingName(port) || buffer == nullptr) {
-        return reportError(110);
+        return reportError(Status::NullPointer);
     }
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(-2);
+        return reportError(Status::NotOpen);
     }
     return reportError(link->readRaw(buffer, count));
 }
@@ -222,5 +225,5 @@ int writeRaw(char* port, char* buffer, unsigned count) {
     if (USERINST* link = findLink(port); link != nullptr && buffer != nullptr) {
         link->writeRaw(buffer, count);
     }
-    return reportError(0);
+    return reportError(Status::Ok);
 }

@@ -1,5 +1,7 @@
 #include "STXETX.h"
 
+#include "StatusCodes.h"
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -63,10 +65,10 @@ void STXETX::copyRxBuffer(const STXETX& other) {
 int STXETX::stxetxSende(char* data, int length, char* checksum) {
     sendTicks = nowMs();
     if (length < 0 || length > kMaxCommandLength) {
-        return 106; // does not fit the frame buffer: nothing is sent
+        return Status::Overflow; // does not fit the frame buffer: nothing is sent
     }
     if (data == nullptr && length > 0) {
-        return 110;
+        return Status::NullPointer;
     }
     char frame[kFrameBufferSize];
     frame[0] = kStx;
@@ -89,7 +91,7 @@ int STXETX::stxetxSende(char* data, int length, char* checksum) {
 int STXETX::stxetxEmpfange() {
     char first = 0;
     if (!receiveByte(&first)) {
-        return 104; // rxBuffer keeps the previous answer
+        return Status::Timeout; // rxBuffer keeps the previous answer
     }
     sendTicks = nowMs() - sendTicks;
     switch (first) {
@@ -119,7 +121,7 @@ int STXETX::receiveData(int position, int code) {
     while (position == 0 || rxBuffer[position - 1] != kEtx) {
         char byte = 0;
         if (!receiveByte(&byte)) {
-            code = 109;
+            code = Status::MissingControl;
             break;
         }
         storeByte(position++, byte);
@@ -133,12 +135,12 @@ int STXETX::receiveChecksum(int position, int code) {
     char bcc = 0;
     if (!receiveByte(&bcc)) {
         rxBuffer[last] = '\0';
-        return 116;
+        return Status::MissingChecksum;
     }
     storeByte(last, bcc);
     rxBuffer[last + 1] = '\0';
     if (crcPruefe(rxBuffer, last + 1) != 0) {
-        code = 105;
+        code = Status::ChecksumError;
     }
     rxBuffer[last] = '\0';
     return code;
@@ -152,7 +154,7 @@ int STXETX::receiveRaw(char first) {
         storeByte(position++, byte);
     }
     rxBuffer[position] = '\0';
-    return 109;
+    return Status::MissingControl;
 }
 
 // Keeps room for the byte and a terminator behind it.

@@ -4,6 +4,7 @@
 #include "ErrorTexts.h"
 #include "LinkTable.h"
 #include "NetworkSeam.h"
+#include "StatusCodes.h"
 #include "TextCopy.h"
 #include "dravlink.h"
 
@@ -19,10 +20,10 @@ bool takesSerialSettings(const USERINST* link) {
 // Checks shared by the timeout and rate functions: 110 no name, 108 not open.
 int settingsLink(const char* port, USERINST** link) {
     if (isMissingName(port)) {
-        return 110;
+        return Status::NullPointer;
     }
     *link = findLink(port);
-    return *link == nullptr ? 108 : 0;
+    return *link == nullptr ? Status::NoDevice : 0;
 }
 
 } // namespace
@@ -45,14 +46,14 @@ int getTimeout(char* port, unsigned* milliseconds) {
 
 int setFirstTimeout(char* port, unsigned milliseconds) {
     if (isMissingName(port)) {
-        return reportError(110);
+        return reportError(Status::NullPointer);
     }
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(100);
+        return reportError(Status::InvalidName);
     }
     if (portKind(link->portName) == PortKind::Usb) {
-        return reportError(103);
+        return reportError(Status::WrongKind);
     }
     return reportError(link->setFirstTimeout(milliseconds));
 }
@@ -70,12 +71,12 @@ int setBaud(char* port, unsigned long baud) {
         return reportError(sendNetworkBaud(port, baud));
     }
     if (!takesSerialSettings(link)) {
-        return reportError(103);
+        return reportError(Status::WrongKind);
     }
     link->baud = baud;
     link->trenneAnschluss();
-    // 1 ("Unknown error"): the link stays in the table with its port closed.
-    return reportError(link->oeffneAnschluss(port) == 0 ? 0 : 1);
+    // UnknownError: the link stays in the table with its port closed.
+    return reportError(link->oeffneAnschluss(port) == 0 ? Status::Ok : Status::UnknownError);
 }
 
 int getBaud(char* port, unsigned long* baud) {
@@ -84,30 +85,30 @@ int getBaud(char* port, unsigned long* baud) {
         return reportError(code);
     }
     if (!takesSerialSettings(link)) {
-        return reportError(103);
+        return reportError(Status::WrongKind);
     }
     if (baud == nullptr) {
-        return reportError(110);
+        return reportError(Status::NullPointer);
     }
     *baud = link->baud;
-    return reportError(0);
+    return reportError(Status::Ok);
 }
 
 int setProtocol(char*, char protocol) {
-    return reportError(protocol == 0 ? 0 : 109);
+    return reportError(protocol == 0 ? Status::Ok : Status::MissingControl);
 }
 
 int getProtocol(char* port, char* protocol) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(108);
+        return reportError(Status::NoDevice);
     }
     return reportError(link->getProtocol(protocol));
 }
 
 int errTxt(char* text) {
     if (text == nullptr) {
-        return 110;
+        return Status::NullPointer;
     }
     copyText(text, sizeof errtxt, errtxt);
     return 0;
@@ -115,7 +116,7 @@ int errTxt(char* text) {
 
 int setErrTxt(char* text, int code) {
     replaceErrorText(code, text);
-    return reportError(0);
+    return reportError(Status::Ok);
 }
 
 int dravlink_version(char* text, unsigned capacity) {
@@ -128,7 +129,7 @@ int _getOpenedDevices(char** names, int max) {
         if (names != nullptr) {
             names[0] = nullptr;
         }
-        return reportError(108);
+        return reportError(Status::NoDevice);
     }
     for (int i = 0; i < instCount && i + 1 <= max && names != nullptr; ++i) {
         names[i] = devs[i] = instTable[i]->portName;
@@ -137,21 +138,21 @@ int _getOpenedDevices(char** names, int max) {
             devs[i + 1] = nullptr;
         }
     }
-    return reportError(0);
+    return reportError(Status::Ok);
 }
 
 // Whole names only: a name that does not fit with its blank and the terminator ends the list.
 int getOpenedDevicesVB(char* text, unsigned capacity) {
     clearDeviceLists();
     if (text == nullptr) {
-        return reportError(110);
+        return reportError(Status::NullPointer);
     }
     if (capacity == 0) {
-        return reportError(instCount == 0 ? 108 : 0); // no room for even a terminator
+        return reportError(instCount == 0 ? Status::NoDevice : Status::Ok); // no room for even a terminator
     }
     if (instCount == 0) {
         text[0] = '\0';
-        return reportError(108);
+        return reportError(Status::NoDevice);
     }
     size_t length = strnlen(text, capacity);
     if (length == capacity) {
@@ -173,5 +174,5 @@ int getOpenedDevicesVB(char* text, unsigned capacity) {
     if (appended) {
         text[length - 1] = kCarriageReturn;
     }
-    return reportError(0);
+    return reportError(Status::Ok);
 }

@@ -1,7 +1,9 @@
 #include "USB.h"
 
+#include "StatusCodes.h"
+
 namespace {
-constexpr int kNothingArrived = 104;
+constexpr int kNothingArrived = Status::Timeout;
 }
 
 int USB::empfange(char*, int*) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "StatusCodes.h"
 #include "TextCopy.h"
 
 namespace {
@@ -18,24 +19,24 @@ struct LinkTextDefault {
 
 // One slot per code, in the slot order of linkTexts.
 constexpr LinkTextDefault kLinkTextDefaults[kLinkTextCount] = {
-    {100, "Invalid portname"},
-    {101, "Port not opened"},
-    {102, "Invalid port Name or Port allready opened"},
-    {103, "Wrong kind of port"},
-    {104, "Timeout!"},
-    {106, "Overflow error"},
-    {107, "Function specific error"},
-    {105, "Checksum Error"},
-    {111, "file handle or memory error!"},
-    {108, "No device found!"},
-    {110, "Nullpointer exeption"},
-    {109, "Wrong protocol specifier"},
-    {114, "Device succsessfully configured"},
-    {113, "Device not correctly reset"},
-    {112, "IP-Adress not correctly set"},
-    {115, "Wrong IP adress format"},
-    {116, ""},
-    {0, "OK!"},
+    {Status::InvalidName, "Invalid portname"},
+    {Status::PortError, "Port not opened"},
+    {Status::CannotOpen, "Invalid port Name or Port allready opened"},
+    {Status::WrongKind, "Wrong kind of port"},
+    {Status::Timeout, "Timeout!"},
+    {Status::Overflow, "Overflow error"},
+    {Status::FunctionSpecific, "Function specific error"},
+    {Status::ChecksumError, "Checksum Error"},
+    {Status::FileHandle, "file handle or memory error!"},
+    {Status::NoDevice, "No device found!"},
+    {Status::NullPointer, "Nullpointer exeption"},
+    {Status::MissingControl, "Wrong protocol specifier"},
+    {Status::Configured, "Device succsessfully configured"},
+    {Status::DeviceError, "Device not correctly reset"},
+    {Status::IpNotSet, "IP-Adress not correctly set"},
+    {Status::WrongAddressFormat, "Wrong IP adress format"},
+    {Status::MissingChecksum, ""},
+    {Status::Ok, "OK!"},
 };
 
 int slotOf(int code) {
@@ -48,7 +49,7 @@ int slotOf(int code) {
 }
 
 bool isReplaceableByLink(int code) {
-    return code == 0 || (code >= 100 && code <= 113);
+    return code == Status::Ok || (code >= Status::InvalidName && code <= Status::DeviceError);
 }
 
 } // namespace
@@ -111,10 +112,10 @@ int USERINST::setBaud(unsigned long rate) {
 
 int USERINST::getBaud(unsigned* rate) {
     if (rate == nullptr) {
-        return state(110);
+        return state(Status::NullPointer);
     }
     *rate = static_cast<unsigned>(baud);
-    return state(0);
+    return state(Status::Ok);
 }
 
 int USERINST::setLanPara(char*) {
@@ -147,7 +148,8 @@ int USERINST::writeCommand(char* command, int length) {
 
 int USERINST::leseDaten(char* answer, int capacity) {
     const int code = stxetxEmpfange();
-    const bool carriesText = code == 0 || code == 105 || code == 109 || code == 116;
+    const bool carriesText = code == Status::Ok || code == Status::ChecksumError ||
+                             code == Status::MissingControl || code == Status::MissingChecksum;
     if (!carriesText || answer == nullptr || rxBuffer == nullptr) {
         return state(code);
     }
@@ -160,7 +162,7 @@ int USERINST::leseDaten(char* answer, int capacity) {
         std::memcpy(answer, rxBuffer, capacity - 1);
         answer[capacity - 1] = '\0';
     }
-    return state(106);
+    return state(Status::Overflow);
 }
 
 int USERINST::readResponse(char* answer, int capacity) {
@@ -197,7 +199,7 @@ int USERINST::clearBuffer() {
 
 int USERINST::setTimeout(unsigned milliseconds) {
     timeout = milliseconds;
-    return state(0);
+    return state(Status::Ok);
 }
 
 int USERINST::setFirstTimeout(unsigned milliseconds) {
@@ -206,33 +208,33 @@ int USERINST::setFirstTimeout(unsigned milliseconds) {
 
 int USERINST::getTimeout(unsigned* milliseconds) {
     if (milliseconds == nullptr) {
-        return state(110);
+        return state(Status::NullPointer);
     }
     *milliseconds = timeout;
-    return state(0);
+    return state(Status::Ok);
 }
 
 int USERINST::getFirstTimeout(unsigned* milliseconds) {
     return getTimeout(milliseconds);
 }
 int USERINST::setProtocol(char) {
-    return state(0);
+    return state(Status::Ok);
 }
 
 int USERINST::getProtocol(char* protocol) {
     if (protocol == nullptr) {
-        return state(110);
+        return state(Status::NullPointer);
     }
     *protocol = rs485Mode;
-    return state(0);
+    return state(Status::Ok);
 }
 
 int USERINST::getPort(unsigned* port) {
     if (port == nullptr) {
-        return state(110);
+        return state(Status::NullPointer);
     }
     *port = static_cast<unsigned>(tcpPort);
-    return state(0);
+    return state(Status::Ok);
 }
 
 int USERINST::setzeBaudrate(unsigned long rate) {
@@ -245,35 +247,36 @@ int USERINST::setzeBaudrate(unsigned long rate) {
 // effect when the open applies the line settings.
 int USERINST::reconnectAfterRateChange() {
     if (konfig()) {
-        return state(0);
+        return state(Status::Ok);
     }
-    return state(oeffneAnschluss(portName) == 0 ? 0 : 107);
+    return state(oeffneAnschluss(portName) == 0 ? Status::Ok : Status::FunctionSpecific);
 }
 
 int USERINST::state(int code) {
     const char* text = "Unknown error";
     int result = code;
     switch (code) {
-    case 0:
+    case Status::Ok:
         text = "OK!";
         break;
-    case 107:
+    case Status::FunctionSpecific:
         text = "Function specific error";
         break;
-    case -1:
-        text = linkTexts[slotOf(104)];
+    case Status::TimeoutAlias:
+        text = linkTexts[slotOf(Status::Timeout)];
         break;
-    case -2:
+    case Status::NotOpen:
         text = "Port is not opened!";
         break;
-    case -3:
+    case Status::UdpSocket:
         text = "UDP-Socket error!";
         break;
     default:
         if (slotOf(code) >= 0) {
             text = linkTexts[slotOf(code)];
         }
-        if (code == 114 || code == 115 || code == 116) {
+        if (code == Status::Configured || code == Status::WrongAddressFormat ||
+            code == Status::MissingChecksum) {
             result = 0;
         }
         break;
