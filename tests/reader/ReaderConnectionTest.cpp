@@ -174,6 +174,21 @@ TEST_F(ReaderConnectionTest, ResetRestartsTheReaderAndConfiguresItAgain) {
     EXPECT_EQ(reader->RfOn(), 0) << "the port was opened again";
 }
 
+TEST_F(ReaderConnectionTest, ResetWhosePortDoesNotReturnLeavesTheCommandsUnanswered) {
+    StartSim();
+    reader = std::make_unique<InstantRestartReader>(&console);
+    Connect();
+    setenv("DRAVLINK_COM3", "/nonexistent/ttyReader", 1); // the adapter is gone after the restart
+
+    reader->ResetReader();
+
+    EXPECT_EQ(Sent(), std::vector<std::string>{"1001"});
+    EXPECT_EQ(reader->openResult, 102);
+    EXPECT_EQ(console.lines[4], "TORVEXA power off\n");
+    EXPECT_EQ(console.lines.back(), "TX >> S1c31030001\n") << "no answer without a port";
+    EXPECT_EQ(reader->configResult, -2);
+}
+
 TEST_F(ReaderConnectionTest, ResetWithoutReaderOnlyLogs) {
     StartSim();
     reader->ResetReader();

@@ -55,4 +55,15 @@ TEST_F(ReaderExchangeTest, PortNotOpenLogsOnlyTheCommand) {
     EXPECT_EQ(console.lines, std::vector<std::string>{"TX >> SF00001\n"});
 }
 
+TEST_F(ReaderExchangeTest, OverlongCommandLineStillEndsItsLine) {
+    const std::string command(CReader::kBufferSize - 1, '7');
+    reader->Exchange(command.c_str(), static_cast<int>(command.size()));
+    ASSERT_EQ(console.lines.size(), 1u);
+    const std::string& line = console.lines[0];
+    EXPECT_EQ(line.size(), static_cast<size_t>(CReader::kBufferSize - 1));
+    EXPECT_EQ(line.rfind("TX >> S777", 0), 0u);
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(reader->commandLength, CReader::kBufferSize - 1);
+}
+
 } // namespace
