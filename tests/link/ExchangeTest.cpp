@@ -83,9 +83,27 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"raw", "ABC", 109, "ABC"},
                       AnswerCase{"dataStartingWithA", bytes({0x02, 0x41, 0x03, 0x40}), 105, "A"},
                       AnswerCase{"cutBeforeEtx", bytes({0x02, 0x31, 0x32}), 0, "1"},
-                      AnswerCase{"bccIsXoff", FakeReader::frame("1#"), 0, "1#"},
                       AnswerCase{"long", FakeReader::frame(std::string(300, '7')), 0, std::string(300, '7')}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.what); });
+
+// The port starts with a fresh terminal's XON/XOFF on; a checksum of 0x13 must neither vanish nor
+// stop the line.
+TEST_F(ExchangeTest, ChecksumBytesLikeXoffArriveIntact) {
+    const std::string answer = FakeReader::frame("1#");
+    ASSERT_EQ(answer.back(), 0x13);
+    reader.reply(answer);
+    ASSERT_EQ(writeCommand(name("COM1"), name("1001"), 4), 0);
+    char text[16];
+    int length = sizeof text;
+    EXPECT_EQ(readResponse(name("COM1"), text, &length), 0);
+    EXPECT_STREQ(errtxt, "operation succesful");
+    EXPECT_STREQ(text, "1#");
+
+    reader.reply(FakeReader::frame("next"));
+    std::string next;
+    EXPECT_EQ(exchange("1001", &next), 0);
+    EXPECT_EQ(next, "next");
+}
 
 TEST_F(ExchangeTest, MissingChecksumIsSuccessWithItsOwnText) {
     reader.send(bytes({0x02, 0x31, 0x32, 0x03}));
