@@ -41,6 +41,8 @@ int RunAndWait(const std::vector<std::string>& command) {
         return -1;
     }
     if (pid == 0) {
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
         execvp(argv[0], argv.data());
         _exit(127);
     }

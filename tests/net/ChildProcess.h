@@ -4,7 +4,7 @@
 #include <sys/types.h>
 #include <vector>
 
-// Runs a command (no shell) and returns its exit status, or -1 when it could not run.
+// Runs a command (no shell, its output dropped) and returns its exit status, or -1 when it could not run.
 int RunAndWait(const std::vector<std::string>& command);
 
 // A peer program for a test: started from the calling thread (so inside that thread's network
