@@ -66,6 +66,18 @@ TEST(StatusTextTest, LinkTextsFollowTheirOwnTable) {
     EXPECT_EQ(std::string(link.currentText), std::string(99, 'T'));
 }
 
+// Copies of a link are member-wise except for the receive buffer, which each copy owns.
+TEST(LinkClassTest, CopiesOwnTheirReceiveBuffers) {
+    USB original;
+    original.setTimeout(7);
+    USB copy(original);
+    USB assigned;
+    assigned = copy;
+    EXPECT_NE(copy.rxBuffer, original.rxBuffer);
+    EXPECT_NE(assigned.rxBuffer, copy.rxBuffer);
+    EXPECT_EQ(assigned.timeout, 7u);
+}
+
 TEST(StatusTextTest, VersionNeedsRoomForItsTerminator) {
     const std::string version = "Dravlink Version 3.2.5";
     char text[32] = "old";
