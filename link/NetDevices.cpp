@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <thread>
 
@@ -22,7 +23,7 @@ constexpr int kAddressNotSet = 112;
 constexpr int kDeviceError = 113;
 constexpr int kConfigured = 114;
 constexpr int kWrongAddressFormat = 115;
-constexpr int kNoDeviceFound = 108;
+constexpr int kNoDeviceFound = 108; // also: name not open, for the settings functions
 constexpr int kNotOpen = -2;
 
 // The device server's configuration password: a setting of the host, never built in.
@@ -42,30 +43,42 @@ constexpr int kComebackPauseMs = 1000;
 constexpr int kAcceptedAt = 23;
 constexpr const char* kAccepted = "Succes";
 constexpr size_t kMaxSendTimeDigits = 9;
+constexpr int kCommandSize = 64;
 
 enum MessageType : unsigned char { kSearch = 1, kSetAddress = 3, kRestart = 5, kSwitchToDhcp = 7 };
 
 // A configuration datagram: header "DIGI", type and payload length big-endian, then the payload.
 class DeviceMessage {
 public:
-    explicit DeviceMessage(MessageType type) : length_(8) {
-        std::memcpy(bytes_, "DIGI", 4);
-        bytes_[4] = 0;
-        bytes_[5] = type;
+    explicit DeviceMessage(MessageType type) : length_(kHeaderSize) {
+        std::memcpy(bytes_, kMagic, kMagicSize);
+        bytes_[kMagicSize] = 0;
+        bytes_[kMagicSize + 1] = type;
+        setPayloadLength();
     }
     ~DeviceMessage() { explicit_bzero(bytes_, sizeof bytes_); } // the DHCP message holds the password
     void add(const unsigned char* data, int count) {
         std::memcpy(bytes_ + length_, data, static_cast<size_t>(count));
         length_ += count;
-        bytes_[6] = static_cast<unsigned char>((length_ - 8) >> 8);
-        bytes_[7] = static_cast<unsigned char>(length_ - 8);
+        setPayloadLength();
     }
     void add(unsigned char byte) { add(&byte, 1); }
     char* data() { return reinterpret_cast<char*>(bytes_); }
     unsigned length() const { return static_cast<unsigned>(length_); }
 
 private:
-    unsigned char bytes_[64];
+    static constexpr const char* kMagic = "DIGI";
+    static constexpr int kMagicSize = 4;
+    static constexpr int kHeaderSize = 8;
+    static constexpr int kCapacity = 64; // the longest message has 27 bytes
+
+    void setPayloadLength() {
+        const int payload = length_ - kHeaderSize;
+        bytes_[kHeaderSize - 2] = static_cast<unsigned char>(payload >> 8);
+        bytes_[kHeaderSize - 1] = static_cast<unsigned char>(payload);
+    }
+
+    unsigned char bytes_[kCapacity];
     int length_;
 };
 
@@ -161,8 +174,8 @@ int switchToDhcp(const unsigned char* hardware) {
     return reportError(back ? 0 : kAddressNotSet);
 }
 
-// The first entry of devs when a search filled it (neither null nor all-ones), else null; entry
-// counts from 1 and must lie within the search result.
+// Entry device (counted from 1) of the last search, or null when no search filled devs or its list
+// ends before that entry.
 const char* searchEntry(int device) {
     if (device < 1 || device > static_cast<int>(sizeof devs / sizeof devs[0])) {
         return nullptr;
@@ -226,7 +239,7 @@ int _showDeviceList(char* text) {
 
 int showDeviceListVB(char* text, int* count) {
     const int devices = runSearch(nullptr);
-    if (!isMissingName(text)) {
+    if (!isMissingName(text) && text != deviceList) {
         text[0] = '\0';
         for (int i = 0; i < devices; ++i) {
             std::strcat(text, devs[i]); // each entry ends with its line feed
@@ -275,11 +288,12 @@ int _set_tcpipTimeout(char* sendTime, char* address) {
     if (!onlyDigits(sendTime)) {
         return reportError(kNotAccepted);
     }
-    char sendTimeCommand[64];
+    char sendTimeCommand[kCommandSize];
     std::snprintf(sendTimeCommand, sizeof sendTimeCommand, "set tcpserial sendtime=%s\n", sendTime);
     const char* const commands[] = {"set tcpserial buffered=on\n", "set tcpserial sendcount=1002\n",
                                     sendTimeCommand};
-    return reportError(TCPIP::sendDeviceCommands(isMissingName(address) ? nullptr : address, commands, 3));
+    return reportError(TCPIP::sendDeviceCommands(isMissingName(address) ? nullptr : address, commands,
+                                                 static_cast<int>(std::size(commands))));
 }
 
 int setMac(char* text, int device) {
@@ -313,7 +327,7 @@ int setMacNew(char* destination, char* source) {
 int _getPort(char* port, unsigned* tcpPort) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(108);
+        return reportError(kNoDeviceFound);
     }
     auto* network = dynamic_cast<TCPIP*>(link);
     if (network == nullptr) {
@@ -327,7 +341,7 @@ int _getPort(char* port, unsigned* tcpPort) {
 
 int setTcpPort(char* port, int number) {
     if (isMissingName(port)) {
-        return reportError(107);
+        return reportError(kNotAccepted);
     }
     int code = 0;
     TCPIP* network = networkLink(port, &code);
@@ -335,7 +349,7 @@ int setTcpPort(char* port, int number) {
         return reportError(code);
     }
     if (!validPort(number)) {
-        return reportError(107);
+        return reportError(kNotAccepted);
     }
     // Connects again at once, to the same address at the new port.
     network->tcpPort = number;
@@ -345,7 +359,7 @@ int setTcpPort(char* port, int number) {
 
 int setUdpPort(char* port, int number) {
     if (isMissingName(port)) {
-        return reportError(107);
+        return reportError(kNotAccepted);
     }
     int code = 0;
     TCPIP* network = networkLink(port, &code);
@@ -353,14 +367,14 @@ int setUdpPort(char* port, int number) {
         return reportError(code);
     }
     if (!validPort(number)) {
-        return reportError(107);
+        return reportError(kNotAccepted);
     }
     network->setUDPPort(number);
     return reportError(0);
 }
 
 int sendNetworkBaud(const char* address, unsigned long baud) {
-    char command[64];
+    char command[kCommandSize];
     std::snprintf(command, sizeof command, "set serial baudrate=%lu\n", baud);
     const char* const commands[] = {command};
     return TCPIP::sendDeviceCommands(address, commands, 1);
