@@ -67,7 +67,7 @@ int COM_PORT::empfange(char* bytes, int* count) {
         return 0;
     }
     if (!deviceReady()) {
-        return kIoFailed;
+        return kLinkLost;
     }
     switch (device->read(bytes, *count, timeout)) {
     case SerialDevice::ReadResult::Arrived:
@@ -78,7 +78,7 @@ int COM_PORT::empfange(char* bytes, int* count) {
     case SerialDevice::ReadResult::Failed:
     default:
         device->close();
-        return kIoFailed;
+        return kLinkLost;
     }
 }
 

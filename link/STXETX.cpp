@@ -90,27 +90,35 @@ int STXETX::stxetxSende(char* data, int length, char* checksum) {
 
 int STXETX::stxetxEmpfange() {
     char first = 0;
-    if (!receiveByte(&first)) {
+    const int got = receiveByte(&first);
+    if (got == kLinkLost) {
+        return kLinkLost;
+    }
+    if (got != Status::Ok) {
         return Status::Timeout; // rxBuffer keeps the previous answer
     }
     sendTicks = nowMs() - sendTicks;
     switch (first) {
     case kStx:
         rxBuffer[0] = '\0';
-        return receiveData(0, 0);
+        return receiveData(0, Status::Ok);
     case kAck:
     case kSyn: {
         char next = first;
-        if (!receiveByte(&next)) {
+        const int gotNext = receiveByte(&next);
+        if (gotNext == kLinkLost) {
+            return abandonFrame();
+        }
+        if (gotNext != Status::Ok) {
             next = first;
         }
         storeByte(0, next == kStx ? (first == kAck ? 'A' : 'S') : next);
-        return receiveData(1, 0);
+        return receiveData(1, Status::Ok);
     }
     case kNak:
         storeByte(0, 'N');
         rxBuffer[1] = '\0';
-        return 0;
+        return Status::Ok;
     default:
         return receiveRaw(first);
     }
@@ -120,7 +128,11 @@ int STXETX::stxetxEmpfange() {
 int STXETX::receiveData(int position, int code) {
     while (position == 0 || rxBuffer[position - 1] != kEtx) {
         char byte = 0;
-        if (!receiveByte(&byte)) {
+        const int got = receiveByte(&byte);
+        if (got == kLinkLost) {
+            return abandonFrame();
+        }
+        if (got != Status::Ok) {
             code = Status::MissingControl;
             break;
         }
@@ -133,7 +145,11 @@ int STXETX::receiveData(int position, int code) {
 int STXETX::receiveChecksum(int position, int code) {
     const int last = position > 0 ? position - 1 : 0;
     char bcc = 0;
-    if (!receiveByte(&bcc)) {
+    const int got = receiveByte(&bcc);
+    if (got == kLinkLost) {
+        return abandonFrame();
+    }
+    if (got != Status::Ok) {
         rxBuffer[last] = '\0';
         return Status::MissingChecksum;
     }
@@ -150,11 +166,21 @@ int STXETX::receiveRaw(char first) {
     int position = 0;
     storeByte(position++, first);
     char byte = 0;
-    while (position < kMaxRawAnswer && receiveByte(&byte)) {
+    int got = Status::Ok;
+    while (position < kMaxRawAnswer && (got = receiveByte(&byte)) == Status::Ok) {
         storeByte(position++, byte);
+    }
+    if (got == kLinkLost) {
+        return abandonFrame();
     }
     rxBuffer[position] = '\0';
     return Status::MissingControl;
+}
+
+// A frame broken off by a lost link is no answer: nothing of it may pass for received text.
+int STXETX::abandonFrame() {
+    rxBuffer[0] = '\0';
+    return kLinkLost;
 }
 
 // Keeps room for the byte and a terminator behind it.
@@ -170,9 +196,9 @@ void STXETX::storeByte(int position, char byte) {
     rxBuffer[position] = byte;
 }
 
-bool STXETX::receiveByte(char* byte) {
+int STXETX::receiveByte(char* byte) {
     int one = 1;
-    return empfange(byte, &one) == 0;
+    return empfange(byte, &one);
 }
 
 // text holds the answer with the received checksum as its last character. A leading A or S stands

@@ -3,6 +3,7 @@
 #ifndef DRAVLINK_STXETX_H
 #define DRAVLINK_STXETX_H
 
+#include "StatusCodes.h"
 #include "USERINST.h"
 
 // Control bytes of the frame protocol.
@@ -14,6 +15,9 @@ constexpr char kSyn = 0x16;
 // The frame buffer holds STX, the command, ETX and the checksum.
 constexpr int kFrameBufferSize = 1000;
 constexpr int kMaxCommandLength = kFrameBufferSize - 3;
+// Transport result that ends a receive at once: the link itself is gone (a hang-up, an unplugged
+// adapter). Any other failure counts as a byte that did not arrive in time.
+constexpr int kLinkLost = Status::PortError;
 
 class DRAVLINK_API STXETX : public USERINST {
 public:
@@ -36,7 +40,8 @@ private:
     int crcPruefe(const char* text, int length);
     int steuerZeichen(char* c);
     int aktEmpfPuffer();
-    bool receiveByte(char* byte);
+    int receiveByte(char* byte);
+    int abandonFrame();
     void storeByte(int position, char byte);
     int receiveData(int position, int code);
     int receiveChecksum(int position, int code);

@@ -13,12 +13,13 @@
  * characters only (COM100 is remembered as COM10).
  *
  * Every function returns an int status code and leaves the code's text in `errtxt`:
- *     0 success                  100 invalid port name        101 port error / nothing to close
+ *     0 success                  100 invalid port name        101 nothing to close, or the port's
+ *                                                             device went away (hang-up, unplugged)
  *   102 already open or the port cannot be opened             103 wrong kind of port
  *   104 timeout (also -1)        105 checksum error           106 overflow (answer or command too long)
  *   107 function specific error  108 no device found / not open for the settings functions
  *   109 missing control character or protocol value not 0     110 null pointer (no name given)
- *   111 transport send/receive failed (e.g. the device was unplugged)
+ *   111 transport send or receive failed
  *   112 IP not correctly set     113 device error             -2 port is not opened   -3 UDP socket error
  * A port name argument equal to the all-ones pointer value ((char*)-1), or a null pointer, counts as
  * "no name given".
@@ -77,8 +78,9 @@ DRAVLINK_API int setPort(int value);
    *answerLength in: capacity of answer (at least 1); out: full length of the answer text.
    0 ok (also for a frame without checksum); 104 timeout; 105 checksum error; 106 answer longer than
    the capacity (answer holds its first capacity-1 characters) or command longer than 997 bytes;
-   107 the port could not be cleared; 109 answer without control characters; 111 send failed;
-   102 no name; -2 name not open. */
+   107 the port could not be cleared (its device is gone); 109 answer without control characters;
+   101 the device went away during the answer; 111 send failed; 102 no name; -2 name not open.
+   A serial link whose device went away opens it again by itself once it is back. */
 DRAVLINK_API int request(char* port, char* command, int commandLength, char* answer, int* answerLength);
 /* As request, with the answer capacity passed by value; every receive failure except 106 and 109
    (a checksum error included) is reported as 104. */
@@ -92,8 +94,8 @@ DRAVLINK_API int readResponse(char* port, char* answer, int* answerLength);
 DRAVLINK_API int readResponseVB(char* port, char* answer, int answerCapacity);
 /* Discards pending input and output. 0; 107 transport failure; 100 no name or not open. */
 DRAVLINK_API int clearBuffer(char* port);
-/* Reads count bytes without framing within the link's timeout. 0; 104 timeout; 111 failure;
-   110 no name; -2 not open. */
+/* Reads count bytes without framing within the link's timeout. 0; 104 timeout; 101 the device went
+   away; 111 failure; 110 no name; -2 not open. */
 DRAVLINK_API int readRaw(char* port, char* buffer, unsigned count);
 /* Sends count bytes without framing when the name is open; always 0. */
 DRAVLINK_API int writeRaw(char* port, char* buffer, unsigned count);

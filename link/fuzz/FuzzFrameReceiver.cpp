@@ -1,5 +1,5 @@
 // Feeds arbitrary answer bytes to the frame receiver, one byte per transport read; the input running
-// out stands for a silent reader.
+// out stands for a silent reader (even length) or a reader that hung up (odd length).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +16,7 @@ public:
     int empfange(char* bytes, int* count) override {
         for (int i = 0; i < *count; ++i) {
             if (position == size) {
-                return 104;
+                return size % 2 == 0 ? Status::Timeout : kLinkLost;
             }
             bytes[i] = static_cast<char>(data[position++]);
         }
@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Two frames in a row: the second starts with the buffer the first one grew.
     for (int frame = 0; frame < 2; ++frame) {
         const int code = link.stxetxEmpfange();
-        const bool known = code == 0 || code == 104 || code == 105 || code == 109 || code == 116;
+        const bool known = code == Status::Ok || code == Status::Timeout || code == Status::ChecksumError ||
+                           code == Status::MissingControl || code == Status::MissingChecksum ||
+                           code == kLinkLost;
         if (!known || std::strlen(link.rxBuffer) != static_cast<size_t>(link.aktEmpfDatLaenge())) {
             std::abort();
         }

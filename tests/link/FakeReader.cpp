@@ -63,8 +63,8 @@ void FakeReader::replyPaced(const std::string& bytes, unsigned long bitsPerSecon
     addStep({Step::Kind::Paced, {{std::chrono::milliseconds(0), bytes}}, bitsPerSecond});
 }
 
-void FakeReader::replyThenHangUp(const std::string& bytes) {
-    addStep({Step::Kind::HangUp, {{std::chrono::milliseconds(0), bytes}}, 0});
+void FakeReader::replyThenHangUp(const std::string& bytes, std::chrono::milliseconds pause) {
+    addStep({Step::Kind::HangUp, {{std::chrono::milliseconds(0), bytes}, {pause, ""}}, 0});
 }
 
 void FakeReader::stayQuiet() {

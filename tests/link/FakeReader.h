@@ -29,7 +29,9 @@ public:
     void replyInParts(const std::vector<std::pair<std::chrono::milliseconds, std::string>>& parts);
     // Answer bytes leave at the pace of a serial line (10 bits a byte) at bitsPerSecond.
     void replyPaced(const std::string& bytes, unsigned long bitsPerSecond);
-    void replyThenHangUp(const std::string& bytes);
+    // Answers with bytes, then closes its side after a pause, as a cable pulled in mid-answer.
+    void replyThenHangUp(const std::string& bytes,
+                         std::chrono::milliseconds pause = std::chrono::milliseconds(0));
     void stayQuiet();
 
     // Writes bytes at once, not as the answer to a command.

@@ -88,9 +88,10 @@ TEST_F(SerialTransportTest, SetBaudReopensAtTheNewRate) {
 }
 
 TEST_F(SerialTransportTest, HangUpInTheMiddleOfAnAnswerFailsWithoutSpinning) {
-    reader.replyThenHangUp(bytes({0x02, 0x31, 0x32}));
+    reader.replyThenHangUp(bytes({0x02, 0x31, 0x32}), milliseconds(kTestTimeoutMs / 5));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(exchange(), 0);
+    EXPECT_EQ(exchange(), 101) << "a lost line, not a frame without checksum";
+    EXPECT_STREQ(errtxt, "port error");
     EXPECT_LE(std::chrono::steady_clock::now() - start, milliseconds(kTestTimeoutMs * 3));
 
     const double cpuBefore = cpuSeconds();
@@ -110,8 +111,8 @@ TEST_F(SerialTransportTest, HangUpBeforeTheFirstByteIsReportedAsFailure) {
     char byte = 0;
     ASSERT_EQ(writeCommand(name("COM2"), name("1001"), 4), 0);
     ASSERT_TRUE(reader.waitScriptDone());
-    EXPECT_EQ(readRaw(name("COM2"), &byte, 1), 111);
-    EXPECT_STREQ(errtxt, "file handle error!");
+    EXPECT_EQ(readRaw(name("COM2"), &byte, 1), 101);
+    EXPECT_STREQ(errtxt, "port error");
 }
 
 // As an unplugged adapter that is plugged in again: the link name leads through a symlink.
