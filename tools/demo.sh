@@ -1,5 +1,64 @@
 #!/usr/bin/env bash
-# The main job: the program against the simulator. Filled in as the program grows.
+# The program against the simulator: readersim plays a TORVEXA RKB reader with a sensor tag on a
+# pseudo-terminal that the program sees as COM3; the other ports lead nowhere, so a scan is quick.
+# With a display, tempmon opens: click Connect, Scan, OK and the status bar shows "TORVEXA RKB".
+# Without one, the tour program does the clicking under Xvfb and leaves screenshots in a folder.
 set -euo pipefail
+
 build=${1:-build}
-echo "demo: nothing to show yet in $build"
+readersim="$build/sim/readersim"
+tempmon="$build/ui/tempmon"
+tour="$build/ui/tempmon_tour"
+readerPort=3
+shots="$build/demo-screenshots"
+
+for program in "$readersim" "$tempmon" "$tour"; do
+    [ -x "$program" ] || { echo "demo: $program is missing; run 'make build' first" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/tempmon-demo-XXXXXX)
+simPid=""
+cleanup() {
+    if [ -n "$simPid" ]; then
+        echo quit >&3 2>/dev/null || true
+        wait "$simPid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The simulator reads control lines on stdin; a fifo held open keeps it running until "quit".
+mkfifo "$work/control"
+"$readersim" --family RKB --log "$work/commands.log" <"$work/control" >"$work/readersim.out" 2>&1 &
+simPid=$!
+exec 3>"$work/control"
+for _ in $(seq 100); do
+    grep -q '^READY' "$work/readersim.out" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q '^READY' "$work/readersim.out" || { echo "demo: readersim did not start" >&2; cat "$work/readersim.out" >&2; exit 1; }
+pty=$(sed -n 's/^PTY //p' "$work/readersim.out" | head -n1)
+
+for port in 1 2 3 4 5 6 7 8 9; do
+    export "DRAVLINK_COM$port=$work/no-device-COM$port"
+done
+export "DRAVLINK_COM$readerPort=$pty"
+echo "demo: readersim (TORVEXA RKB) on $pty as COM$readerPort"
+
+has_display() {
+    [ -n "${DISPLAY:-}" ] || return 1
+    command -v xdpyinfo >/dev/null || return 0
+    xdpyinfo >/dev/null 2>&1
+}
+
+if has_display; then
+    echo "demo: starting tempmon; choose File > Connect Reader, then Scan and OK"
+    "$tempmon"
+else
+    echo "demo: no display; touring the windows under Xvfb"
+    rm -rf "$shots"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$tour" "$shots"
+    echo "demo: screenshots of the main window, each page and the connect dialog are in $shots"
+fi
+echo "demo: commands the reader received:"
+sed 's/^/    /' "$work/commands.log"

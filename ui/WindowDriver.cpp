@@ -1,8 +1,6 @@
 #include "WindowDriver.h"
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -10,9 +8,13 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <cstdint>
+#include <gtk/gtk.h>
+
 namespace {
 constexpr int kPollMilliseconds = 10;
-}
+constexpr int kSettleMilliseconds = 200;
+} // namespace
 
 namespace WindowDriver {
 
@@ -65,17 +67,31 @@ void RunFor(int milliseconds) {
 bool SaveScreenshot(wxWindow* window, const wxString& path) {
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxImage::AddHandler(new wxPNGHandler);
-    window->Raise();
     window->Refresh();
     window->Update();
-    RunFor(200);
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    wxMemoryDC memory(bitmap);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return bitmap.SaveFile(path, wxBITMAP_TYPE_PNG);
+    RunFor(kSettleMilliseconds);
+    // Drawn off screen by the toolkit itself, so windows of other programs on the display cannot get in.
+    auto* widget = static_cast<GtkWidget*>(window->GetHandle());
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    if (width <= 0 || height <= 0)
+        return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cairo = cairo_create(surface);
+    gtk_widget_draw(widget, cairo);
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+
+    wxImage image(width, height);
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < width; ++x)
+            image.SetRGB(x, y, (row[x] >> 16) & 0xFF, (row[x] >> 8) & 0xFF, row[x] & 0xFF);
+    }
+    cairo_surface_destroy(surface);
+    return image.SaveFile(path, wxBITMAP_TYPE_PNG);
 }
 
 } // namespace WindowDriver

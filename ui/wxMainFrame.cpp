@@ -3,6 +3,8 @@
 #include "Pictures.h"
 #include "WindowFonts.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kBorder = 5;
@@ -54,7 +56,12 @@ wxTextCtrl* NewField(wxWindow* parent, const wxSize& size, long style, const wxF
                      const wxString& tooltip) {
     auto* field = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, size, style,
                                  wxDefaultValidator, "text");
+    // The toolkit keeps the one-line height of the default font; large fonts need the line grown to fit.
+    const int lineFrame = field->GetBestSize().y - field->GetCharHeight();
     field->SetFont(font);
+    if (size.y == -1 && !(style & wxTE_MULTILINE))
+        field->SetInitialSize(
+            wxSize(size.x, std::max(field->GetBestSize().y, field->GetCharHeight() + lineFrame)));
     if (!tooltip.empty())
         field->SetToolTip(tooltip);
     return field;
@@ -103,6 +110,17 @@ wxMainFrame::wxMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     Centre(wxBOTH);
 
     ConnectEvents();
+    // The notebook knows its tab height only once shown; then the window grows if the pages need it.
+    CallAfter(&wxMainFrame::GrowToFitPages);
+}
+
+void wxMainFrame::GrowToFitPages() {
+    const wxSize pageSize = m_notebook->GetCurrentPage()->GetSize();
+    wxSize missing(0, 0);
+    for (size_t i = 0; i < m_notebook->GetPageCount(); ++i)
+        missing.IncTo(m_notebook->GetPage(i)->GetBestSize() - pageSize);
+    if (missing.x > 0 || missing.y > 0)
+        SetSize(GetSize() + missing);
 }
 
 wxMainFrame::~wxMainFrame() {
@@ -177,7 +195,8 @@ void wxMainFrame::BuildInventoryPage() {
     m_panelInventory = NewPage();
     wxPanel* page = m_panelInventory;
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
-    wxFlexGridSizer* grid = NewGrid(5, 2, kInventoryGridGap, kInventoryGridGap);
+    // Two columns, as many rows as the cells need (eight).
+    wxFlexGridSizer* grid = NewGrid(0, 2, kInventoryGridGap, kInventoryGridGap);
 
     m_buttonInventory =
         NewButton(page, "Inventory", kInventoryButtonSize, ArialFont(12, true), "reader inventory command");

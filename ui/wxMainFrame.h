@@ -99,6 +99,7 @@ private:
     void BuildInventoryPage();
     void BuildMeasurementPage();
     void BuildResultsPage();
+    void GrowToFitPages();
     void ConnectEvents();
     void DisconnectEvents();
 };

@@ -1,0 +1,172 @@
+#include "CConnectDialog.h"
+#include "CReader.h"
+#include "GuiTestSupport.h"
+#include "MainFrameProbe.h"
+#include "Pictures.h"
+#include "SimProcess.h"
+#include "WindowDriver.h"
+
+#include <gtest/gtest.h>
+#include <wx/weakref.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int kScanTimeoutMs = 20000;
+
+// Lines the reader writes to its console, kept for the checks.
+class LineRecorder : public ConsoleSink {
+public:
+    void Append(const char* text) override { lines.emplace_back(text); }
+    int Count(const std::string& line) const {
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+    std::vector<std::string> lines;
+};
+
+class ConnectDialogProbe : public CConnectDialog {
+public:
+    using CConnectDialog::CConnectDialog;
+    using CConnectDialog::m_bitmapConnect;
+    using CConnectDialog::m_buttonOk;
+    using CConnectDialog::m_buttonScan;
+    using CConnectDialog::m_gaugeScan;
+    using CConnectDialog::m_textCtrlReader;
+};
+
+// Runs steps inside the modal loop of whatever dialog is about to open, as a user at the keyboard would.
+class ModalDriver : public wxEvtHandler {
+public:
+    explicit ModalDriver(std::function<void()> steps) : steps_(std::move(steps)), timer_(this) {
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { steps_(); });
+        timer_.StartOnce(50);
+    }
+
+private:
+    std::function<void()> steps_;
+    wxTimer timer_;
+};
+
+bool WaitForScanEnd(wxButton* ok, wxTextCtrl* text) {
+    return WindowDriver::RunUntil([=] { return ok->IsEnabled() || text->GetValue() == "Not Found"; },
+                                  kScanTimeoutMs);
+}
+
+bool Shows(wxStaticBitmap* bitmap, const char* picture) {
+    const wxBitmap shown = bitmap->GetBitmap();
+    return GuiTest::SamePicture(shown, PictureBundle(picture, kLargePictureSize).GetBitmap(shown.GetSize()));
+}
+
+class ConnectDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { GuiTest::UnplugAllPorts(); }
+};
+
+TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
+    SimProcess sim({"--family", "RKB"});
+    sim.mapToCom(4);
+    wxWeakRef<MainFrameProbe> frame(new MainFrameProbe());
+    frame->Show(true);
+
+    int gaugeAtEnd = -1;
+    wxString textAtEnd;
+    bool foundPicture = false;
+    ModalDriver driver([&] {
+        auto* dialog = WindowDriver::FindTopLevel<CConnectDialog>();
+        ASSERT_NE(dialog, nullptr);
+        auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindow("text"));
+        auto* gauge = dynamic_cast<wxGauge*>(dialog->FindWindow("gauge"));
+        auto* picture = dynamic_cast<wxStaticBitmap*>(dialog->FindWindow("staticBitmap"));
+        wxButton* ok = WindowDriver::FindButton(dialog, "OK");
+        EXPECT_EQ(text->GetValue(), "Press Scan");
+        EXPECT_FALSE(ok->IsEnabled());
+        WindowDriver::Click(WindowDriver::FindButton(dialog, "Scan"));
+        WaitForScanEnd(ok, text);
+        gaugeAtEnd = gauge->GetValue();
+        textAtEnd = text->GetValue();
+        foundPicture = Shows(picture, "ICO_CONNECT_FOUND");
+        WindowDriver::SaveScreenshot(dialog, GuiTest::ScreenshotPath("connect-dialog-found.png"));
+        WindowDriver::Click(ok);
+    });
+    WindowDriver::Command(frame, wxMainFrame::ID_TOOL_CONNECT, true);
+
+    EXPECT_EQ(gaugeAtEnd, 4);
+    EXPECT_EQ(textAtEnd, "TORVEXA RKB");
+    EXPECT_TRUE(foundPicture);
+    EXPECT_TRUE(frame->m_connected);
+    EXPECT_TRUE(frame->GetReader()->IsConnected());
+    EXPECT_TRUE(frame->m_menuItemConnect->IsChecked());
+    EXPECT_TRUE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB");
+    EXPECT_TRUE(frame->m_buttonInventory->IsEnabled());
+    EXPECT_TRUE(frame->m_buttonReaderDefault->IsEnabled());
+    WindowDriver::SaveScreenshot(frame, GuiTest::ScreenshotPath("main-window-connected.png"));
+
+    // A second click while connected disconnects at once, without a dialog.
+    sim.clearLog();
+    WindowDriver::Command(frame, wxMainFrame::ID_TOOL_CONNECT, false);
+    EXPECT_FALSE(frame->m_connected);
+    EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "No Reader Connected");
+    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1000"});
+
+    frame->Destroy();
+    WindowDriver::RunUntil([&] { return !frame; }, 2000);
+}
+
+TEST_F(ConnectDialogTest, PassWithoutReaderEndsNotFoundAndNextScanStartsAgainFromCom1) {
+    LineRecorder console;
+    CReader reader(&console);
+    auto* dialog = new ConnectDialogProbe(nullptr, &reader);
+    ModalDriver driver([&] {
+        for (int pass = 1; pass <= 2; ++pass) {
+            WindowDriver::Click(dialog->m_buttonScan);
+            ASSERT_TRUE(WaitForScanEnd(dialog->m_buttonOk, dialog->m_textCtrlReader));
+            EXPECT_EQ(dialog->m_textCtrlReader->GetValue(), "Not Found");
+            EXPECT_FALSE(dialog->m_buttonOk->IsEnabled());
+            EXPECT_TRUE(dialog->m_buttonScan->IsEnabled());
+            EXPECT_TRUE(Shows(dialog->m_bitmapConnect, "ICO_CONNECT_FAIL"));
+            EXPECT_EQ(dialog->m_gaugeScan->GetValue(), dialog->m_gaugeScan->GetRange());
+            for (int port = 1; port <= 9; ++port)
+                EXPECT_EQ(console.Count(wxString::Format("Scan COM Port %02d\n", port).ToStdString()), pass);
+        }
+        WindowDriver::SaveScreenshot(dialog, GuiTest::ScreenshotPath("connect-dialog-not-found.png"));
+        dialog->Close();
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_CLOSE);
+    EXPECT_FALSE(reader.IsConnected());
+    delete dialog;
+}
+
+TEST_F(ConnectDialogTest, ClosingTheDialogReturnsCloseAndLeavesNoReaderConnected) {
+    SimProcess sim({"--family", "RKA"});
+    sim.mapToCom(2);
+    LineRecorder console;
+    CReader reader(&console);
+
+    // Closed at once: nothing goes to any port.
+    auto* dialog = new ConnectDialogProbe(nullptr, &reader);
+    EXPECT_EQ(dialog->m_textCtrlReader->GetValue(), "Press Scan");
+    ModalDriver closeAtOnce([&] { dialog->Close(); });
+    EXPECT_EQ(dialog->ShowModal(), wxID_CLOSE);
+    delete dialog;
+    EXPECT_TRUE(sim.receivedCommands().empty());
+
+    // Closed after a reader was found: the reader is let go again.
+    dialog = new ConnectDialogProbe(nullptr, &reader);
+    ModalDriver closeWhenFound([&] {
+        WindowDriver::Click(dialog->m_buttonScan);
+        ASSERT_TRUE(WaitForScanEnd(dialog->m_buttonOk, dialog->m_textCtrlReader));
+        EXPECT_EQ(dialog->m_textCtrlReader->GetValue(), "TORVEXA RKA");
+        EXPECT_EQ(dialog->m_gaugeScan->GetValue(), 2);
+        dialog->Close();
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_CLOSE);
+    delete dialog;
+    EXPECT_FALSE(reader.IsConnected());
+    EXPECT_EQ(console.Count("Disconnect Reader\n"), 1);
+    EXPECT_EQ(sim.receivedCommands().back(), "1000");
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kFirstPort = 1;
+constexpr int kLastPort = 9;
+
+// Turns every toolkit assertion into a test failure instead of a message box.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+    ADD_FAILURE() << "toolkit assertion " << cond.utf8_str() << " in " << func.utf8_str() << " at "
+                  << file.utf8_str() << ":" << line << ": " << msg.utf8_str();
+}
+
+class ToolkitEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static char arg0[] = "ui_test";
+        static char* argv[] = {arg0, nullptr};
+        int argc = 1;
+        wxApp::SetInstance(new wxApp);
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display";
+        wxInitAllImageHandlers();
+        wxSetAssertHandler(FailOnAssert);
+    }
+    void TearDown() override { wxEntryCleanup(); }
+};
+::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+} // namespace
+
+namespace GuiTest {
+
+void UnplugAllPorts() {
+    for (int port = kFirstPort; port <= kLastPort; ++port) {
+        const std::string name = "DRAVLINK_COM" + std::to_string(port);
+        const std::string nowhere = "/nonexistent/tempmon-test-COM" + std::to_string(port);
+        ::setenv(name.c_str(), nowhere.c_str(), 1);
+    }
+}
+
+wxString ScreenshotPath(const std::string& name) {
+    const wxString folder = UI_TEST_SCREENSHOT_DIR;
+    wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    return wxFileName(folder, name).GetFullPath();
+}
+
+bool SamePicture(const wxBitmap& a, const wxBitmap& b) {
+    const wxImage left = a.ConvertToImage();
+    const wxImage right = b.ConvertToImage();
+    if (left.GetSize() != right.GetSize())
+        return false;
+    const size_t bytes = static_cast<size_t>(left.GetWidth()) * left.GetHeight() * 3;
+    if (std::memcmp(left.GetData(), right.GetData(), bytes) != 0)
+        return false;
+    if (left.HasAlpha() != right.HasAlpha())
+        return false;
+    return !left.HasAlpha() || std::memcmp(left.GetAlpha(), right.GetAlpha(),
+                                           static_cast<size_t>(left.GetWidth()) * left.GetHeight()) == 0;
+}
+
+} // namespace GuiTest

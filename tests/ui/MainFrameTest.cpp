@@ -1,0 +1,191 @@
+#include "CConsole.h"
+#include "CReader.h"
+#include "GuiTestSupport.h"
+#include "MainFrameProbe.h"
+#include "Pictures.h"
+#include "SimProcess.h"
+#include "WindowDriver.h"
+
+#include <gtest/gtest.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kCloseTimeoutMs = 2000;
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GuiTest::UnplugAllPorts();
+        frame = new MainFrameProbe();
+        frame->Show(true);
+        WindowDriver::RunFor(50);
+    }
+    void TearDown() override {
+        if (frame)
+            frame->Destroy();
+        WindowDriver::RunUntil([this] { return !frame; }, kCloseTimeoutMs);
+    }
+    bool CloseAndWait() {
+        frame->Close();
+        return WindowDriver::RunUntil([this] { return !frame; }, kCloseTimeoutMs);
+    }
+    bool ToolShows(int id, const char* picture) {
+        const wxBitmap shown = frame->m_toolBar->FindById(id)->GetNormalBitmap();
+        return GuiTest::SamePicture(shown,
+                                    PictureBundle(picture, kToolPictureSize).GetBitmap(shown.GetSize()));
+    }
+    void ExpectConsoleShown(bool shown) {
+        // Lets the display map or unmap the console before the next step, as a user's pace would.
+        WindowDriver::RunFor(100);
+        EXPECT_EQ(frame->GetConsole()->IsShown(), shown);
+        EXPECT_EQ(frame->m_menuItemConsole->IsChecked(), shown);
+        EXPECT_EQ(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONSOLE), shown);
+        EXPECT_TRUE(ToolShows(wxMainFrame::ID_TOOL_CONSOLE, shown ? "ICO_CONSOLE_ON" : "ICO_CONSOLE_OFF"));
+    }
+    void SelectPage(wxWindow* page) {
+        frame->m_notebook->SetSelection(frame->m_notebook->GetPageIndex(page));
+        WindowDriver::RunFor(100);
+    }
+
+    wxWeakRef<MainFrameProbe> frame;
+};
+
+TEST_F(MainFrameTest, StartsDisconnectedWithDefaultsAndHiddenConsole) {
+    EXPECT_EQ(frame->GetTitle(), "KTR4820 Batteryless Temperature Measurement 1.0");
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "No Reader Connected");
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(1), wxGetOsDescription());
+    EXPECT_EQ(frame->GetStatusBarPane(), -1) << "menu and tool help would overwrite the reader name";
+
+    EXPECT_FALSE(frame->m_connected);
+    EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
+    EXPECT_FALSE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
+    EXPECT_TRUE(ToolShows(wxMainFrame::ID_TOOL_CONNECT, "ICO_CONNECT_OFF"));
+    EXPECT_FALSE(frame->m_buttonInventory->IsEnabled());
+    EXPECT_FALSE(frame->m_buttonReaderDefault->IsEnabled());
+    EXPECT_FALSE(frame->m_buttonStartMeasurement->IsEnabled());
+    EXPECT_TRUE(frame->m_buttonGetResults->IsEnabled());
+    EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
+    EXPECT_FALSE(frame->m_rfOn);
+    EXPECT_EQ(frame->m_textCtrlInterval->GetValue(), "10");
+    EXPECT_EQ(frame->m_textCtrlLoadTime->GetValue(), "3");
+    ExpectConsoleShown(false);
+
+    const wxString pages[] = {"Tag Inventory", "Temparature Measurement", "Results"};
+    ASSERT_EQ(frame->m_notebook->GetPageCount(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(frame->m_notebook->GetPageText(i), pages[i]);
+    EXPECT_EQ(frame->m_notebook->GetSelection(), 0);
+    EXPECT_EQ(frame->m_notebook->GetWindowStyleFlag() &
+                  (wxAUI_NB_CLOSE_BUTTON | wxAUI_NB_CLOSE_ON_ACTIVE_TAB | wxAUI_NB_CLOSE_ON_ALL_TABS),
+              0);
+}
+
+TEST_F(MainFrameTest, ConsoleMenuToolAndCloseBoxStayInStep) {
+    const int menuId = frame->m_menuItemConsole->GetId();
+    WindowDriver::Command(frame, menuId, true);
+    ExpectConsoleShown(true);
+    WindowDriver::Command(frame, wxMainFrame::ID_TOOL_CONSOLE, false);
+    ExpectConsoleShown(false);
+    WindowDriver::Command(frame, wxMainFrame::ID_TOOL_CONSOLE, true);
+    ExpectConsoleShown(true);
+
+    frame->GetConsole()->Append("kept\n");
+    frame->GetConsole()->Close();
+    WindowDriver::RunFor(20);
+    ExpectConsoleShown(false);
+
+    WindowDriver::Command(frame, menuId, true);
+    ExpectConsoleShown(true);
+    EXPECT_EQ(frame->GetConsole()->GetDisplayedText(), "kept\n");
+}
+
+// Sees every console line the reader writes and whether the console window still existed then.
+class ConsoleWitness : public ConsoleSink {
+public:
+    explicit ConsoleWitness(CConsole* console) : console_(console) {}
+    void Append(const char* text) override {
+        const bool alive = std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), console_) !=
+                           wxTopLevelWindows.end();
+        lines.push_back(std::string(text) + (alive ? "" : " (console gone)"));
+        if (alive)
+            console_->Append(text);
+    }
+    std::vector<std::string> lines;
+
+private:
+    CConsole* console_;
+};
+
+TEST_F(MainFrameTest, ClosingWhileConnectedDisconnectsTheReaderWhileTheConsoleStillExists) {
+    SimProcess sim({"--family", "RKB"});
+    sim.mapToCom(4);
+    ASSERT_TRUE(frame->GetReader()->ScanPort(4));
+    frame->ShowConnectionState(true);
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB");
+    ConsoleWitness witness(frame->GetConsole());
+    frame->GetReader()->console = &witness;
+    sim.clearLog();
+
+    ASSERT_TRUE(CloseAndWait());
+
+    EXPECT_NE(std::find(witness.lines.begin(), witness.lines.end(), "Disconnect Reader\n"),
+              witness.lines.end());
+    for (const std::string& line : witness.lines)
+        EXPECT_EQ(line.find("(console gone)"), std::string::npos) << line;
+    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1000"});
+}
+
+TEST_F(MainFrameTest, ClosingWithArmedTimersLeavesNoTimerEventBehind) {
+    MainFrameProbe::timerEvents = 0;
+    frame->m_timerInventory->StartOnce(60);
+    EXPECT_TRUE(WindowDriver::RunUntil([] { return MainFrameProbe::timerEvents == 1; }, 1000));
+
+    MainFrameProbe::timerEvents = 0;
+    for (wxTimer* timer : {frame->m_timerInventory, frame->m_timerMeasureStart, frame->m_timerMeasureStop})
+        timer->StartOnce(60);
+    ASSERT_TRUE(CloseAndWait());
+    WindowDriver::RunFor(200);
+    EXPECT_EQ(MainFrameProbe::timerEvents, 0);
+}
+
+TEST_F(MainFrameTest, ResizeGrowsTheResultsTextAndKeepsOtherControlsCentredAtTheirSize) {
+    wxWindow* const fixed[] = {frame->m_buttonInventory,     frame->m_textCtrlUid,
+                               frame->m_buttonReaderDefault, frame->m_buttonRf,
+                               frame->m_textCtrlTemperature, frame->m_textCtrlStatus,
+                               frame->m_buttonGetResults};
+    for (wxWindow* page : {frame->m_panelInventory, frame->m_panelMeasurement, frame->m_panelResults})
+        SelectPage(page);
+    std::vector<wxSize> sizesBefore;
+    for (wxWindow* control : fixed)
+        sizesBefore.push_back(control->GetSize());
+    const wxSize resultsBefore = frame->m_textCtrlResults->GetSize();
+    SelectPage(frame->m_panelInventory);
+    const int buttonXBefore = frame->m_buttonInventory->GetPosition().x;
+
+    const wxSize growth(200, 120);
+    frame->SetSize(frame->GetSize() + growth);
+    WindowDriver::RunFor(100);
+
+    EXPECT_NEAR(frame->m_buttonInventory->GetPosition().x, buttonXBefore + growth.x / 2, 2);
+    for (wxWindow* page : {frame->m_panelMeasurement, frame->m_panelResults})
+        SelectPage(page);
+    for (size_t i = 0; i < std::size(fixed); ++i)
+        EXPECT_EQ(fixed[i]->GetSize(), sizesBefore[i]) << "control " << i << " " << fixed[i]->GetLabel();
+    EXPECT_EQ(frame->m_textCtrlResults->GetSize(), resultsBefore + growth);
+}
+
+TEST_F(MainFrameTest, EveryPageCanBePhotographed) {
+    const std::pair<wxWindow*, const char*> pages[] = {{frame->m_panelInventory, "page-tag-inventory.png"},
+                                                       {frame->m_panelMeasurement, "page-measurement.png"},
+                                                       {frame->m_panelResults, "page-results.png"}};
+    for (const auto& [page, name] : pages) {
+        SelectPage(page);
+        EXPECT_TRUE(WindowDriver::SaveScreenshot(frame, GuiTest::ScreenshotPath(name))) << name;
+    }
+}
+
+} // namespace
