@@ -215,7 +215,11 @@ int64_t Simulator::nextTimeoutUs() {
     int64_t now = nowUs();
     for (auto& [fd, line] : lines_) {
         int64_t wait = line->output().waitUs(now);
-        // Bytes due now but blocked by a full buffer wait for POLLOUT instead of a timer.
+        // Bytes due now wait for POLLOUT instead of a timer. They may have fallen due since the last
+        // flush decided the watch, so arm POLLOUT here too, or the loop would sleep on them.
+        if (wait == 0 && !line->output().empty()) {
+            loop_.setEvents(line->watchId, POLLIN | POLLOUT);
+        }
         if (wait > 0 && (timeout == EventLoop::kForever || wait < timeout)) {
             timeout = wait;
         }
