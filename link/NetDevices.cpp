@@ -3,6 +3,7 @@
 #include "ErrorTexts.h"
 #include "LinkTable.h"
 #include "NetworkSeam.h"
+#include "StatusCodes.h"
 #include "TCPIP.h"
 #include "dravlink.h"
 
@@ -16,15 +17,6 @@
 #include <thread>
 
 namespace {
-
-constexpr int kUnreachable = 103;
-constexpr int kNotAccepted = 107;
-constexpr int kAddressNotSet = 112;
-constexpr int kDeviceError = 113;
-constexpr int kConfigured = 114;
-constexpr int kWrongAddressFormat = 115;
-constexpr int kNoDeviceFound = 108; // also: name not open, for the settings functions
-constexpr int kNotOpen = -2;
 
 // The device server's configuration password: a setting of the host, never built in.
 constexpr const char* kPasswordVariable = "DRAVLINK_DEVICE_PASSWORD";
@@ -138,26 +130,26 @@ int setFixedAddress(const unsigned char* address, const unsigned char* mask, con
     fixed.add(hardware, kHardwareGroups);
     fixed.add(0); // no password
     if (!answered(device, fixed, answer)) {
-        return reportError(kAddressNotSet);
+        return reportError(Status::IpNotSet);
     }
     const bool accepted = std::memcmp(answer + kAcceptedAt, kAccepted, std::strlen(kAccepted)) == 0;
     pauseMs(kRestartPauseMs);
     if (!accepted) {
-        return reportError(kDeviceError);
+        return reportError(Status::DeviceError);
     }
     DeviceMessage restart(kRestart);
     restart.add(hardware, kHardwareGroups);
     restart.add(0);
     if (!answered(device, restart, answer) || !awaitComeback(device, hardware, answer)) {
-        return reportError(kAddressNotSet);
+        return reportError(Status::IpNotSet);
     }
-    return reportError(kConfigured);
+    return reportError(Status::Configured);
 }
 
 int switchToDhcp(const unsigned char* hardware) {
     const char* password = std::getenv(kPasswordVariable);
     if (password == nullptr || std::strlen(password) != kPasswordSize) {
-        return reportError(kNotAccepted); // nothing is sent without the configured password
+        return reportError(Status::FunctionSpecific); // nothing is sent without the configured password
     }
     TCPIP device;
     char answer[kUdpAnswerSize];
@@ -171,7 +163,7 @@ int switchToDhcp(const unsigned char* hardware) {
     restart.add(0);
     const bool back = answered(device, dhcp, answer) && answered(device, restart, answer) &&
                       awaitComeback(device, hardware, answer);
-    return reportError(back ? 0 : kAddressNotSet);
+    return reportError(back ? Status::Ok : Status::IpNotSet);
 }
 
 // Entry device (counted from 1) of the last search, or null when no search filled devs or its list
@@ -213,11 +205,11 @@ int runSearch(char* list) {
 TCPIP* networkLink(char* port, int* code) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        *code = kNotOpen;
+        *code = Status::NotOpen;
         return nullptr;
     }
     auto* network = dynamic_cast<TCPIP*>(link);
-    *code = network == nullptr ? kUnreachable : 0;
+    *code = network == nullptr ? Status::WrongKind : Status::Ok;
     return network;
 }
 
@@ -231,10 +223,10 @@ int _showDeviceList(char* text) {
     const bool ownList = text == deviceList || isMissingName(text);
     const int devices = runSearch(ownList ? nullptr : text);
     if (devices <= 0) {
-        return reportError(kNoDeviceFound);
+        return reportError(Status::NoDevice);
     }
     std::memcpy(response, deviceList, kDeviceEntrySize);
-    return reportError(0);
+    return reportError(Status::Ok);
 }
 
 int showDeviceListVB(char* text, int* count) {
@@ -248,13 +240,13 @@ int showDeviceListVB(char* text, int* count) {
     if (count != nullptr) {
         *count = devices > 0 ? devices : 0;
     }
-    return reportError(devices > 0 ? 0 : kNoDeviceFound);
+    return reportError(devices > 0 ? Status::Ok : Status::NoDevice);
 }
 
 int setDeviceIP(char* address, char* hardwareAddress, char* gateway, char* mask) {
     unsigned char hardware[kHardwareGroups];
     if (!readGroups(hardwareAddress, kHardwareGroups, hardware) || isMissingName(address)) {
-        return reportError(kAddressNotSet);
+        return reportError(Status::IpNotSet);
     }
     if (strcasecmp(address, "DHCP") == 0) {
         return switchToDhcp(hardware);
@@ -264,7 +256,7 @@ int setDeviceIP(char* address, char* hardwareAddress, char* gateway, char* mask)
     unsigned char router[kIpv4Groups];
     if (!readGroups(address, kIpv4Groups, ip) || !readGroups(mask, kIpv4Groups, subnet) ||
         !readGroups(gateway, kIpv4Groups, router)) {
-        return reportError(kAddressNotSet);
+        return reportError(Status::IpNotSet);
     }
     return setFixedAddress(ip, subnet, router, hardware);
 }
@@ -286,7 +278,7 @@ int setIp(char* address, int device) {
 int _set_tcpipTimeout(char* sendTime, char* address) {
     // The value becomes part of a device command line: anything but digits could add commands of its own.
     if (!onlyDigits(sendTime)) {
-        return reportError(kNotAccepted);
+        return reportError(Status::FunctionSpecific);
     }
     char sendTimeCommand[kCommandSize];
     std::snprintf(sendTimeCommand, sizeof sendTimeCommand, "set tcpserial sendtime=%s\n", sendTime);
@@ -298,50 +290,50 @@ int _set_tcpipTimeout(char* sendTime, char* address) {
 
 int setMac(char* text, int device) {
     if (isMissingName(text)) {
-        return reportError(kWrongAddressFormat);
+        return reportError(Status::WrongAddressFormat);
     }
     text[0] = '\0';
     const char* entry = searchEntry(device);
     if (entry == nullptr || strnlen(entry, kHardwareFieldAt + kHardwareFieldSize) <
                                 static_cast<size_t>(kHardwareFieldAt + kHardwareFieldSize)) {
-        return reportError(kWrongAddressFormat);
+        return reportError(Status::WrongAddressFormat);
     }
     // Right-aligned for fixed-length strings: the line feed at 22, the terminator behind it.
     text[kSetMacLineFeedAt + 1] = '\0';
     for (int i = 0; i < kHardwareFieldSize; ++i) {
         text[kSetMacLineFeedAt - i] = entry[kHardwareFieldAt + kHardwareFieldSize - 1 - i];
     }
-    return reportError(0);
+    return reportError(Status::Ok);
 }
 
 int setMacNew(char* destination, char* source) {
     if (isMissingName(destination) || isMissingName(source) || source[0] != '\t') {
-        return reportError(kWrongAddressFormat);
+        return reportError(Status::WrongAddressFormat);
     }
     const size_t length = strnlen(source + 1, kHardwareFieldSize);
     std::memcpy(destination, source + 1, length);
     destination[length] = '\0';
-    return reportError(0);
+    return reportError(Status::Ok);
 }
 
 int _getPort(char* port, unsigned* tcpPort) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(kNoDeviceFound);
+        return reportError(Status::NoDevice);
     }
     auto* network = dynamic_cast<TCPIP*>(link);
     if (network == nullptr) {
-        return reportError(kUnreachable);
+        return reportError(Status::WrongKind);
     }
     if (tcpPort != nullptr) {
         *tcpPort = static_cast<unsigned>(network->tcpPort);
     }
-    return reportError(0);
+    return reportError(Status::Ok);
 }
 
 int setTcpPort(char* port, int number) {
     if (isMissingName(port)) {
-        return reportError(kNotAccepted);
+        return reportError(Status::FunctionSpecific);
     }
     int code = 0;
     TCPIP* network = networkLink(port, &code);
@@ -349,7 +341,7 @@ int setTcpPort(char* port, int number) {
         return reportError(code);
     }
     if (!validPort(number)) {
-        return reportError(kNotAccepted);
+        return reportError(Status::FunctionSpecific);
     }
     // Connects again at once, to the same address at the new port.
     network->tcpPort = number;
@@ -359,7 +351,7 @@ int setTcpPort(char* port, int number) {
 
 int setUdpPort(char* port, int number) {
     if (isMissingName(port)) {
-        return reportError(kNotAccepted);
+        return reportError(Status::FunctionSpecific);
     }
     int code = 0;
     TCPIP* network = networkLink(port, &code);
@@ -367,10 +359,10 @@ int setUdpPort(char* port, int number) {
         return reportError(code);
     }
     if (!validPort(number)) {
-        return reportError(kNotAccepted);
+        return reportError(Status::FunctionSpecific);
     }
     network->setUDPPort(number);
-    return reportError(0);
+    return reportError(Status::Ok);
 }
 
 int sendNetworkBaud(const char* address, unsigned long baud) {

@@ -1,6 +1,7 @@
 #include "TCPIP.h"
 
 #include "NetworkSeam.h"
+#include "StatusCodes.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -29,9 +30,6 @@ constexpr int kSearchDatagramSize = 1024;
 constexpr int kHardwareAddressAt = 10;
 constexpr int kHardwareAddressSize = 6;
 constexpr int kAddressTextSize = 100;
-constexpr int kNoConnection = 107;
-constexpr int kTransportError = 111;
-constexpr int kUnreachable = 103;
 constexpr unsigned char kSearchRequest[] = {'D',  'I',  'G',  'I',  0x00, 0x01, 0x00,
                                             0x06, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -167,7 +165,7 @@ int TCPIP::oeffneAnschluss(char* address) {
 int TCPIP::konfig(int, char* address, unsigned port) {
     closeSocket();
     if (address == nullptr) {
-        return kNoConnection;
+        return Status::FunctionSpecific;
     }
     // Leading zeros would read as octal; the host's name itself stays as given.
     char normalised[kAddressTextSize];
@@ -175,13 +173,13 @@ int TCPIP::konfig(int, char* address, unsigned port) {
     normaliseAddress(normalised);
     in_addr ip{};
     if (inet_pton(AF_INET, normalised, &ip) != 1 || port == 0 || port > 65535) {
-        return kNoConnection;
+        return Status::FunctionSpecific;
     }
     tcpAddress = socketAddress(ip.s_addr, static_cast<int>(port));
 
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        return kNoConnection;
+        return Status::FunctionSpecific;
     }
     int result = connect(fd, reinterpret_cast<sockaddr*>(&tcpAddress), sizeof tcpAddress);
     if (result != 0 && errno == EINPROGRESS && waitFor(fd, POLLOUT, kConnectTimeoutMs)) {
@@ -192,7 +190,7 @@ int TCPIP::konfig(int, char* address, unsigned port) {
     }
     if (result != 0) {
         close(fd);
-        return kNoConnection;
+        return Status::FunctionSpecific;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     socketHandle = fd;
@@ -202,7 +200,7 @@ int TCPIP::konfig(int, char* address, unsigned port) {
 int TCPIP::versende(char* bytes, int* count) {
     if (socketHandle < 0 || bytes == nullptr || count == nullptr || *count <= 0 ||
         !waitWritable(kSendReadyMs)) {
-        return kTransportError;
+        return Status::FileHandle;
     }
     sendTicks = clockMs();
     int sent = 0;
@@ -215,7 +213,7 @@ int TCPIP::versende(char* bytes, int* count) {
         } else if (n < 0 && errno == EAGAIN && waitWritable(static_cast<int>(timeout))) {
             continue;
         } else {
-            return kTransportError; // a frame cut short is no frame
+            return Status::FileHandle; // a frame cut short is no frame
         }
     }
     return 0;
@@ -223,20 +221,20 @@ int TCPIP::versende(char* bytes, int* count) {
 
 int TCPIP::empfange(char* bytes, int* count) {
     if (socketHandle < 0 || bytes == nullptr || count == nullptr || *count <= 0) {
-        return kTransportError;
+        return Status::FileHandle;
     }
     const long deadline = clockMs() + static_cast<long>(timeout);
     int received = 0;
     while (received < *count) {
         const long left = deadline - clockMs();
         if (left < 0 || !waitReadable(static_cast<int>(left))) {
-            return kTransportError;
+            return Status::FileHandle;
         }
         const ssize_t n = recv(socketHandle, bytes + received, static_cast<size_t>(*count - received), 0);
         if (n > 0) {
             received += static_cast<int>(n);
         } else if (n == 0 || errno != EINTR) {
-            return kTransportError; // the device server closed the connection
+            return Status::FileHandle; // the device server closed the connection
         }
     }
     return 0;
@@ -254,7 +252,7 @@ int TCPIP::leerePuffer() {
 
 int TCPIP::trenneAnschluss() {
     if (socketHandle < 0) {
-        return kTransportError;
+        return Status::FileHandle;
     }
     closeSocket();
     return 0;
@@ -262,19 +260,19 @@ int TCPIP::trenneAnschluss() {
 
 int TCPIP::setUDPPort(int port) {
     if (port <= 0 || port > 65535) {
-        return state(kNoConnection);
+        return state(Status::FunctionSpecific);
     }
     udpPort = port;
     udpAddress.sin_port = htons(static_cast<uint16_t>(port));
-    return state(0);
+    return state(Status::Ok);
 }
 
 int TCPIP::setTcpPort(int port) {
     if (port <= 0 || port > 65535) {
-        return state(kNoConnection);
+        return state(Status::FunctionSpecific);
     }
     tcpPort = port;
-    return state(0);
+    return state(Status::Ok);
 }
 
 int TCPIP::getTCPPort(int* port) {
@@ -416,7 +414,7 @@ void TCPIP::dropOutput(int quietMs) {
 
 int TCPIP::sendDeviceCommands(const char* address, const char* const* commands, int count) {
     if (address == nullptr) {
-        return kUnreachable;
+        return Status::WrongKind;
     }
     TCPIP device;
     device.tcpPort = kDeviceCommandPort;
@@ -424,12 +422,12 @@ int TCPIP::sendDeviceCommands(const char* address, const char* const* commands, 
     std::snprintf(normalised, sizeof normalised, "%s", address);
     normaliseAddress(normalised);
     if (device.oeffneAnschluss(normalised) != 0) {
-        return kUnreachable;
+        return Status::WrongKind;
     }
     device.timeout = kCommandQuietMs;
     for (int i = 0; i < count; ++i) {
         if (device.sendCommandLine(commands[i]) != 0) {
-            return kUnreachable;
+            return Status::WrongKind;
         }
         device.dropOutput(kCommandQuietMs);
     }
