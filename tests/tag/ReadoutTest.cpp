@@ -1,0 +1,87 @@
+// The results readout without windows, against readersim: what it sends and what it leaves for the report.
+
+#include "CReader.h"
+#include "MonitorReadout.h"
+#include "SimProcess.h"
+#include "UtcZone.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+constexpr int kPort = 6;
+
+class RecordingView : public ResultsReadoutView {
+public:
+    void SetGaugeRange(int range) override { gaugeRange = range; }
+    void SetGauge(int position) override { gauge = position; }
+    void ReplaceText(const char* value) override { text = value; }
+    void ClearText() override { text.clear(); }
+    void AppendText(const std::string& value) override { text += value; }
+    void RepaintNow() override {}
+    void ResetMonitorData() override { ++resets; }
+
+    int gaugeRange = 0;
+    int gauge = -1;
+    int resets = 0;
+    std::string text;
+};
+
+class ReadoutTest : public ::testing::Test {
+protected:
+    void SetUp() override { PinTimeZoneToUtc(); }
+
+    // A tag whose monArea leaves no USER block and puts MONDAT up to the last block.
+    void StartWithImage(const std::string& imageText) {
+        image = testing::TempDir() + "readout-test.img";
+        std::ofstream(image) << imageText;
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--family", "RKB", "--image", image});
+        sim->mapToCom(kPort);
+        ASSERT_TRUE(reader.ScanPort(kPort));
+        sim->clearLog();
+    }
+    void TearDown() override {
+        reader.Disconnect();
+        std::remove(image.c_str());
+    }
+
+    CReader reader{nullptr};
+    std::unique_ptr<SimProcess> sim;
+    std::string image;
+    MonitorResults results;
+    RecordingView view;
+};
+
+TEST_F(ReadoutTest, WithoutReaderNothingIsSent) {
+    MonitorReadout readout(reader, results, view);
+    EXPECT_FALSE(readout.Run(false, 0));
+    EXPECT_EQ(view.text, "No Reader connected");
+    EXPECT_EQ(view.gauge, 0);
+    EXPECT_EQ(view.gaugeRange, 8);
+    EXPECT_EQ(view.resets, 0);
+}
+
+TEST_F(ReadoutTest, MonArea255ReadsNoUserBlockAndStopsMondatAtTheLastBlock) {
+    // 250 records, interrupt area 0, monArea 255 (monSize 229), one-minute interval, uncalibrated.
+    StartWithImage("1 00800000\n16 000000FA\n17 00000001\n20 000000FF\n21 00000001\n255 01C2C120\n");
+    MonitorReadout readout(reader, results, view);
+    ASSERT_TRUE(readout.Run(true, 0));
+    EXPECT_EQ(view.gauge, 8);
+    EXPECT_EQ(sim->receivedCommands(),
+              (std::vector<std::string>{"F00001", "4C12000Fn", "4C12100Bn", "4C121C3Fn", "4C125C3Fn",
+                                        "4C129C3Fn", "4C12DC23n", "F00000"}));
+    EXPECT_EQ(results.userCount, -1);
+    EXPECT_EQ(results.mondatBlocksToRead, 228);
+    EXPECT_NE(view.text.find("                      Mon Size:\t   229\r\n"), std::string::npos);
+    EXPECT_NE(view.text.find("                  Startup Date:\t01.01.1970 00:00\r\n"), std::string::npos)
+        << "no USER block was read, so there is no start of logging";
+    EXPECT_NE(view.text.find("\r\n912 01.01.1970 15:11\t\t 1.00\r\n"), std::string::npos)
+        << "block 255 belongs to MONDAT here";
+    EXPECT_NE(view.text.find("\r\n916 01.01.1970 15:15\t\t 0.00\r\n\r\n"), std::string::npos)
+        << "229 records of 4 rows; the one behind block 255 reads as zero";
+}
+
+} // namespace
