@@ -10,6 +10,18 @@ CAboutDialog::CAboutDialog(wxWindow* parent) : wxAboutDialog(parent) {
     m_staticTextAppName->SetLabel(kProgramName);
     m_staticTextAppVersion->SetLabel(wxString::Format("Version %s", kProgramVersion));
     Layout();
+    // Fonts are measured right only once the dialog is on screen; then it grows to show every line whole.
+    CallAfter(&CAboutDialog::GrowToFitContents);
+}
+
+void CAboutDialog::GrowToFitContents() {
+    wxSize size = GetSize();
+    size.IncTo(GetBestSize());
+    if (size == GetSize())
+        return;
+    SetSize(size);
+    Layout();
+    Centre(wxBOTH);
 }
 
 void CAboutDialog::OnLogoClick(wxMouseEvent&) {

@@ -10,4 +10,7 @@ protected:
     void OnClose(wxCloseEvent& event) override;
     void OnLogoClick(wxMouseEvent& event) override;
     void OnOk(wxCommandEvent& event) override;
+
+private:
+    void GrowToFitContents();
 };
