@@ -249,7 +249,10 @@ TEST_F(TagPagesTest, RfButtonTogglesTheFieldAndTheStartButton) {
     EXPECT_FALSE(frame->m_checkBoxContinuousInventory->GetValue());
 
     frame->m_checkBoxContinuous->SetValue(true);
+    frame->m_timerMeasureStart->StartOnce(60000);
     Click(frame->m_buttonRf);
+    EXPECT_TRUE(frame->m_timerMeasureStart->IsRunning()) << "switching the field off leaves timers pending";
+    frame->m_timerMeasureStart->Stop();
     EXPECT_FALSE(frame->m_rfOn);
     EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
     EXPECT_EQ(Status(), "Antenna Power Off...");
@@ -421,6 +424,13 @@ TEST_F(TagPagesTest, MeasurementFailures) {
         EXPECT_TRUE(frame->m_buttonStartMeasurement->IsEnabled());
         EXPECT_EQ(Temperature(), "");
     }
+
+    // A failed MONREG read is reported, but the readout goes on with the image it has.
+    console.FaultOn("Tag Read Adr 10\n", "fault notag 10");
+    Click(frame->m_buttonStartMeasurement);
+    ASSERT_TRUE(RunUntil([this] { return !Temperature().empty(); }, kStepTimeoutMs));
+    EXPECT_TRUE(console.Saw("Tag Read Adr 00\n"));
+    EXPECT_NE(Temperature(), "Bat Error");
 
     console.FaultOn("Tag Read Adr 1C\n", "fault notag 10");
     Click(frame->m_buttonStartMeasurement);
