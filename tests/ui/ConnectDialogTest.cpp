@@ -98,6 +98,7 @@ TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
     EXPECT_TRUE(frame->GetReader()->IsConnected());
     EXPECT_TRUE(frame->m_menuItemConnect->IsChecked());
     EXPECT_TRUE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
+    EXPECT_TRUE(GuiTest::ToolShows(frame->m_toolBar, wxMainFrame::ID_TOOL_CONNECT, "ICO_CONNECT_ON"));
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB");
     EXPECT_TRUE(frame->m_buttonInventory->IsEnabled());
     EXPECT_TRUE(frame->m_buttonReaderDefault->IsEnabled());
@@ -108,8 +109,17 @@ TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
     WindowDriver::Command(frame, wxMainFrame::ID_TOOL_CONNECT, false);
     EXPECT_FALSE(frame->m_connected);
     EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
+    EXPECT_FALSE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "No Reader Connected");
     EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1000"});
+
+    // Closing the dialog from the menu item leaves the item and the tool unchecked, though the click checked
+    // one.
+    ModalDriver closeAtOnce([] { WindowDriver::FindTopLevel<CConnectDialog>()->Close(); });
+    WindowDriver::Command(frame, frame->m_menuItemConnect->GetId(), true);
+    EXPECT_FALSE(frame->m_connected);
+    EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
+    EXPECT_FALSE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
 
     frame->Destroy();
     WindowDriver::RunUntil([&] { return !frame; }, 2000);

@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include "Pictures.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/filename.h>
@@ -66,6 +68,11 @@ bool SamePicture(const wxBitmap& a, const wxBitmap& b) {
         return false;
     return !left.HasAlpha() || std::memcmp(left.GetAlpha(), right.GetAlpha(),
                                            static_cast<size_t>(left.GetWidth()) * left.GetHeight()) == 0;
+}
+
+bool ToolShows(wxToolBar* tools, int id, const char* picture) {
+    const wxBitmap shown = tools->FindById(id)->GetNormalBitmap();
+    return SamePicture(shown, PictureBundle(picture, kToolPictureSize).GetBitmap(shown.GetSize()));
 }
 
 } // namespace GuiTest

@@ -5,6 +5,7 @@
 #include <string>
 #include <wx/bitmap.h>
 #include <wx/string.h>
+#include <wx/toolbar.h>
 
 class SimProcess;
 
@@ -17,5 +18,7 @@ void UnplugAllPorts();
 wxString ScreenshotPath(const std::string& name);
 // True when both pictures show the same pixels.
 bool SamePicture(const wxBitmap& a, const wxBitmap& b);
+// True when the tool shows the named picture at tool size.
+bool ToolShows(wxToolBar* tools, int id, const char* picture);
 
 } // namespace GuiTest
