@@ -11,6 +11,9 @@ constexpr uint32_t kClearStartMonMask = 0x00FF3FFF; // STARTMON, loggingActive a
 constexpr uint32_t kMonAreaForMeasurement = 250;    // 224 MONDAT blocks, interrupt area 0
 constexpr uint32_t kTimerForMeasurement = 0;
 constexpr uint32_t kLimitsKeptBits = 0x0000FFFF;
+constexpr int kLimitHighShift = 24;
+constexpr int kLimitLowShift = 16;
+constexpr uint32_t kLimitMask = 0xFF;
 constexpr int kStopLoggingWaitMs = 500;
 } // namespace
 
@@ -82,8 +85,8 @@ void CMainFrame::OnButtonConfigureTag(wxCommandEvent&) {
     const uint32_t limitsRead = monreg.Block(TagLayout::kBlockTempLimits);
     m_tempLimitHighSetting = monreg.TempLimitHighRaw();
     m_tempLimitLowSetting = monreg.TempLimitLowRaw();
-    const uint32_t limits = (static_cast<uint32_t>(m_tempLimitHighSetting) << 24) +
-                            ((static_cast<uint32_t>(m_tempLimitLowSetting) & 0xFFu) << 16) +
+    const uint32_t limits = (static_cast<uint32_t>(m_tempLimitHighSetting) << kLimitHighShift) +
+                            ((static_cast<uint32_t>(m_tempLimitLowSetting) & kLimitMask) << kLimitLowShift) +
                             (limitsRead & kLimitsKeptBits);
     PutText(m_textCtrlStatus, "Writing MONREG Bank...");
     RepaintNow(this);

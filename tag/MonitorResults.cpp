@@ -35,7 +35,7 @@ void MonitorResults::UpdateMondatBlocksToRead() {
 
 void MonitorResults::DecodeReadPlan(bool linkConnected) {
     DecodeCalibration();
-    temperature.slope = tempSlopeRaw / 100.0; // the 1.0 of an uncalibrated tag follows in DecodeAll
+    temperature.slope = TemperatureScale::ScaledSlope(tempSlopeRaw); // 1.0 for raw 0 follows in DecodeAll
     DecodePartition();
     if (linkConnected) {
         userCount = TagLayout::UserCountFor(monArea);
