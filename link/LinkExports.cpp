@@ -60,7 +60,7 @@ bool carriesText(int code) {
 }
 
 void keepResponse(const USERINST* link) {
-    copyText(response, sizeof response, link->rxBuffer);
+    copyText(response, sizeof response, link->rxBuffer != nullptr ? link->rxBuffer : "");
 }
 
 int answerLengthOf(const USERINST* link) {

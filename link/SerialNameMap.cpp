@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -116,8 +117,9 @@ std::string serialDevicePath(const char* name) {
     if (number == 0) {
         return {};
     }
-    const std::string variable = kEnvironmentPrefix + std::to_string(number);
-    if (const char* mapped = std::getenv(variable.c_str()); mapped != nullptr && *mapped != '\0') {
+    char variable[48];
+    std::snprintf(variable, sizeof variable, "%s%lu", kEnvironmentPrefix, number);
+    if (const char* mapped = std::getenv(variable); mapped != nullptr && *mapped != '\0') {
         return mapped;
     }
     const std::vector<std::string> devices = defaultSerialDevices();
