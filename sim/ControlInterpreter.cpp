@@ -17,6 +17,18 @@ std::vector<std::string> words(const std::string& line) {
     return result;
 }
 
+bool parseNumber(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0';
+}
+
+bool parsePair(const std::string& text, double& first, double& second) {
+    std::size_t colon = text.find(':');
+    return colon != std::string::npos && parseNumber(text.substr(0, colon), first) &&
+           parseNumber(text.substr(colon + 1), second);
+}
+
 std::string hexWord(uint32_t word) {
     char text[16];
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(word));
@@ -30,7 +42,7 @@ std::string ControlInterpreter::execute(const std::string& line, int64_t nowMs) 
     const std::string& verb = w[0];
     device_.tag().advance(nowMs);
     if (verb == "temp") {
-        return temperature(w[1]);
+        return temperature(w[1], w[2], nowMs);
     }
     if (verb == "fault") {
         return fault(w[1], w[2]);
@@ -60,13 +72,19 @@ std::string ControlInterpreter::execute(const std::string& line, int64_t nowMs) 
     return "ERR unknown command: " + line;
 }
 
-std::string ControlInterpreter::temperature(const std::string& value) {
-    char* end = nullptr;
-    double celsius = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0') {
-        return "ERR temp needs degrees Celsius";
+std::string ControlInterpreter::temperature(const std::string& shape, const std::string& value,
+                                            int64_t nowMs) {
+    double first = 0.0;
+    double second = 0.0;
+    if (shape == "ramp" && parsePair(value, first, second)) {
+        device_.setTemperature(TemperatureSource::ramp(first, second, nowMs));
+    } else if (shape == "noise" && parsePair(value, first, second) && second >= 0) {
+        device_.setTemperature(TemperatureSource::noise(first, second));
+    } else if (value.empty() && parseNumber(shape, first)) {
+        device_.setTemperature(TemperatureSource::constant(first));
+    } else {
+        return "ERR temp C | temp ramp START:PER_MINUTE | temp noise CENTER:AMPLITUDE";
     }
-    device_.setTemperature(TemperatureSource::constant(celsius));
     return "OK temp " + device_.temperature().describe();
 }
 

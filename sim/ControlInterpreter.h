@@ -14,7 +14,7 @@ public:
     bool quitRequested() const { return quit_; }
 
 private:
-    std::string temperature(const std::string& value);
+    std::string temperature(const std::string& shape, const std::string& value, int64_t nowMs);
     std::string fault(const std::string& kind, const std::string& count);
     std::string field(const std::string& where, int64_t nowMs);
     std::string load(const std::string& path);

@@ -10,8 +10,8 @@ TemperatureSource TemperatureSource::constant(double celsius) {
     return TemperatureSource(Shape::Constant, celsius, 0.0);
 }
 
-TemperatureSource TemperatureSource::ramp(double startCelsius, double perMinute) {
-    return TemperatureSource(Shape::Ramp, startCelsius, perMinute);
+TemperatureSource TemperatureSource::ramp(double startCelsius, double perMinute, int64_t originMs) {
+    return TemperatureSource(Shape::Ramp, startCelsius, perMinute, originMs);
 }
 
 TemperatureSource TemperatureSource::noise(double centerCelsius, double amplitude) {
@@ -21,7 +21,7 @@ TemperatureSource TemperatureSource::noise(double centerCelsius, double amplitud
 double TemperatureSource::at(int64_t elapsedMs) {
     switch (shape_) {
     case Shape::Ramp:
-        return base_ + spread_ * static_cast<double>(elapsedMs) / kMsPerMinute;
+        return base_ + spread_ * static_cast<double>(elapsedMs - originMs_) / kMsPerMinute;
     case Shape::Noise:
         return base_ + std::uniform_real_distribution<double>(-spread_, spread_)(random_);
     case Shape::Constant:

@@ -8,7 +8,8 @@
 class TemperatureSource {
 public:
     static TemperatureSource constant(double celsius);
-    static TemperatureSource ramp(double startCelsius, double perMinute);
+    // A ramp starts from startCelsius at originMs.
+    static TemperatureSource ramp(double startCelsius, double perMinute, int64_t originMs = 0);
     static TemperatureSource noise(double centerCelsius, double amplitude);
 
     // Temperature at a time in milliseconds since the simulator started.
@@ -17,11 +18,12 @@ public:
 
 private:
     enum class Shape { Constant, Ramp, Noise };
-    TemperatureSource(Shape shape, double base, double spread)
-        : shape_(shape), base_(base), spread_(spread) {}
+    TemperatureSource(Shape shape, double base, double spread, int64_t originMs = 0)
+        : shape_(shape), base_(base), spread_(spread), originMs_(originMs) {}
 
     Shape shape_;
     double base_;
     double spread_;
+    int64_t originMs_;
     std::mt19937 random_{4820};
 };

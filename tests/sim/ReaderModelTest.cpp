@@ -140,6 +140,16 @@ TEST_F(ReaderModelTest, RecordIsVisibleBeforeTheStopCommand) {
     EXPECT_EQ(monreg.substr(7, 2), "01");
 }
 
+TEST(RampTest, RecordHoldsTheTemperatureWhenTheLoadTimeIsReached) {
+    TemperatureSource temperature = TemperatureSource::ramp(20.0, 60.0, kStart); // one degree a second
+    SensorTag tag(typicalTag(), temperature, kMinLoadMs);
+    ReaderModel reader("RKA", tag);
+    reader.handle("6C1E00A03E04", kStart);
+    reader.handle("6C1E00A03E08", kStart + 5000);
+    // 21 degrees one second after the start: (21 + 40) / 0.5 = 122.
+    EXPECT_EQ(tag.memory().block(SensorTag::kFirstMondatBlock + 2), 0x7A7A7A7Au);
+}
+
 TEST(TagTypeTest, CalibrationBlockFollowsTheTagType) {
     TemperatureSource temperature = TemperatureSource::constant(37.0);
     TagMemory memory = typicalTag();
