@@ -118,10 +118,12 @@ DRAVLINK_API int getBaud(char* port, unsigned long* baud);
 DRAVLINK_API int setProtocol(char* port, char protocol);
 /* Writes the link's protocol mode (always 0). 0; 108 no name or not open. */
 DRAVLINK_API int getProtocol(char* port, char* protocol);
-/* TCP port of a network link (2101 unless changed). 108 no name or not open. (Windows: _getPort@8) */
+/* TCP port of a network link (2101 unless changed). 0; 103 not a network link; 108 no name or not open.
+   (Windows: _getPort@8) */
 DRAVLINK_API int _getPort(char* port, unsigned* tcpPort);
-/* TCP / UDP port of a network link for its next connection / UDP requests.
-   107 no name; -2 not open. */
+/* setTcpPort reconnects the open network link to the same address on the new TCP port (0, or 107 when
+   nothing answers there: the link stays open, unconnected); setUdpPort sets the port of its UDP requests.
+   103 not a network link; 107 no name or a number outside 1..65535; -2 not open. */
 DRAVLINK_API int setTcpPort(char* port, int number);
 DRAVLINK_API int setUdpPort(char* port, int number);
 
@@ -150,12 +152,15 @@ DRAVLINK_API int _showDeviceList(char* text);
 /* Search; *count devices, text receives all entries one after the other. 0; 108; 107. */
 DRAVLINK_API int showDeviceListVB(char* text, int* count);
 /* Gives a device server a fixed address (mask, gateway) or, with address "DHCP", switches it to DHCP.
-   Numbers are written with three digits 4 characters apart (192.168.001.010). 0; 112; 113. */
+   Numbers are written with three digits 4 characters apart (192.168.001.010). 0; 112 arguments not in
+   that form (nothing sent); 113; 107 DHCP without the password setting: the device password comes from
+   the environment variable DRAVLINK_DEVICE_PASSWORD (exactly 4 characters) and is never logged. */
 DRAVLINK_API int setDeviceIP(char* address, char* hardwareAddress, char* gateway, char* mask);
 /* Copies the address of search entry device (from 1) into address when given, then removes leading
    zeros of each dotted group in place. */
 DRAVLINK_API int setIp(char* address, int device);
-/* Sends the device server at address its packing settings with the given send time.
+/* Sends the device server at address its packing settings with the given send time (1 to 9 digits).
+   0; 103 the device's command port cannot be reached; 107 send time not digits (nothing sent).
    (Windows: _set_tcpipTimeout@8) */
 DRAVLINK_API int _set_tcpipTimeout(char* sendTime, char* address);
 /* Hardware-address text helpers for fixed-length string hosts. */
