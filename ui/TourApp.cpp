@@ -1,5 +1,6 @@
 // Headless tour of the program for the demo: opens the main window, photographs each page, connects the
-// reader through the connect dialog and photographs the dialog and the connected window.
+// reader through the connect dialog, photographs the dialog and the connected window, then runs an
+// inventory and reads the monitor results.
 // Usage: tempmon_tour <folder for the screenshots>
 
 #include "CConnectDialog.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kSettleMs = 300;
 constexpr int kScanTimeoutMs = 60000;
+constexpr int kOperationMs = 1500;
 
 class TourApp : public wxApp {
 public:
@@ -30,6 +32,7 @@ private:
     bool Shot(wxWindow* window, const char* name);
     bool TourPages();
     bool TourConnect();
+    void TourTagOperations();
     void DriveConnectDialog();
 
     wxString m_folder;
@@ -108,10 +111,24 @@ bool TourApp::TourConnect() {
     return true;
 }
 
+// With the reader connected: one inventory, then the monitor results report of the simulated tag.
+void TourApp::TourTagOperations() {
+    auto* notebook = dynamic_cast<wxAuiNotebook*>(m_frame->FindWindow("Flat Notebook"));
+    notebook->SetSelection(0);
+    WindowDriver::Click(WindowDriver::FindButton(m_frame, "Inventory"));
+    WindowDriver::RunFor(kOperationMs);
+    Shot(m_frame, "8-inventory.png");
+    notebook->SetSelection(2);
+    WindowDriver::Click(WindowDriver::FindButton(m_frame, "Get Monitor Results"));
+    WindowDriver::RunFor(kSettleMs);
+    Shot(m_frame, "9-monitor-results.png");
+}
+
 int TourApp::OnRun() {
     WindowDriver::RunFor(kSettleMs);
     TourPages();
     TourConnect();
+    TourTagOperations();
     m_frame->Close();
     WindowDriver::RunFor(kSettleMs);
     std::printf("screenshots in %s\n", static_cast<const char*>(m_folder.utf8_str()));
