@@ -80,8 +80,9 @@ TEST_F(ConsoleTest, ClearWhilePausedDropsHeldTextAndStaysPaused) {
 }
 
 TEST_F(ConsoleTest, CloseBoxAsksTheOwnerToHideAndKeepsTheWindow) {
+    WindowDriver::MapWatch onScreen(console);
     console->Show(true);
-    WindowDriver::RunFor(100);
+    ASSERT_TRUE(onScreen.WaitUntil(true));
     console->Append("kept\n");
     EXPECT_TRUE(console->Close());
     WindowDriver::RunFor(20);

@@ -11,6 +11,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -22,14 +23,17 @@ protected:
         GuiTest::UnplugAllPorts();
         frame = new MainFrameProbe();
         frame->Show(true);
+        consoleOnScreen = std::make_unique<WindowDriver::MapWatch>(frame->GetConsole());
         WindowDriver::RunFor(50);
     }
     void TearDown() override {
+        consoleOnScreen.reset();
         if (frame)
             frame->Destroy();
         WindowDriver::RunUntil([this] { return !frame; }, kCloseTimeoutMs);
     }
     bool CloseAndWait() {
+        consoleOnScreen.reset(); // the console goes with the frame
         frame->Close();
         return WindowDriver::RunUntil([this] { return !frame; }, kCloseTimeoutMs);
     }
@@ -40,7 +44,7 @@ protected:
     }
     void ExpectConsoleShown(bool shown) {
         // Lets the display map or unmap the console before the next step, as a user's pace would.
-        WindowDriver::RunFor(100);
+        EXPECT_TRUE(consoleOnScreen->WaitUntil(shown));
         EXPECT_EQ(frame->GetConsole()->IsShown(), shown);
         EXPECT_EQ(frame->m_menuItemConsole->IsChecked(), shown);
         EXPECT_EQ(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONSOLE), shown);
@@ -52,6 +56,7 @@ protected:
     }
 
     wxWeakRef<MainFrameProbe> frame;
+    std::unique_ptr<WindowDriver::MapWatch> consoleOnScreen;
 };
 
 TEST_F(MainFrameTest, StartsDisconnectedWithDefaultsAndHiddenConsole) {
