@@ -1,5 +1,6 @@
 #include "CConsole.h"
 #include "ConsoleOwner.h"
+#include "MapWatch.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>

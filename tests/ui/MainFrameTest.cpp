@@ -2,6 +2,7 @@
 #include "CReader.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
+#include "MapWatch.h"
 #include "Pictures.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
