@@ -19,9 +19,10 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
-# Every test: the normal build under a virtual display, the sanitizer build, a bounded fuzz run.
+# Every test: the normal build under a virtual display (as root also the Debian package: build, install,
+# run, remove), the sanitizer build, a bounded fuzz run.
 check: build
-	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	TEMPMON_PACKAGE_TEST=1 $(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	$(MAKE) asan fuzz
 
 test: build
