@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchLine.h"
 #include "FakeReader.h"
 #include "dravlink.h"
 
@@ -71,6 +72,7 @@ void pacedRatio(FakeReader& reader, const std::string& answer) {
                 kBaud, answer.size(), wireSeconds * 1e3, ratio,
                 *std::max_element(ratios.begin(), ratios.end()), kWallRatioTarget,
                 ratio <= kWallRatioTarget ? "OK" : "MISSED");
+    PrintBenchLine("link_paced_wall_per_wire", ratio, "ratio", "<=", kWallRatioTarget);
 }
 
 void unpacedCpu(FakeReader& reader, const std::string& answer) {
@@ -87,6 +89,7 @@ void unpacedCpu(FakeReader& reader, const std::string& answer) {
     const double perByteUs = cpu / kUnpacedRuns / static_cast<double>(answer.size()) * 1e6;
     std::printf("unpaced, %zu answer bytes: CPU %.3f us per answer byte (target <= %.1f) %s\n", answer.size(),
                 perByteUs, kCpuPerByteTargetUs, perByteUs <= kCpuPerByteTargetUs ? "OK" : "MISSED");
+    PrintBenchLine("link_cpu_per_answer_byte", perByteUs, "us/byte", "<=", kCpuPerByteTargetUs);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // "Get Monitor Results" of a full tag (monArea 250, 224 records) against readersim paced at 230400 bit/s:
 // wall time of the readout, less its one fixed wait (100 ms for the tag to power up), divided by the
 // wire time of every byte exchanged. Everything beyond 1.0 is the program's own overhead.
+#include "BenchLine.h"
 #include "CReader.h"
 #include "MonitorReadout.h"
 #include "SimProcess.h"
@@ -109,5 +110,6 @@ int main() {
     std::printf("results readout: (wall - power-up) / wire median %.3f, worst %.3f (target <= %.2f) %s\n",
                 ratio, *std::max_element(ratios.begin(), ratios.end()), kRatioTarget,
                 ratio <= kRatioTarget ? "OK" : "MISSED");
+    PrintBenchLine("results_readout_wall_per_wire", ratio, "ratio", "<=", kRatioTarget);
     return 0;
 }
