@@ -190,7 +190,8 @@ TEST_F(TagPagesTest, ReaderDefaultResetsTheReader) {
     EXPECT_EQ(Plain(frame->m_textCtrlUid->GetValue()), "Reader set to default status");
     EXPECT_EQ(frame->m_gaugeInventory->GetValue(), 2);
     EXPECT_TRUE(console.Saw("Reset Reader\n"));
-    EXPECT_FALSE(Sent().empty());
+    ASSERT_FALSE(Sent().empty());
+    EXPECT_EQ(Sent().front(), "1001") << "the reset command, then the default configuration";
 }
 
 TEST_F(TagPagesTest, ConfigureFreshTagWritesAreaTimerAndKeepsTheLimits) {
