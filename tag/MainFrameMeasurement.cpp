@@ -1,6 +1,7 @@
 // Batteryless measurement page: RF field, start and stop of a measurement with the custom command, and
 // the temperature it logged.
 
+#include "CLocaleScope.h"
 #include "CMainFrame.h"
 #include "CReader.h"
 #include "MeasurementTiming.h"
@@ -139,6 +140,7 @@ void CMainFrame::StopAndReadMeasurement() {
     int raw = 0;
     if (m_results.FirstRegularSample(raw)) {
         char text[CReader::kBufferSize];
+        CLocaleScope cLocale; // a decimal point whatever the user's locale
         std::snprintf(text, sizeof text,
                       "%5.2f \xB0"
                       "C",
