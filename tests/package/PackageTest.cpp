@@ -26,6 +26,7 @@ const char* const kEnableVariable = "TEMPMON_PACKAGE_TEST";
 const char* const kWindowTitle = "^KTR4820 Batteryless Temperature Measurement";
 const char* const kConnectTitle = "^Connect Reader$";
 const char* const kComVariable = "DRAVLINK_COM1";
+const char* const kDisplayVariable = "DISPLAY";
 constexpr auto kStartWait = std::chrono::seconds(10);
 constexpr auto kPoll = std::chrono::milliseconds(100);
 constexpr auto kStaysUp = std::chrono::milliseconds(500);
@@ -86,6 +87,16 @@ std::vector<std::string> FileLines(const std::string& path) {
     return lines;
 }
 
+// The number Xvfb -displayfd wrote on a line of its own, once it is ready.
+std::string DisplayNumber(const std::string& outputFile) {
+    for (const std::string& line : FileLines(outputFile)) {
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+            return line;
+        }
+    }
+    return {};
+}
+
 std::string BuildPackage(const std::string& directory) {
     const CommandResult pack =
         RunCommand(ShellQuoted(CPACK_COMMAND_PATH) + " --config " +
@@ -123,6 +134,15 @@ void RunAgainstSimulator(const std::string& directory, const std::string& exampl
     EXPECT_EQ(inventory.status, 0) << inventory.output;
     EXPECT_THAT(inventory.output, HasSubstr("tag: UID "));
 
+    // A display of its own: the keys typed below must not reach the windows of other tests.
+    const std::string displayOutput = directory + "/xvfb.out";
+    BackgroundProcess display(
+        {XVFB_PATH, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, displayOutput);
+    std::string displayNumber;
+    ASSERT_TRUE(WaitFor([&] { return !(displayNumber = DisplayNumber(displayOutput)).empty(); }))
+        << "no Xvfb";
+    ::setenv(kDisplayVariable, (":" + displayNumber).c_str(), 1);
+
     BackgroundProcess program({"/usr/bin/tempmon"}, directory + "/tempmon.out");
     std::string window;
     ASSERT_TRUE(WaitFor([&] { return !(window = FindWindow(kWindowTitle)).empty(); })) << "no main window";
@@ -149,7 +169,6 @@ TEST(PackageTest, InstallsRunsAndRemovesCleanly) {
     if (enabled == nullptr || std::string(enabled) != "1" || ::geteuid() != 0) {
         GTEST_SKIP() << "changes the system: runs as root with " << kEnableVariable << "=1 (make check)";
     }
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (make check runs the tests under Xvfb)";
     ASSERT_FALSE(PackageInstalled()) << "the package " << kPackage
                                      << " is installed already; remove it first";
 
