@@ -12,11 +12,9 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <thread>
 #include <unistd.h>
 
-using ::testing::Contains;
 using ::testing::HasSubstr;
 
 namespace {
@@ -175,6 +173,8 @@ TEST(PackageTest, InstallsRunsAndRemovesCleanly) {
     ScratchDirectory scratch;
     const std::string deb = BuildPackage(scratch.path());
     ASSERT_FALSE(deb.empty()) << "cpack made no .deb";
+    // The runtime libraries are declared, so apt-get brings them onto a clean machine.
+    EXPECT_THAT(RunCommand("dpkg-deb -f " + ShellQuoted(deb) + " Depends").output, HasSubstr("libwxgtk3.2"));
 
     PackageRemoval removal;
     const CommandResult install = RunCommand(
