@@ -7,6 +7,8 @@
 
 namespace {
 constexpr int kMaxPort = 65535;
+// The port a network reader's device server listens on; `--tcp` alone uses it.
+constexpr int kDefaultTcpPort = 2101;
 constexpr long kMaxBaud = 10000000;
 constexpr int kMaxLoadMs = 3600000;
 
@@ -42,7 +44,7 @@ bool isFamilyCode(const std::string& text) {
 } // namespace
 
 const char* SimOptions::usage() {
-    return "usage: readersim [--family RKA|RKB|RKC|<3 letters>] [--link PATH] [--tcp PORT] [--image FILE]\n"
+    return "usage: readersim [--family RKA|RKB|RKC|<3 letters>] [--link PATH] [--tcp [PORT]] [--image FILE]\n"
            "                 [--tag-type 80|90] [--temp C | --temp-ramp START:PER_MINUTE |\n"
            "                 --temp-noise CENTER:AMPLITUDE] [--min-load-ms MS] [--baud N] [--no-tag]\n"
            "                 [--control SOCKET_PATH] [--log FILE]\n";
@@ -98,6 +100,10 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& args
         const std::string& name = args[i];
         if (name == "--no-tag") {
             options.noTag = true;
+            continue;
+        }
+        if (name == "--tcp" && (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)) {
+            options.tcpPort = kDefaultTcpPort;
             continue;
         }
         auto handler = withValue.find(name);
