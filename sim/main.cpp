@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Started with `&` from a shell, reading the terminal would stop the whole simulator; with these
+    // ignored the read fails instead and the simulator just goes on without stdin control.
+    std::signal(SIGTTIN, SIG_IGN);
+    std::signal(SIGTTOU, SIG_IGN);
     TagMemory memory = freshTag();
     if (!options->imagePath.empty() && !memory.loadFile(options->imagePath, error)) {
         std::fprintf(stderr, "readersim: %s\n", error.c_str());
