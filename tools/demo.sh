@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # The program against the simulator: readersim plays a TORVEXA RKB reader with a sensor tag on a
 # pseudo-terminal that the program sees as COM3; the other ports lead nowhere, so a scan is quick.
+# The tag starts with a full log (sim/images/full-monitor.img), so "Get Monitor Results" has a whole
+# report to show.
 # With a display, tempmon opens: click Connect, Scan, OK and the status bar shows "TORVEXA RKB".
-# Without one, the tour program does the clicking under Xvfb and leaves screenshots in a folder.
+# Without one, the tour program does the clicking under Xvfb (connect, inventory, results, one
+# measurement, results again) and leaves screenshots and the report texts in a folder.
 set -euo pipefail
 
 build=${1:-build}
+images="$(cd "$(dirname "$0")/.." && pwd)/sim/images"
+tagImage="$images/full-monitor.img"
 readersim="$build/sim/readersim"
 tempmon="$build/ui/tempmon"
 tour="$build/ui/tempmon_tour"
@@ -29,7 +34,7 @@ trap cleanup EXIT
 
 # The simulator reads control lines on stdin; a fifo held open keeps it running until "quit".
 mkfifo "$work/control"
-"$readersim" --family RKB --log "$work/commands.log" <"$work/control" >"$work/readersim.out" 2>&1 &
+"$readersim" --family RKB --image "$tagImage" --log "$work/commands.log" <"$work/control" >"$work/readersim.out" 2>&1 &
 simPid=$!
 exec 3>"$work/control"
 for _ in $(seq 100); do
@@ -52,13 +57,15 @@ has_display() {
 }
 
 if has_display; then
-    echo "demo: starting tempmon; choose File > Connect Reader, then Scan and OK"
+    echo "demo: starting tempmon; choose File > Connect Reader, then Scan and OK; then Inventory,"
+    echo "      Get Monitor Results, or RF On / Off and Start Measurement"
     "$tempmon"
 else
     echo "demo: no display; touring the windows under Xvfb"
     rm -rf "$shots"
     xvfb-run -a -s "-screen 0 1280x1024x24" "$tour" "$shots"
-    echo "demo: screenshots of the main window, each page and the connect dialog are in $shots"
+    echo "demo: screenshots of each page, the connect dialog, the console, an inventory, a measurement"
+    echo "      and two monitor results reports (also as .txt) are in $shots"
 fi
 echo "demo: commands the reader received:"
 sed 's/^/    /' "$work/commands.log"

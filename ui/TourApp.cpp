@@ -1,6 +1,7 @@
 // Headless tour of the program for the demo: opens the main window, photographs each page, connects the
 // reader through the connect dialog, photographs the dialog and the connected window, then runs an
-// inventory and reads the monitor results.
+// inventory, reads the monitor results, runs one measurement and reads the results again, and photographs
+// the console with every exchange. The report texts are saved beside the screenshots, in UTF-8.
 // Usage: tempmon_tour <folder for the screenshots>
 
 #include "CConnectDialog.h"
@@ -10,6 +11,7 @@
 
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
+#include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/timer.h>
@@ -21,6 +23,25 @@ namespace {
 constexpr int kSettleMs = 300;
 constexpr int kScanTimeoutMs = 60000;
 constexpr int kOperationMs = 1500;
+// The default load time of 3 s, the readout of the measurement and some slack for a slow machine.
+constexpr int kMeasurementTimeoutMs = 20000;
+constexpr int kDialogPollMs = 50;
+
+enum Page { kInventoryPage = 0, kMeasurementPage = 1, kResultsPage = 2 };
+
+// The main window with the two fields the tour reads opened up.
+class TourFrame : public CMainFrame {
+public:
+    TourFrame() : CMainFrame(nullptr) {}
+
+    wxString Temperature() const { return m_textCtrlTemperature->GetValue(); }
+    wxString Report() const { return m_textCtrlResults->GetValue(); }
+    // The readout leaves the report scrolled to its last row; its head says more in a picture.
+    void ShowReportHead() {
+        m_textCtrlResults->SetInsertionPoint(0);
+        m_textCtrlResults->ShowPosition(0);
+    }
+};
 
 class TourApp : public wxApp {
 public:
@@ -29,14 +50,20 @@ public:
     int OnExit() override { return 0; }
 
 private:
+    wxString PathOf(const char* name) const { return wxFileName(m_folder, name).GetFullPath(); }
     bool Shot(wxWindow* window, const char* name);
+    bool SaveText(const wxString& text, const char* name);
+    void ShowPage(Page page);
+    void Press(const wxString& label);
     bool TourPages();
     bool TourConnect();
     void TourTagOperations();
+    void ReadResults(const char* shotName, const char* reportName);
+    void MeasureOnce();
     void DriveConnectDialog();
 
     wxString m_folder;
-    CMainFrame* m_frame = nullptr;
+    TourFrame* m_frame = nullptr;
     bool m_ok = true;
     wxTimer m_dialogTimer;
 };
@@ -49,17 +76,44 @@ bool TourApp::OnInit() {
     m_folder = argv[1];
     wxFileName::Mkdir(m_folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     wxInitAllImageHandlers();
-    m_frame = new CMainFrame(nullptr);
+    m_frame = new TourFrame();
     m_frame->Show(true);
     return true;
 }
 
 bool TourApp::Shot(wxWindow* window, const char* name) {
-    const wxString path = wxFileName(m_folder, name).GetFullPath();
+    const wxString path = PathOf(name);
     const bool saved = WindowDriver::SaveScreenshot(window, path);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", static_cast<const char*>(path.utf8_str()));
     m_ok = m_ok && saved;
     return saved;
+}
+
+bool TourApp::SaveText(const wxString& text, const char* name) {
+    const wxString path = PathOf(name);
+    wxFFile file(path, "wb");
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    const bool saved = file.IsOpened() && file.Write(utf8.data(), utf8.length()) == utf8.length();
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", static_cast<const char*>(path.utf8_str()));
+    m_ok = m_ok && saved;
+    return saved;
+}
+
+void TourApp::ShowPage(Page page) {
+    auto* notebook = dynamic_cast<wxAuiNotebook*>(m_frame->FindWindow("Flat Notebook"));
+    notebook->SetSelection(page);
+    WindowDriver::RunFor(kSettleMs);
+}
+
+// A click on the button with this label; the tag handlers run to their end inside the click.
+void TourApp::Press(const wxString& label) {
+    wxButton* button = WindowDriver::FindButton(m_frame, label);
+    if (button == nullptr) {
+        std::printf("FAILED no button \"%s\"\n", static_cast<const char*>(label.utf8_str()));
+        m_ok = false;
+        return;
+    }
+    WindowDriver::Click(button);
 }
 
 bool TourApp::TourPages() {
@@ -81,7 +135,7 @@ bool TourApp::TourPages() {
 void TourApp::DriveConnectDialog() {
     auto* dialog = WindowDriver::FindTopLevel<CConnectDialog>();
     if (dialog == nullptr) {
-        m_dialogTimer.StartOnce(50);
+        m_dialogTimer.StartOnce(kDialogPollMs);
         return;
     }
     WindowDriver::RunFor(kSettleMs);
@@ -101,7 +155,7 @@ void TourApp::DriveConnectDialog() {
 
 bool TourApp::TourConnect() {
     m_dialogTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { DriveConnectDialog(); });
-    m_dialogTimer.StartOnce(50);
+    m_dialogTimer.StartOnce(kDialogPollMs);
     WindowDriver::Command(m_frame, wxMainFrame::ID_TOOL_CONNECT, true);
     WindowDriver::RunFor(kSettleMs);
     Shot(m_frame, "6-main-window-connected.png");
@@ -111,17 +165,40 @@ bool TourApp::TourConnect() {
     return true;
 }
 
-// With the reader connected: one inventory, then the monitor results report of the simulated tag.
+void TourApp::ReadResults(const char* shotName, const char* reportName) {
+    ShowPage(kResultsPage);
+    Press("Get Monitor Results");
+    m_frame->ShowReportHead();
+    WindowDriver::RunFor(kSettleMs);
+    Shot(m_frame, shotName);
+    SaveText(m_frame->Report(), reportName);
+}
+
+// RF on, one measurement with the page's default load time, and the temperature it shows.
+void TourApp::MeasureOnce() {
+    ShowPage(kMeasurementPage);
+    Press("RF On");
+    Press("Start Measurement");
+    const bool shown =
+        WindowDriver::RunUntil([this] { return !m_frame->Temperature().empty(); }, kMeasurementTimeoutMs);
+    WindowDriver::RunFor(kSettleMs);
+    Shot(m_frame, "10-measurement.png");
+    std::printf("measured: %s\n",
+                shown ? static_cast<const char*>(m_frame->Temperature().utf8_str()) : "nothing");
+    m_ok = m_ok && shown;
+}
+
+// With the reader connected: an inventory, the results the tag holds, one measurement and the results
+// after it.
 void TourApp::TourTagOperations() {
-    auto* notebook = dynamic_cast<wxAuiNotebook*>(m_frame->FindWindow("Flat Notebook"));
-    notebook->SetSelection(0);
-    WindowDriver::Click(WindowDriver::FindButton(m_frame, "Inventory"));
+    ShowPage(kInventoryPage);
+    Press("Inventory");
     WindowDriver::RunFor(kOperationMs);
     Shot(m_frame, "8-inventory.png");
-    notebook->SetSelection(2);
-    WindowDriver::Click(WindowDriver::FindButton(m_frame, "Get Monitor Results"));
-    WindowDriver::RunFor(kSettleMs);
-    Shot(m_frame, "9-monitor-results.png");
+    ReadResults("9-monitor-results.png", "9-monitor-results.txt");
+    MeasureOnce();
+    ReadResults("11-results-after-measurement.png", "11-results-after-measurement.txt");
+    Shot(m_frame->GetConsole(), "12-reader-console-after-tour.png");
 }
 
 int TourApp::OnRun() {
