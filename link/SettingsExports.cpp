@@ -11,6 +11,13 @@
 namespace {
 
 constexpr char kCarriageReturn = 13;
+// The open-link lists report this text for an empty table, even after setErrTxt replaced code 108's.
+constexpr const char* kNoOpenLinkText = "no device found!";
+
+int reportNoOpenLink() {
+    copyText(errtxt, sizeof errtxt, kNoOpenLinkText);
+    return Status::NoDevice;
+}
 
 bool takesSerialSettings(const USERINST* link) {
     const PortKind kind = portKind(link->portName);
@@ -129,7 +136,7 @@ int _getOpenedDevices(char** names, int max) {
         if (names != nullptr) {
             names[0] = nullptr;
         }
-        return reportError(Status::NoDevice);
+        return reportNoOpenLink();
     }
     for (int i = 0; i < instCount && i + 1 <= max && names != nullptr; ++i) {
         names[i] = devs[i] = instTable[i]->portName;
@@ -148,11 +155,12 @@ int getOpenedDevicesVB(char* text, unsigned capacity) {
         return reportError(Status::NullPointer);
     }
     if (capacity == 0) {
-        return reportError(instCount == 0 ? Status::NoDevice : Status::Ok); // no room for even a terminator
+        // no room for even a terminator
+        return instCount == 0 ? reportNoOpenLink() : reportError(Status::Ok);
     }
     if (instCount == 0) {
         text[0] = '\0';
-        return reportError(Status::NoDevice);
+        return reportNoOpenLink();
     }
     size_t length = strnlen(text, capacity);
     if (length == capacity) {

@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"ackBadBcc", bytes({0x06, 0x02, 0x41, 0x42, 0x03, 0x05}), 105, "AAB"},
                       AnswerCase{"syn", bytes({0x16, 0x02, 0x31, 0x03, 0x26}), 0, "S1"},
                       AnswerCase{"nak", bytes({0x15}), 0, "N"},
+                      AnswerCase{"zeroBcc", bytes({0x02, 0x31, 0x30, 0x03, 0x00}), 0, "10"},
                       AnswerCase{"noBcc", bytes({0x02, 0x31, 0x32, 0x03}), 0, "12"},
                       AnswerCase{"raw", "ABC", 109, "ABC"},
                       AnswerCase{"dataStartingWithA", bytes({0x02, 0x41, 0x03, 0x40}), 105, "A"},

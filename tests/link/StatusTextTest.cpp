@@ -42,6 +42,22 @@ TEST(StatusTextTest, FixedTextsCannotBeReplacedAndLongTextsAreCut) {
     setErrTxt(name("port error"), 101);
 }
 
+// A replaced 108 text serves the settings functions; the empty open-link lists keep their own text.
+TEST(StatusTextTest, EmptyOpenLinkListsKeepTheirOwnText) {
+    setErrTxt(name("kein Geraet"), 108);
+    EXPECT_EQ(setTimeout(name("COM1"), 5), 108);
+    EXPECT_STREQ(errtxt, "kein Geraet");
+    char* names[2] = {};
+    EXPECT_EQ(_getOpenedDevices(names, 1), 108);
+    EXPECT_STREQ(errtxt, "no device found!");
+    setTimeout(name("COM1"), 5);
+    char text[8] = "x";
+    EXPECT_EQ(getOpenedDevicesVB(text, sizeof text), 108);
+    EXPECT_STREQ(errtxt, "no device found!");
+    EXPECT_STREQ(text, "");
+    setErrTxt(name("no device found!"), 108);
+}
+
 TEST(StatusTextTest, LinkTextsFollowTheirOwnTable) {
     USB link;
     struct Case {
