@@ -325,9 +325,10 @@ int _getPort(char* port, unsigned* tcpPort) {
     if (network == nullptr) {
         return reportError(Status::WrongKind);
     }
-    if (tcpPort != nullptr) {
-        *tcpPort = static_cast<unsigned>(network->tcpPort);
+    if (tcpPort == nullptr) {
+        return reportError(Status::NullPointer);
     }
+    *tcpPort = static_cast<unsigned>(network->tcpPort);
     return reportError(Status::Ok);
 }
 

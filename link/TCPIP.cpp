@@ -3,9 +3,11 @@
 #include "NetworkSeam.h"
 #include "StatusCodes.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -42,16 +44,20 @@ void sleepMs(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-bool waitFor(int fd, short events, int milliseconds) {
+// A link's timeout is unsigned and may exceed what one poll can wait; the wait is cut into polls.
+bool waitFor(int fd, short events, long milliseconds) {
     pollfd item{fd, events, 0};
     const long deadline = clockMs() + milliseconds;
     for (;;) {
         const long left = deadline - clockMs();
-        const int ready = poll(&item, 1, left > 0 ? static_cast<int>(left) : 0);
+        const int ready = poll(&item, 1, left > 0 ? static_cast<int>(std::min<long>(left, INT_MAX)) : 0);
         if (ready > 0) {
             return true;
         }
-        if (ready == 0 || errno != EINTR) {
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+        if (ready == 0 && left <= INT_MAX) {
             return false;
         }
     }
@@ -126,11 +132,11 @@ void TCPIP::closeSocket() {
     }
 }
 
-bool TCPIP::waitReadable(int milliseconds) const {
+bool TCPIP::waitReadable(long milliseconds) const {
     return waitFor(socketHandle, POLLIN, milliseconds);
 }
 
-bool TCPIP::waitWritable(int milliseconds) const {
+bool TCPIP::waitWritable(long milliseconds) const {
     return waitFor(socketHandle, POLLOUT, milliseconds);
 }
 
@@ -167,9 +173,11 @@ int TCPIP::konfig(int, char* address, unsigned port) {
     if (address == nullptr) {
         return Status::FunctionSpecific;
     }
-    // Leading zeros would read as octal; the host's name itself stays as given.
+    // Leading zeros would read as octal; the host's name itself stays as given. Like the link's stored
+    // name, the address is the name's first word (hosts with fixed-length strings pad with blanks).
     char normalised[kAddressTextSize];
     std::snprintf(normalised, sizeof normalised, "%s", address);
+    normalised[std::strcspn(normalised, " ")] = '\0';
     normaliseAddress(normalised);
     in_addr ip{};
     if (inet_pton(AF_INET, normalised, &ip) != 1 || port == 0 || port > 65535) {
@@ -210,7 +218,7 @@ int TCPIP::versende(char* bytes, int* count) {
             sent += static_cast<int>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
-        } else if (n < 0 && errno == EAGAIN && waitWritable(static_cast<int>(timeout))) {
+        } else if (n < 0 && errno == EAGAIN && waitWritable(static_cast<long>(timeout))) {
             continue;
         } else {
             return Status::FileHandle; // a frame cut short is no frame
@@ -227,7 +235,7 @@ int TCPIP::empfange(char* bytes, int* count) {
     int received = 0;
     while (received < *count) {
         const long left = deadline - clockMs();
-        if (left < 0 || !waitReadable(static_cast<int>(left))) {
+        if (left < 0 || !waitReadable(left)) {
             return Status::FileHandle;
         }
         const ssize_t n = recv(socketHandle, bytes + received, static_cast<size_t>(*count - received), 0);

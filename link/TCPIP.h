@@ -51,8 +51,8 @@ public:
     sockaddr_in udpAddress; // destination of udpRequest; a search stores each answering device here
 
 private:
-    bool waitReadable(int milliseconds) const;
-    bool waitWritable(int milliseconds) const;
+    bool waitReadable(long milliseconds) const;
+    bool waitWritable(long milliseconds) const;
     void closeSocket();
     int sendCommandLine(const char* line);
     void dropOutput(int quietMs);

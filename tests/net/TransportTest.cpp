@@ -50,7 +50,24 @@ TEST_F(TransportTest, ZeroPaddedAddressReachesTheReaderAndKeepsNamingTheLink) {
     unsigned tcpPort = 0;
     EXPECT_EQ(_getPort(Name(again), &tcpPort), 0);
     EXPECT_EQ(tcpPort, 2101u);
+    EXPECT_EQ(_getPort(Name(again), nullptr), 110);
     EXPECT_EQ(closePort(Name(again)), 0);
+}
+
+// Hosts with fixed-length strings pass names padded with blanks: the link is the name's first word.
+TEST_F(TransportTest, NamePaddedWithBlanksConnectsToItsFirstWord) {
+    std::string padded = "127.000.000.001   ";
+    ASSERT_EQ(openPort(Name(padded)), 0) << errtxt;
+    EXPECT_EQ(Exchange("127.000.000.001", "1001"), 0) << errtxt;
+}
+
+// The timeout is unsigned: the largest values mean a long wait, not none at all.
+TEST_F(TransportTest, LargestTimeoutStillWaitsForTheAnswer) {
+    std::string port = "127.0.0.1";
+    ASSERT_EQ(openPort(Name(port)), 0);
+    ASSERT_EQ(setTimeout(Name(port), 0xFFFFFFFFu), 0);
+    reader_->control("fault delay:50");
+    EXPECT_EQ(Exchange(port, "1001"), 0) << errtxt;
 }
 
 TEST_F(TransportTest, SilentReaderTimesOutAndLateBytesAreDiscardedBeforeTheNextExchange) {
