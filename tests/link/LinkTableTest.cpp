@@ -59,7 +59,7 @@ TEST_F(LinkTableTest, NamesThatCannotBeOpened) {
     struct Case {
         const char* port;
         int code;
-    } cases[] = {{"XYZ", 100}, {"RS485", 102}, {"COM77", 102}, {"COMX", 102}};
+    } cases[] = {{"XYZ", 100}, {"RS485", 102}, {"COM77", 102}, {"COMX", 102}, {"", 102}};
     unsetenv("DRAVLINK_COM77");
     for (const Case& c : cases) {
         EXPECT_EQ(openPort(name(c.port)), c.code) << c.port;
