@@ -38,8 +38,9 @@ void CConsole::Append(const wxString& text) {
 
 void CConsole::ShowText(const wxString& text) {
     m_textCtrlConsole->AppendText(text);
-    // AppendText leaves the view on the empty line after the last "\n"; one line back shows the last text
-    // line.
+    // AppendText follows the end only while the view already sits at the bottom; the console always shows
+    // its newest text, and one line back from the empty line after the last "\n" shows the last text line.
+    m_textCtrlConsole->ShowPosition(m_textCtrlConsole->GetLastPosition());
     m_textCtrlConsole->ScrollLines(-1);
 }
 

@@ -93,4 +93,21 @@ TEST_F(ConsoleTest, CloseBoxAsksTheOwnerToHideAndKeepsTheWindow) {
     EXPECT_EQ(console->GetDisplayedText(), "kept\n");
 }
 
+TEST_F(ConsoleTest, ShownConsoleFollowsTheLatestLine) {
+    WindowDriver::MapWatch onScreen(console);
+    console->Show(true);
+    ASSERT_TRUE(onScreen.WaitUntil(true));
+    auto* text = dynamic_cast<wxTextCtrl*>(console->FindWindow("text"));
+    ASSERT_NE(text, nullptr);
+    // Lines arrive one exchange at a time, with the event loop running in between.
+    for (int line = 1; line <= 30; ++line) {
+        console->Append(wxString::Format("RX << line %d\n", line).ToStdString().c_str());
+        WindowDriver::RunFor(1);
+    }
+    WindowDriver::RunFor(100);
+    const wxPoint lastLine = text->PositionToCoords(text->GetLastPosition() - 1);
+    EXPECT_GE(lastLine.y, 0);
+    EXPECT_LT(lastLine.y, text->GetClientSize().y) << "the newest line is scrolled out of view";
+}
+
 } // namespace
