@@ -20,6 +20,7 @@ constexpr size_t passwordSize = 4;
 constexpr size_t maxDatagram = 1500;
 constexpr size_t statusOffset = 23; // where a configuration answer carries its result word
 constexpr int listenBacklog = 4;
+constexpr auto bringUpRetry = std::chrono::seconds(1);
 
 std::string AddressText(uint32_t address) {
     char text[INET_ADDRSTRLEN] = {};
@@ -188,6 +189,9 @@ void DeviceServer::Run(const volatile sig_atomic_t& stopRequested) {
             if (BringUp()) {
                 Log("up " + AddressText(address_));
             } else {
+                // An address this host cannot serve: stay down and try again later, without spinning.
+                GoDown();
+                upAgainAt_ = Clock::now() + bringUpRetry;
                 Log("bind-failed " + AddressText(address_));
             }
             continue;

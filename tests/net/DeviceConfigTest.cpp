@@ -5,7 +5,13 @@
 #include "SimProcess.h"
 #include "dravlink.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
 #include <cstdlib>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +40,37 @@ TEST_F(DeviceConfigTest, FixedAddressIsSetAndTheDeviceComesBackWithIt) {
     EXPECT_EQ(device.Received(),
               (std::vector<std::string>{"fixed 127.0.2.5 255.0.0.0 127.0.0.1 " + kMacText,
                                         "restart " + kMacText, "up 127.0.2.5", "search " + kMacText}));
+}
+
+// A configuration datagram to the group, as another configuration tool would send it.
+void SendToGroup(std::vector<unsigned char> message) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(2362);
+    inet_pton(AF_INET, "224.0.5.128", &group.sin_addr);
+    sendto(fd, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
+    close(fd);
+}
+
+// The simulator must not spin (nor flood its record) when its new address cannot be served here.
+TEST_F(DeviceConfigTest, DeviceThatCannotTakeItsNewAddressStaysDownQuietly) {
+    DeviceServerPeer device("127.0.1.1", kMac, {"--restart-ms", "0"});
+    const std::vector<unsigned char> mac = {0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc};
+    std::vector<unsigned char> fixed = {'D', 'I', 'G', 'I', 0, 3, 0, 19, 10, 0,
+                                        0,   5,   255, 0,   0, 0, 0, 0,  0,  0};
+    fixed.insert(fixed.end(), mac.begin(), mac.end());
+    fixed.push_back(0);
+    std::vector<unsigned char> restart = {'D', 'I', 'G', 'I', 0, 5, 0, 7};
+    restart.insert(restart.end(), mac.begin(), mac.end());
+    restart.push_back(0);
+    SendToGroup(fixed);
+    ASSERT_TRUE(device.WaitForRecord("fixed 10.0.0.5 255.0.0.0 0.0.0.0 " + kMacText));
+    SendToGroup(restart);
+    ASSERT_TRUE(device.WaitForRecord("bind-failed 10.0.0.5"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::vector<std::string> record = device.Received();
+    EXPECT_EQ(std::count(record.begin(), record.end(), "bind-failed 10.0.0.5"), 1);
 }
 
 TEST_F(DeviceConfigTest, RefusedFixedAddressIsADeviceErrorWithoutRestart) {
