@@ -135,6 +135,10 @@ TEST_F(TagPagesTest, WithoutReaderEveryPageSaysSoAndSendsNothing) {
     Click(frame->m_buttonRf);
     EXPECT_EQ(Status(), "No Reader connected");
     EXPECT_FALSE(frame->m_rfOn);
+    frame->m_textCtrlStatus->Clear();
+    Click(frame->m_buttonStartMeasurement);
+    EXPECT_TRUE(RunUntil([this] { return Status() == "No Reader connected"; }, kStepTimeoutMs));
+    EXPECT_FALSE(frame->m_timerMeasureStop->IsRunning());
 }
 
 TEST_F(TagPagesTest, InventoryOnceShowsAfiDsfidAndUid) {
@@ -192,6 +196,14 @@ TEST_F(TagPagesTest, ReaderDefaultResetsTheReader) {
     EXPECT_TRUE(console.Saw("Reset Reader\n"));
     ASSERT_FALSE(Sent().empty());
     EXPECT_EQ(Sent().front(), "1001") << "the reset command, then the default configuration";
+
+    // Without a working link the page still goes through its texts, but nothing is sent.
+    frame->GetReader()->Disconnect();
+    sim->clearLog();
+    Click(frame->m_buttonReaderDefault);
+    EXPECT_EQ(Plain(frame->m_textCtrlUid->GetValue()), "Reader set to default status");
+    EXPECT_EQ(frame->m_gaugeInventory->GetValue(), 2);
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(TagPagesTest, ConfigureFreshTagWritesAreaTimerAndKeepsTheLimits) {
@@ -401,6 +413,14 @@ TEST_F(TagPagesTest, ConfigurationFailures) {
         EXPECT_EQ(Status(), c.text);
         EXPECT_EQ(Sent().size(), c.commandsSent);
     }
+
+    // Logging still running: a failed write of block 16 ends the sequence before any other write.
+    ASSERT_EQ(sim->control("load " + SimProcess::imagePath("logging-running.img")).substr(0, 2), "OK");
+    console.FaultOn("Tag Write Adr 10\n", "fault notag 10");
+    sim->clearLog();
+    Click(frame->m_buttonConfigureTag);
+    EXPECT_EQ(Status(), "Writing MONREG Bank - Error");
+    EXPECT_EQ(Sent().size(), 3u + 10u);
 }
 
 TEST_F(TagPagesTest, MeasurementFailures) {
