@@ -33,7 +33,8 @@ wxConsoleFrame::wxConsoleFrame(wxWindow* parent, wxWindowID id, const wxString& 
                        wxDefaultValidator, "text");
     m_textCtrlConsole->SetFont(wxFont(kConsoleTextPoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                                       wxFONTWEIGHT_NORMAL, false, wxEmptyString));
-    sizer->Add(m_textCtrlConsole, 1, wxEXPAND | wxALL, kBorder);
+    // The text fills the client area edge to edge.
+    sizer->Add(m_textCtrlConsole, 1, wxEXPAND, kBorder);
     SetSizer(sizer);
     Layout();
     Centre(wxBOTH);

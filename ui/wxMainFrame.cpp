@@ -104,7 +104,8 @@ wxMainFrame::wxMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     BuildResultsPage();
     m_notebook->SetSelection(0);
 
-    frameSizer->Add(m_notebook, 1, wxEXPAND | wxALL, kBorder);
+    // The notebook fills the client area edge to edge.
+    frameSizer->Add(m_notebook, 1, wxEXPAND, kBorder);
     SetSizer(frameSizer);
     Layout();
     Centre(wxBOTH);

@@ -46,6 +46,7 @@ TEST_F(ConsoleTest, StartsHiddenAndKeepsTextThatArrivesWhileHidden) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetDefaultStyle().GetTextColour(), *wxBLUE);
     EXPECT_EQ(text->GetDefaultStyle().GetFont().GetFamily(), wxFONTFAMILY_TELETYPE);
+    EXPECT_EQ(text->GetRect(), wxRect(console->GetClientSize())) << "the text fills the window";
 }
 
 TEST_F(ConsoleTest, PauseHoldsTextBackAndResumeShowsItOnceInOrder) {

@@ -85,6 +85,8 @@ TEST_F(MainFrameTest, StartsDisconnectedWithDefaultsAndHiddenConsole) {
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(frame->m_notebook->GetPageText(i), pages[i]);
     EXPECT_EQ(frame->m_notebook->GetSelection(), 0);
+    EXPECT_EQ(frame->m_notebook->GetRect(), wxRect(frame->GetClientSize()))
+        << "the notebook fills the window";
     EXPECT_EQ(frame->m_notebook->GetWindowStyleFlag() &
                   (wxAUI_NB_CLOSE_BUTTON | wxAUI_NB_CLOSE_ON_ACTIVE_TAB | wxAUI_NB_CLOSE_ON_ALL_TABS),
               0);
