@@ -58,7 +58,7 @@ has_display() {
 
 if has_display; then
     echo "demo: starting tempmon; choose File > Connect Reader, then Scan and OK; then Inventory,"
-    echo "      Get Monitor Results, or RF On / Off and Start Measurement"
+    echo "      Get Monitor Results, or RF On and Start Measurement"
     "$tempmon"
 else
     echo "demo: no display; touring the windows under Xvfb"
