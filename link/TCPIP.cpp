@@ -32,6 +32,7 @@ constexpr int kSearchDatagramSize = 1024;
 constexpr int kHardwareAddressAt = 10;
 constexpr int kHardwareAddressSize = 6;
 constexpr int kAddressTextSize = 100;
+constexpr const char* kAddressEnd = " \t\r\n";
 constexpr unsigned char kSearchRequest[] = {'D',  'I',  'G',  'I',  0x00, 0x01, 0x00,
                                             0x06, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -173,11 +174,11 @@ int TCPIP::konfig(int, char* address, unsigned port) {
     if (address == nullptr) {
         return Status::FunctionSpecific;
     }
-    // Leading zeros would read as octal; the host's name itself stays as given. Like the link's stored
-    // name, the address is the name's first word (hosts with fixed-length strings pad with blanks).
+    // Leading zeros would read as octal; the host's name itself stays as given. The address is the
+    // name's first word: hosts pad fixed-length strings with blanks, or pass a device list entry.
     char normalised[kAddressTextSize];
     std::snprintf(normalised, sizeof normalised, "%s", address);
-    normalised[std::strcspn(normalised, " ")] = '\0';
+    normalised[std::strcspn(normalised, kAddressEnd)] = '\0';
     normaliseAddress(normalised);
     in_addr ip{};
     if (inet_pton(AF_INET, normalised, &ip) != 1 || port == 0 || port > 65535) {

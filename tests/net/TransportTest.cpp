@@ -54,11 +54,15 @@ TEST_F(TransportTest, ZeroPaddedAddressReachesTheReaderAndKeepsNamingTheLink) {
     EXPECT_EQ(closePort(Name(again)), 0);
 }
 
-// Hosts with fixed-length strings pass names padded with blanks: the link is the name's first word.
-TEST_F(TransportTest, NamePaddedWithBlanksConnectsToItsFirstWord) {
-    std::string padded = "127.000.000.001   ";
-    ASSERT_EQ(openPort(Name(padded)), 0) << errtxt;
-    EXPECT_EQ(Exchange("127.000.000.001", "1001"), 0) << errtxt;
+// Hosts pass names padded with blanks (fixed-length strings) or a whole device list entry: the link
+// is the name's first word.
+TEST_F(TransportTest, NameWithMoreThanAnAddressConnectsToItsFirstWord) {
+    for (std::string name : {"127.000.000.001   ", "127.000.000.001\t00.11.22.aa.bb.cc\n"}) {
+        ASSERT_EQ(openPort(Name(name)), 0) << errtxt;
+        EXPECT_EQ(Exchange("127.000.000.001", "1001"), 0) << errtxt;
+        std::string stored = "127.000.000.001";
+        EXPECT_EQ(closePort(Name(stored)), 0);
+    }
 }
 
 // The timeout is unsigned: the largest values mean a long wait, not none at all.
