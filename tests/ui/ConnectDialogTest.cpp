@@ -179,4 +179,39 @@ TEST_F(ConnectDialogTest, ClosingTheDialogReturnsCloseAndLeavesNoReaderConnected
     EXPECT_EQ(sim.receivedCommands().back(), "1000");
 }
 
+TEST_F(ConnectDialogTest, ScanAfterAFindGoesOnFromTheNextPortAndTheNextPassStartsAtCom1) {
+    SimProcess sim({"--family", "RKA"});
+    sim.mapToCom(2);
+    LineRecorder console;
+    CReader reader(&console);
+    auto* dialog = new ConnectDialogProbe(nullptr, &reader);
+    auto scanToEnd = [&] {
+        WindowDriver::Click(dialog->m_buttonScan);
+        return WaitForScanEnd(dialog->m_buttonOk, dialog->m_textCtrlReader);
+    };
+    ModalDriver driver([&] {
+        ASSERT_TRUE(scanToEnd());
+        ASSERT_EQ(dialog->m_textCtrlReader->GetValue(), "TORVEXA RKA");
+
+        // The reader found is let go, and the pass goes on from COM3 to its end.
+        ASSERT_TRUE(scanToEnd());
+        EXPECT_EQ(console.Count("Disconnect Reader\n"), 1);
+        EXPECT_EQ(dialog->m_textCtrlReader->GetValue(), "Not Found");
+        EXPECT_FALSE(dialog->m_buttonOk->IsEnabled());
+        for (int port = 1; port <= 9; ++port)
+            EXPECT_EQ(console.Count(wxString::Format("Scan COM Port %02d\n", port).ToStdString()), 1) << port;
+
+        // After the end, a new pass finds the reader again from COM1.
+        ASSERT_TRUE(scanToEnd());
+        EXPECT_EQ(dialog->m_textCtrlReader->GetValue(), "TORVEXA RKA");
+        EXPECT_EQ(dialog->m_gaugeScan->GetValue(), 2);
+        EXPECT_EQ(console.Count("Scan COM Port 01\n"), 2);
+        WindowDriver::Click(dialog->m_buttonOk);
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+    delete dialog;
+    EXPECT_TRUE(reader.IsConnected());
+    reader.Disconnect();
+}
+
 } // namespace
