@@ -73,6 +73,17 @@ TEST_F(DeviceConfigTest, DeviceThatCannotTakeItsNewAddressStaysDownQuietly) {
     EXPECT_EQ(std::count(record.begin(), record.end(), "bind-failed 10.0.0.5"), 1);
 }
 
+// A message nobody answers: a hardware address no device has, or a DHCP switch with the wrong password.
+TEST_F(DeviceConfigTest, UnansweredConfigurationIsReportedAsAddressNotSet) {
+    DeviceServerPeer device("127.0.1.1", kMac, {"--password", kPassword});
+    setenv("DRAVLINK_DEVICE_PASSWORD", "nope", 1);
+    EXPECT_EQ(SetDeviceIp("127.000.002.005", "000.017.034.170.187.205", "127.000.000.001", "255.000.000.000"),
+              112);
+    EXPECT_EQ(SetDeviceIp("DHCP", kMacArgument, "", ""), 112);
+    EXPECT_STREQ(errtxt, "IP not correctly set");
+    EXPECT_EQ(device.Received(), (std::vector<std::string>{"dhcp " + kMacText + " password wrong"}));
+}
+
 TEST_F(DeviceConfigTest, RefusedFixedAddressIsADeviceErrorWithoutRestart) {
     DeviceServerPeer device("127.0.1.1", kMac, {"--fail-config"});
     EXPECT_EQ(SetDeviceIp("127.000.002.005", kMacArgument, "127.000.000.001", "255.000.000.000"), 113);
