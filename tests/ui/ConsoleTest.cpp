@@ -105,10 +105,11 @@ TEST_F(ConsoleTest, ShownConsoleFollowsTheLatestLine) {
         console->Append(wxString::Format("RX << line %d\n", line).ToStdString().c_str());
         WindowDriver::RunFor(1);
     }
-    WindowDriver::RunFor(100);
-    const wxPoint lastLine = text->PositionToCoords(text->GetLastPosition() - 1);
-    EXPECT_GE(lastLine.y, 0);
-    EXPECT_LT(lastLine.y, text->GetClientSize().y) << "the newest line is scrolled out of view";
+    const auto lastLineInView = [text] {
+        const int top = text->PositionToCoords(text->GetLastPosition() - 1).y;
+        return top >= 0 && top < text->GetClientSize().y;
+    };
+    EXPECT_TRUE(WindowDriver::RunUntil(lastLineInView, 1000)) << "the newest line is scrolled out of view";
 }
 
 } // namespace
