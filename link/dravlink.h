@@ -118,7 +118,8 @@ DRAVLINK_API int getBaud(char* port, unsigned long* baud);
 DRAVLINK_API int setProtocol(char* port, char protocol);
 /* Writes the link's protocol mode (always 0). 0; 108 no name or not open. */
 DRAVLINK_API int getProtocol(char* port, char* protocol);
-/* TCP port of a network link (2101 unless changed). 0; 103 not a network link; 108 no name or not open.
+/* TCP port of a network link (2101 unless changed). 0; 103 not a network link; 108 no name or not open;
+   110 tcpPort is null.
    (Windows: _getPort@8) */
 DRAVLINK_API int _getPort(char* port, unsigned* tcpPort);
 /* setTcpPort reconnects the open network link to the same address on the new TCP port (0, or 107 when

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the demo as a newcomer without a display would, then checks what it leaves behind.
+set -euo pipefail
+demo=${1:?demo script}
+build=${2:?build dir}
+shots="$build/demo-screenshots"
+env -u DISPLAY -u WAYLAND_DISPLAY "$demo" "$build"
+for shot in 1-page-tag-inventory 2-page-temperature-measurement 3-page-results 4-connect-dialog; do
+    [[ -s "$shots/$shot.png" ]] || { echo "missing screenshot $shot" >&2; exit 1; }
+done
+report=$(ls "$shots"/*monitor-results.txt | head -n1)
+grep -q 'TORVEXA RKB\|UID' "$report" || { echo "report text looks empty: $report" >&2; exit 1; }
+measurement=$(ls "$shots"/*measurement*.png | wc -l)
+[[ $measurement -ge 1 ]] || { echo "no measurement screenshot" >&2; exit 1; }
+echo "demo left $(ls "$shots" | wc -l) files in $shots"
