@@ -1,5 +1,6 @@
 #include "TagPageText.h"
 
+#include "PaintNow.h"
 #include "TextConv.h"
 
 #include <wx/utils.h>
@@ -7,8 +8,7 @@
 namespace TagPageText {
 
 void RepaintNow(wxWindow* window) {
-    window->Refresh();
-    window->Update();
+    PaintNow(window);
 }
 
 void PutText(wxTextCtrl* control, const char* text) {
