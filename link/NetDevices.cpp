@@ -217,6 +217,20 @@ bool validPort(int number) {
     return number > 0 && number <= 65535;
 }
 
+// The checks both port setters share: a name, an open network link, a usable number.
+TCPIP* networkLinkForPortSetting(char* port, int number, int* code) {
+    if (isMissingName(port)) {
+        *code = Status::FunctionSpecific;
+        return nullptr;
+    }
+    TCPIP* network = networkLink(port, code);
+    if (network != nullptr && !validPort(number)) {
+        *code = Status::FunctionSpecific;
+        return nullptr;
+    }
+    return network;
+}
+
 } // namespace
 
 int _showDeviceList(char* text) {
@@ -333,16 +347,10 @@ int _getPort(char* port, unsigned* tcpPort) {
 }
 
 int setTcpPort(char* port, int number) {
-    if (isMissingName(port)) {
-        return reportError(Status::FunctionSpecific);
-    }
     int code = 0;
-    TCPIP* network = networkLink(port, &code);
+    TCPIP* network = networkLinkForPortSetting(port, number, &code);
     if (network == nullptr) {
         return reportError(code);
-    }
-    if (!validPort(number)) {
-        return reportError(Status::FunctionSpecific);
     }
     // Connects again at once, to the same address at the new port.
     network->tcpPort = number;
@@ -351,16 +359,10 @@ int setTcpPort(char* port, int number) {
 }
 
 int setUdpPort(char* port, int number) {
-    if (isMissingName(port)) {
-        return reportError(Status::FunctionSpecific);
-    }
     int code = 0;
-    TCPIP* network = networkLink(port, &code);
+    TCPIP* network = networkLinkForPortSetting(port, number, &code);
     if (network == nullptr) {
         return reportError(code);
-    }
-    if (!validPort(number)) {
-        return reportError(Status::FunctionSpecific);
     }
     network->setUDPPort(number);
     return reportError(Status::Ok);
