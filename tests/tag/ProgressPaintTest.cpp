@@ -4,8 +4,8 @@
 
 #include "CReader.h"
 #include "GuiTestSupport.h"
+#include "MainFrameProbe.h"
 #include "SimProcess.h"
-#include "TagFrameProbe.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +165,7 @@ class ProgressPaintTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         GuiTest::UnplugAllPorts();
-        frame = new TagFrameProbe();
+        frame = new MainFrameProbe();
         frame->Show(true);
         sim = std::make_unique<SimProcess>(
             std::vector<std::string>{"--family", "RKB", "--image", SimProcess::imagePath("continuous.img")});
@@ -180,7 +180,7 @@ protected:
         RunUntil([this] { return !frame; }, kStepTimeoutMs);
     }
 
-    wxWeakRef<TagFrameProbe> frame;
+    wxWeakRef<MainFrameProbe> frame;
     std::unique_ptr<SimProcess> sim;
 };
 

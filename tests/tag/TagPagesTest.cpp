@@ -2,9 +2,9 @@
 
 #include "CReader.h"
 #include "GuiTestSupport.h"
+#include "MainFrameProbe.h"
 #include "Pictures.h"
 #include "SimProcess.h"
-#include "TagFrameProbe.h"
 #include "UtcZone.h"
 #include "WindowDriver.h"
 
@@ -73,7 +73,7 @@ protected:
     void SetUp() override {
         PinTimeZoneToUtc();
         GuiTest::UnplugAllPorts();
-        frame = new TagFrameProbe();
+        frame = new MainFrameProbe();
         frame->Show(true);
         RunFor(50);
     }
@@ -119,7 +119,7 @@ protected:
     std::string Status() const { return Plain(frame->m_textCtrlStatus->GetValue()); }
     std::string Results() const { return Plain(frame->m_textCtrlResults->GetValue()); }
 
-    wxWeakRef<TagFrameProbe> frame;
+    wxWeakRef<MainFrameProbe> frame;
     std::unique_ptr<SimProcess> sim;
     ConsoleTap console;
 };

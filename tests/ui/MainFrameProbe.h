@@ -7,6 +7,7 @@ class MainFrameProbe : public CMainFrame {
 public:
     MainFrameProbe() : CMainFrame(nullptr) {}
 
+    using CMainFrame::m_bitmapInventory;
     using CMainFrame::m_buttonConfigureTag;
     using CMainFrame::m_buttonGetResults;
     using CMainFrame::m_buttonInventory;
@@ -24,8 +25,11 @@ public:
     using CMainFrame::m_panelInventory;
     using CMainFrame::m_panelMeasurement;
     using CMainFrame::m_panelResults;
+    using CMainFrame::m_results;
     using CMainFrame::m_rfOn;
     using CMainFrame::m_statusBar;
+    using CMainFrame::m_tempLimitHighSetting;
+    using CMainFrame::m_tempLimitLowSetting;
     using CMainFrame::m_textCtrlAfi;
     using CMainFrame::m_textCtrlDsfid;
     using CMainFrame::m_textCtrlInterval;
