@@ -78,8 +78,8 @@ in_addr_t groupAddress() {
     return group.s_addr;
 }
 
-bool isSearchRequest(const unsigned char* data, ssize_t length) {
-    return length == static_cast<ssize_t>(sizeof kSearchRequest) &&
+bool isSearchRequest(const unsigned char* data, long length) {
+    return length == static_cast<long>(sizeof kSearchRequest) &&
            std::memcmp(data, kSearchRequest, sizeof kSearchRequest) == 0;
 }
 
@@ -383,27 +383,32 @@ int TCPIP::sucheGeraete(char* list, char** entries) {
         }
         heardAnything = true;
         sendTicks = clockMs() - started;
-        // A search request (ours back from the group, or another host's) is no device; neither is an
-        // answer too short to hold a hardware address. The list holds what fits, the rest is dropped.
-        if (isSearchRequest(datagram, n) || n < kHardwareAddressAt + kHardwareAddressSize ||
-            devices >= kMaxListedDevices) {
-            continue;
-        }
-        char* entry = deviceList + devices * kDeviceEntrySize;
-        formatDeviceEntry(entry, sender, datagram + kHardwareAddressAt);
-        entry[kDeviceEntrySize - 1] = '\0'; // each entry is a text of its own, ending with its line feed
-        if (entries != nullptr) {
-            entries[devices] = entry;
-            entries[devices + 1] = nullptr;
-        }
-        udpAddress = sender;
-        ++devices;
+        devices = addSearchAnswer(datagram, static_cast<long>(n), sender, devices, entries);
     }
     close(fd);
     if (list != nullptr && devices > 0) {
         std::memcpy(list, deviceList, kDeviceEntrySize); // the first device's entry only
     }
     return heardAnything ? devices : -1;
+}
+
+int TCPIP::addSearchAnswer(const unsigned char* datagram, long length, const sockaddr_in& sender, int devices,
+                           char** entries) {
+    // A search request (ours back from the group, or another host's) is no device; neither is an
+    // answer too short to hold a hardware address. The list holds what fits, the rest is dropped.
+    if (isSearchRequest(datagram, length) || length < kHardwareAddressAt + kHardwareAddressSize ||
+        devices < 0 || devices >= kMaxListedDevices) {
+        return devices;
+    }
+    char* entry = deviceList + devices * kDeviceEntrySize;
+    formatDeviceEntry(entry, sender, datagram + kHardwareAddressAt);
+    entry[kDeviceEntrySize - 1] = '\0'; // each entry is a text of its own, ending with its line feed
+    if (entries != nullptr) {
+        entries[devices] = entry;
+        entries[devices + 1] = nullptr;
+    }
+    udpAddress = sender;
+    return devices + 1;
 }
 
 int TCPIP::sendCommandLine(const char* line) {

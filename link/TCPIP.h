@@ -37,6 +37,11 @@ public:
     int neuUdpSock(unsigned* socketHandle, int port);
     int udpRequest(char* data, unsigned length, char* answer) override;
     int sucheGeraete(char* list, char** entries) override;
+    // One datagram heard during a search: a device's answer becomes entry number devices of deviceList
+    // (and of entries, when given) and its sender the udpRequest destination. Returns the device count
+    // after it: unchanged for a search request, an answer too short, or a full list.
+    int addSearchAnswer(const unsigned char* datagram, long length, const sockaddr_in& sender, int devices,
+                        char** entries);
     int getTCPPort(int* port);
 
     // Sends command lines to the device server's command port at address, dropping what it prints.
