@@ -59,8 +59,9 @@ static int identify_and_inventory(char* port) {
     int status = exchange(port, kIdentify, answer, &length);
     if (status != 0)
         return report_failure("identify", port, status);
-    /* The answer starts with A (acknowledged); the rest names the reader. */
-    printf("reader: %.*s\n", length - 1, answer + 1);
+    /* The answer starts with A (acknowledged); the rest names the reader. An empty answer names none
+       (a negative precision would print on past its end). */
+    printf("reader: %.*s\n", length > 0 ? length - 1 : 0, answer + 1);
 
     status = exchange(port, kInventory, answer, &length);
     if (status != 0)
