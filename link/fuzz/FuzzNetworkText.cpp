@@ -147,6 +147,14 @@ void fuzzSearchAnswers(FuzzedDataProvider& input) {
         }
     }
 
+    // An entry passed as a link name names the device's address (no network here, so it fails).
+    if (devices > 0) {
+        socketsAsked = 0;
+        TCPIP byEntry;
+        check(byEntry.oeffneAnschluss(devs[devices - 1]) == Status::FunctionSpecific && socketsAsked == 1,
+              "an entry opens its device's address");
+    }
+
     // The entries read back as the hardware field (setMac) and the address (setIp) of device n.
     const int device = input.ConsumeIntegralInRange(-1, kMaxListedDevices + 2);
     const bool listed = device >= 1 && device <= devices;
