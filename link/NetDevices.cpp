@@ -1,6 +1,7 @@
 // Network device search and configuration exports, each on a temporary TCPIP instance that lives for
 // the one call, plus the network-specific link settings.
 #include "ErrorTexts.h"
+#include "LinkClock.h"
 #include "LinkTable.h"
 #include "NetworkSeam.h"
 #include "StatusCodes.h"
@@ -8,13 +9,11 @@
 #include "dravlink.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <strings.h>
-#include <thread>
 
 namespace {
 
@@ -74,10 +73,6 @@ private:
     int length_;
 };
 
-void pauseMs(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 // Reads count numbers written as three decimal digits 4 characters apart (192.168.001.010); false
 // when the text is not in that form, so that nothing is sent for a malformed argument.
 bool readGroups(const char* text, int count, unsigned char* values) {
@@ -111,7 +106,7 @@ bool awaitComeback(TCPIP& device, const unsigned char* hardware, char* answer) {
     DeviceMessage search(kSearch);
     search.add(hardware, kHardwareGroups);
     for (int i = 0; i < kComebackTries; ++i) {
-        pauseMs(kComebackPauseMs);
+        sleepMs(kComebackPauseMs);
         if (answered(device, search, answer)) {
             return true;
         }
@@ -133,7 +128,7 @@ int setFixedAddress(const unsigned char* address, const unsigned char* mask, con
         return reportError(Status::IpNotSet);
     }
     const bool accepted = std::memcmp(answer + kAcceptedAt, kAccepted, std::strlen(kAccepted)) == 0;
-    pauseMs(kRestartPauseMs);
+    sleepMs(kRestartPauseMs);
     if (!accepted) {
         return reportError(Status::DeviceError);
     }

@@ -1,9 +1,9 @@
 #include "STXETX.h"
 
+#include "LinkClock.h"
 #include "StatusCodes.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -17,11 +17,6 @@ constexpr int kMaxRawAnswer = 65535;
 constexpr unsigned char kCheckStartStx = 0x01;
 constexpr unsigned char kCheckStartAck = 0x07;
 constexpr unsigned char kCheckStartSyn = 0x17;
-
-long nowMs() {
-    using namespace std::chrono;
-    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 int clampCount(unsigned count) {
     return static_cast<int>(std::min<unsigned>(count, INT_MAX));
@@ -63,7 +58,7 @@ void STXETX::copyRxBuffer(const STXETX& other) {
 }
 
 int STXETX::stxetxSende(char* data, int length, char* checksum) {
-    sendTicks = nowMs();
+    sendTicks = monotonicMs();
     if (length < 0 || length > kMaxCommandLength) {
         return Status::Overflow; // does not fit the frame buffer: nothing is sent
     }
@@ -97,7 +92,7 @@ int STXETX::stxetxEmpfange() {
     if (got != Status::Ok) {
         return Status::Timeout; // rxBuffer keeps the previous answer
     }
-    sendTicks = nowMs() - sendTicks;
+    sendTicks = monotonicMs() - sendTicks;
     switch (first) {
     case kStx:
         rxBuffer[0] = '\0';

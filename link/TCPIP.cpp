@@ -1,19 +1,18 @@
 #include "TCPIP.h"
 
+#include "LinkClock.h"
 #include "NetworkSeam.h"
 #include "StatusCodes.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -36,21 +35,12 @@ constexpr const char* kAddressEnd = " \t\r\n";
 constexpr unsigned char kSearchRequest[] = {'D',  'I',  'G',  'I',  0x00, 0x01, 0x00,
                                             0x06, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-long clockMs() {
-    using namespace std::chrono;
-    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void sleepMs(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 // A link's timeout is unsigned and may exceed what one poll can wait; the wait is cut into polls.
 bool waitFor(int fd, short events, long milliseconds) {
     pollfd item{fd, events, 0};
-    const long deadline = clockMs() + milliseconds;
+    const long deadline = monotonicMs() + milliseconds;
     for (;;) {
-        const long left = deadline - clockMs();
+        const long left = deadline - monotonicMs();
         const int ready = poll(&item, 1, left > 0 ? static_cast<int>(std::min<long>(left, INT_MAX)) : 0);
         if (ready > 0) {
             return true;
@@ -211,7 +201,7 @@ int TCPIP::versende(char* bytes, int* count) {
         !waitWritable(kSendReadyMs)) {
         return Status::FileHandle;
     }
-    sendTicks = clockMs();
+    sendTicks = monotonicMs();
     int sent = 0;
     while (sent < *count) {
         const ssize_t n = send(socketHandle, bytes + sent, static_cast<size_t>(*count - sent), MSG_NOSIGNAL);
@@ -232,10 +222,10 @@ int TCPIP::empfange(char* bytes, int* count) {
     if (socketHandle < 0 || bytes == nullptr || count == nullptr || *count <= 0) {
         return Status::FileHandle;
     }
-    const long deadline = clockMs() + static_cast<long>(timeout);
+    const long deadline = monotonicMs() + static_cast<long>(timeout);
     int received = 0;
     while (received < *count) {
-        const long left = deadline - clockMs();
+        const long left = deadline - monotonicMs();
         if (left < 0 || !waitReadable(left)) {
             return Status::FileHandle;
         }
@@ -318,13 +308,13 @@ int TCPIP::udpRequest(char* data, unsigned length, char* answer) {
     // Only what is sent to this socket, not whatever else the host hears on the group.
     const int off = 0;
     setsockopt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
-    sendTicks = clockMs();
+    sendTicks = monotonicMs();
     sendto(fd, data, length, 0, reinterpret_cast<sockaddr*>(&udpAddress), sizeof udpAddress);
 
     int result = -1;
-    const long deadline = clockMs() + kUdpAnswerWaitMs;
+    const long deadline = monotonicMs() + kUdpAnswerWaitMs;
     for (;;) {
-        const long left = deadline - clockMs();
+        const long left = deadline - monotonicMs();
         pollfd item{fd, POLLIN, 0};
         const int ready = left < 0 ? 0 : poll(&item, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR) {
@@ -337,7 +327,7 @@ int TCPIP::udpRequest(char* data, unsigned length, char* answer) {
         const ssize_t n = recv(fd, answer, kUdpAnswerSize, 0);
         const bool ownRequest = n == static_cast<ssize_t>(length) && std::memcmp(answer, data, length) == 0;
         if (n >= 0 && !ownRequest) {
-            sendTicks = clockMs() - sendTicks;
+            sendTicks = monotonicMs() - sendTicks;
             result = 0;
             break;
         }
@@ -365,7 +355,7 @@ int TCPIP::sucheGeraete(char* list, char** entries) {
     setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
 
     sockaddr_in group = socketAddress(groupAddress(), udpPort);
-    const long started = clockMs();
+    const long started = monotonicMs();
     sendTicks = started;
     sendto(fd, kSearchRequest, sizeof kSearchRequest, 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
     sleepMs(kSearchSettleMs);
@@ -382,7 +372,7 @@ int TCPIP::sucheGeraete(char* list, char** entries) {
             continue;
         }
         heardAnything = true;
-        sendTicks = clockMs() - started;
+        sendTicks = monotonicMs() - started;
         devices = addSearchAnswer(datagram, static_cast<long>(n), sender, devices, entries);
     }
     close(fd);
@@ -418,8 +408,8 @@ int TCPIP::sendCommandLine(const char* line) {
 
 void TCPIP::dropOutput(int quietMs) {
     char discard[256];
-    const long limit = clockMs() + kCommandDrainLimitMs;
-    while (clockMs() < limit && waitReadable(quietMs)) {
+    const long limit = monotonicMs() + kCommandDrainLimitMs;
+    while (monotonicMs() < limit && waitReadable(quietMs)) {
         if (recv(socketHandle, discard, sizeof discard, 0) <= 0) {
             return;
         }
