@@ -1,5 +1,6 @@
-// The Debian package: built with CPack, installed with apt-get, its program started under the virtual
-// display against the installed readersim, its library used by the C example, and removed again.
+// The Debian packages: built with CPack, checked with lintian, installed with apt-get, the program
+// started under the virtual display against the installed readersim, the library used by the C example
+// built with the development package, and removed again.
 // It changes the system, so it runs only as root and when TEMPMON_PACKAGE_TEST=1 (set by `make check`).
 #include "BackgroundProcess.h"
 #include "CommandRun.h"
@@ -12,6 +13,10 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -19,7 +24,10 @@ using ::testing::HasSubstr;
 
 namespace {
 
-const char* const kPackage = "tempmon";
+// The library's package first, so that the programs' package is removed before it.
+const std::vector<std::string> kPackages = {"libdravlink3", "libdravlink-dev", "tempmon"};
+// Another package manager (an unattended upgrade) may hold the dpkg lock for a while.
+const char* const kApt = "DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 ";
 const char* const kEnableVariable = "TEMPMON_PACKAGE_TEST";
 const char* const kWindowTitle = "^KTR4820 Batteryless Temperature Measurement";
 const char* const kConnectTitle = "^Connect Reader$";
@@ -37,23 +45,40 @@ const std::vector<std::string> kInstalledFiles = {
     "/usr/lib/pkgconfig/dravlink.pc",
     "/usr/share/applications/tempmon.desktop",
     "/usr/share/icons/hicolor/scalable/apps/tempmon.svg",
+    "/usr/share/man/man1/tempmon.1.gz",
+    "/usr/share/man/man1/readersim.1.gz",
+    "/usr/share/doc/libdravlink3/copyright",
+    "/usr/share/doc/libdravlink-dev/changelog.gz",
+    "/usr/share/doc/tempmon/copyright",
 };
 
-bool PackageInstalled() {
-    const CommandResult query = RunCommand(std::string("dpkg-query -W -f='${Status}' ") + kPackage);
+std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        text += (text.empty() ? "" : " ") + ShellQuoted(word);
+    }
+    return text;
+}
+
+bool PackageInstalled(const std::string& package) {
+    const CommandResult query = RunCommand("dpkg-query -W -f='${Status}' " + package);
     return query.status == 0 && query.output.find("install ok installed") != std::string::npos;
 }
 
-CommandResult RemovePackage() {
-    return RunCommand(std::string("DEBIAN_FRONTEND=noninteractive apt-get remove -y ") + kPackage);
+bool AnyPackageInstalled() {
+    return std::any_of(kPackages.begin(), kPackages.end(), PackageInstalled);
+}
+
+CommandResult RemovePackages() {
+    return RunCommand(std::string(kApt) + "remove -y " + Joined(kPackages));
 }
 
 // Removes the package again however the test ends.
 class PackageRemoval {
 public:
     ~PackageRemoval() {
-        if (PackageInstalled()) {
-            RemovePackage();
+        if (AnyPackageInstalled()) {
+            RemovePackages();
         }
     }
 };
@@ -95,17 +120,55 @@ std::string DisplayNumber(const std::string& outputFile) {
     return {};
 }
 
-std::string BuildPackage(const std::string& directory) {
+// The .deb files cpack made, by package name.
+std::map<std::string, std::string> BuildPackages(const std::string& directory) {
     const CommandResult pack =
         RunCommand(ShellQuoted(CPACK_COMMAND_PATH) + " --config " +
                    ShellQuoted(BUILD_DIR "/CPackConfig.cmake") + " -G DEB -B " + ShellQuoted(directory));
     EXPECT_EQ(pack.status, 0) << pack.output;
+    std::map<std::string, std::string> debs;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         if (entry.path().extension() == ".deb") {
-            return entry.path().string();
+            const std::string name = entry.path().filename().string();
+            debs[name.substr(0, name.find('_'))] = entry.path().string();
         }
     }
-    return {};
+    return debs;
+}
+
+// The lintian tags the README explains: the rows of its table of remaining warnings, each starting with
+// the tag in backquotes.
+std::set<std::string> ExplainedLintianTags() {
+    std::set<std::string> tags;
+    bool inSection = false;
+    const std::regex row(R"(^\| `([a-z0-9-]+)` \|)");
+    for (const std::string& line : FileLines(README_PATH)) {
+        if (line.rfind("## ", 0) == 0) {
+            inSection = false;
+        } else if (line.rfind("The lintian warnings that remain", 0) == 0) {
+            inSection = true;
+        }
+        std::smatch match;
+        if (inSection && std::regex_search(line, match, row)) {
+            tags.insert(match[1]);
+        }
+    }
+    return tags;
+}
+
+// lintian finds no error in the packages, and each warning it still gives is explained in the README.
+void ExpectLintianClean(const std::vector<std::string>& debs) {
+    const CommandResult lint = RunCommand("lintian " + Joined(debs) + " 2>&1");
+    const std::set<std::string> explained = ExplainedLintianTags();
+    const std::regex finding(R"(^([EW]): ([^:]+): ([a-z0-9-]+))");
+    for (const std::string& line : lint.lines()) {
+        std::smatch match;
+        if (!std::regex_search(line, match, finding)) {
+            continue;
+        }
+        EXPECT_EQ(match[1], "W") << line;
+        EXPECT_TRUE(explained.count(match[3]) == 1) << "not explained in the README: " << line;
+    }
 }
 
 // Builds the C example with the flags of the installed pkg-config file.
@@ -167,18 +230,29 @@ TEST(PackageTest, InstallsRunsAndRemovesCleanly) {
     if (enabled == nullptr || std::string(enabled) != "1" || ::geteuid() != 0) {
         GTEST_SKIP() << "changes the system: runs as root with " << kEnableVariable << "=1 (make check)";
     }
-    ASSERT_FALSE(PackageInstalled()) << "the package " << kPackage
-                                     << " is installed already; remove it first";
+    ASSERT_FALSE(AnyPackageInstalled())
+        << "a package of " << Joined(kPackages) << " is installed already; remove it first";
 
     ScratchDirectory scratch;
-    const std::string deb = BuildPackage(scratch.path());
-    ASSERT_FALSE(deb.empty()) << "cpack made no .deb";
+    const std::map<std::string, std::string> debs = BuildPackages(scratch.path());
+    std::vector<std::string> files;
+    for (const std::string& package : kPackages) {
+        ASSERT_EQ(debs.count(package), 1u) << "cpack made no package " << package;
+        files.push_back(debs.at(package));
+    }
+    ASSERT_EQ(debs.size(), kPackages.size());
+    ExpectLintianClean(files);
     // The runtime libraries are declared, so apt-get brings them onto a clean machine.
-    EXPECT_THAT(RunCommand("dpkg-deb -f " + ShellQuoted(deb) + " Depends").output, HasSubstr("libwxgtk3.2"));
+    const std::string programDepends =
+        RunCommand("dpkg-deb -f " + ShellQuoted(debs.at("tempmon")) + " Depends").output;
+    EXPECT_THAT(programDepends, HasSubstr("libwxgtk3.2"));
+    EXPECT_THAT(programDepends, HasSubstr("libdravlink3 (= "));
+    EXPECT_THAT(RunCommand("dpkg-deb -f " + ShellQuoted(debs.at("libdravlink3")) + " Depends").output,
+                HasSubstr("libc6"));
 
     PackageRemoval removal;
-    const CommandResult install = RunCommand(
-        "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends " + ShellQuoted(deb));
+    const CommandResult install =
+        RunCommand(std::string(kApt) + "install -y --no-install-recommends " + Joined(files));
     ASSERT_EQ(install.status, 0) << install.output;
     for (const std::string& file : kInstalledFiles) {
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
@@ -188,7 +262,7 @@ TEST(PackageTest, InstallsRunsAndRemovesCleanly) {
     ASSERT_FALSE(example.empty());
     RunAgainstSimulator(scratch.path(), example);
 
-    const CommandResult remove = RemovePackage();
+    const CommandResult remove = RemovePackages();
     ASSERT_EQ(remove.status, 0) << remove.output;
     for (const std::string& file : kInstalledFiles) {
         EXPECT_FALSE(std::filesystem::exists(file)) << file;
