@@ -17,7 +17,7 @@ const wxColour kLinkVisitedColour(128, 128, 255);
 wxStaticText* NewText(wxWindow* parent, const wxString& text, int points, const wxColour& colour) {
     auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
     label->Wrap(-1);
-    label->SetFont(ArialFont(points, true));
+    label->SetFont(LabelFont(points, true));
     label->SetForegroundColour(colour);
     return label;
 }
@@ -64,7 +64,7 @@ wxAboutDialog::wxAboutDialog(wxWindow* parent, wxWindowID id, const wxString& ti
     m_hyperlink->SetHoverColour(kLinkHoverColour);
     m_hyperlink->SetNormalColour(kLinkNormalColour);
     m_hyperlink->SetVisitedColour(kLinkVisitedColour);
-    wxFont linkFont = ArialFont(10, true);
+    wxFont linkFont = LabelFont(10, true);
     linkFont.SetUnderlined(true);
     m_hyperlink->SetFont(linkFont);
     m_hyperlink->SetToolTip(kMakerSupportAddress);
@@ -74,7 +74,7 @@ wxAboutDialog::wxAboutDialog(wxWindow* parent, wxWindowID id, const wxString& ti
 
     m_buttonOk = new wxButton(this, wxID_ANY, "OK", wxDefaultPosition, wxSize(-1, kButtonHeight), 0,
                               wxDefaultValidator, "button");
-    m_buttonOk->SetFont(ArialFont(12, true));
+    m_buttonOk->SetFont(LabelFont(12, true));
     sizer->Add(m_buttonOk, 0, fullWidth, kBorder);
 
     SetSizer(sizer);

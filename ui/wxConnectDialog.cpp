@@ -27,7 +27,7 @@ wxConnectDialog::wxConnectDialog(wxWindow* parent, wxWindowID id, const wxString
     m_textCtrlReader = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                       wxTE_READONLY | wxTE_CENTRE | wxTE_RICH2 | wxSUNKEN_BORDER,
                                       wxDefaultValidator, "text");
-    m_textCtrlReader->SetFont(ArialFont(kLabelPoints, true));
+    m_textCtrlReader->SetFont(LabelFont(kLabelPoints, true));
     sizer->Add(m_textCtrlReader, 1, wxEXPAND | wxALL, kBorder);
 
     m_gaugeScan = new wxGauge(this, wxID_ANY, kInitialGaugeRange, wxDefaultPosition, wxSize(-1, kGaugeHeight),
@@ -38,11 +38,11 @@ wxConnectDialog::wxConnectDialog(wxWindow* parent, wxWindowID id, const wxString
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_buttonScan = new wxButton(this, wxID_ANY, "Scan", wxDefaultPosition, wxSize(-1, kButtonHeight), 0,
                                 wxDefaultValidator, "button");
-    m_buttonScan->SetFont(ArialFont(kLabelPoints, true));
+    m_buttonScan->SetFont(LabelFont(kLabelPoints, true));
     buttons->Add(m_buttonScan, 1, wxEXPAND | wxALL, kBorder);
     m_buttonOk = new wxButton(this, wxID_ANY, "OK", wxDefaultPosition, wxSize(-1, kButtonHeight), 0,
                               wxDefaultValidator, "button");
-    m_buttonOk->SetFont(ArialFont(kLabelPoints, true));
+    m_buttonOk->SetFont(LabelFont(kLabelPoints, true));
     buttons->Add(m_buttonOk, 1, wxEXPAND | wxALL, kBorder);
     sizer->Add(buttons, 0, wxEXPAND, kBorder);
 

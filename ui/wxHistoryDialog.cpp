@@ -18,12 +18,12 @@ wxHistoryDialog::wxHistoryDialog(wxWindow* parent, wxWindowID id, const wxString
         new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                        wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL | wxVSCROLL | wxSUNKEN_BORDER,
                        wxDefaultValidator, "text");
-    m_textCtrlHistory->SetFont(ArialFont(10, true));
+    m_textCtrlHistory->SetFont(LabelFont(10, true));
     sizer->Add(m_textCtrlHistory, 1, wxEXPAND | wxALL, kBorder);
 
     m_buttonOk = new wxButton(this, wxID_ANY, "OK", wxDefaultPosition, wxSize(-1, kButtonHeight), 0,
                               wxDefaultValidator, "button");
-    m_buttonOk->SetFont(ArialFont(12, true));
+    m_buttonOk->SetFont(LabelFont(12, true));
     sizer->Add(m_buttonOk, 0, wxEXPAND | wxALL, kBorder);
 
     SetSizer(sizer);

@@ -4,6 +4,7 @@
 #include "WindowFonts.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,18 @@ const wxSize kShortFieldSize(40, -1);
 const wxSize kStatusFieldSize(300, -1);
 const wxSize kTemperatureFieldSize(200, -1);
 const wxSize kResultsButtonSize(140, 30);
+
+// The widest texts each field must show whole. A temperature is slope x raw - offset, each from a
+// byte of the tag (slope at most 2.55, raw and offset at most 255), printed as "%5.2f °C".
+const wxString kDegreesCelsius = wxString::FromUTF8("\xC2\xB0"
+                                                    "C");
+const std::vector<wxString> kTemperatureTexts = {"-255.00 " + kDegreesCelsius, "650.25 " + kDegreesCelsius,
+                                                 "Bat Error"};
+const std::vector<wxString> kStatusTexts = {"Logging usually active, hard reset STARTMON",
+                                            "Tag Configured for batteryless measurement!",
+                                            "Writing MONREG Bank delete STARTMON"};
+const std::vector<wxString> kUidTexts = {"E0 3E 48 20 1A 2B 3C 4D", "Reader set to default status"};
+const std::vector<wxString> kSecondsTexts = {"9999"};
 
 constexpr long kReadOnlyDisplay = wxTE_READONLY | wxTE_CENTRE | wxTE_RICH2;
 constexpr int kCentredAll = wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxALL;
@@ -47,6 +60,9 @@ wxButton* NewButton(wxWindow* parent, const wxString& text, const wxSize& size, 
     auto* button =
         new wxButton(parent, wxID_ANY, text, wxDefaultPosition, size, 0, wxDefaultValidator, "button");
     button->SetFont(font);
+    // The given size is the least: a label in a wider face than expected still gets the room it needs.
+    const wxSize best = button->GetBestSize();
+    button->SetMinSize(wxSize(std::max(size.x, best.x), std::max(size.y, best.y)));
     if (!tooltip.empty())
         button->SetToolTip(tooltip);
     return button;
@@ -200,7 +216,7 @@ void wxMainFrame::BuildInventoryPage() {
     wxFlexGridSizer* grid = NewGrid(0, 2, kInventoryGridGap, kInventoryGridGap);
 
     m_buttonInventory =
-        NewButton(page, "Inventory", kInventoryButtonSize, ArialFont(12, true), "reader inventory command");
+        NewButton(page, "Inventory", kInventoryButtonSize, LabelFont(12, true), "reader inventory command");
     grid->Add(m_buttonInventory, 0, kCentredAll, kBorder);
     m_gaugeInventory = NewGauge(page, kWideGaugeSize);
     grid->Add(m_gaugeInventory, 0, kCentredAll, kBorder);
@@ -209,7 +225,7 @@ void wxMainFrame::BuildInventoryPage() {
     grid->Add(m_checkBoxContinuousInventory, 0, kCentredAll, kBorder);
     grid->Add(0, 0, 1, wxEXPAND, kBorder);
 
-    m_staticTextUid = NewLabel(page, "Tag UID:", ArialFont(12, true));
+    m_staticTextUid = NewLabel(page, "Tag UID:", LabelFont(12, true));
     grid->Add(m_staticTextUid, 0, kCentredAll, kBorder);
     // An expanding spacer cannot also be centred in both directions; it only keeps the cell free.
     grid->Add(0, 0, 1, wxEXPAND, kBorder);
@@ -218,23 +234,24 @@ void wxMainFrame::BuildInventoryPage() {
         new wxStaticBitmap(page, wxID_ANY, PictureBundle("ICO_INVENTORY_SEARCH", kToolPictureSize),
                            wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
     grid->Add(m_bitmapInventory, 0, kCentredAll, kBorder);
-    m_textCtrlUid = NewField(page, kWideFieldSize, kReadOnlyDisplay, ArialFont(12, true),
+    m_textCtrlUid = NewField(page, kWideFieldSize, kReadOnlyDisplay, LabelFont(12, true),
                              "Unique identifier of inventoried Tag");
+    FitFieldToTexts(m_textCtrlUid, kUidTexts);
     grid->Add(m_textCtrlUid, 0, kCentredAll, kBorder);
 
-    m_staticTextFlags = NewLabel(page, "Tag Flags:", ArialFont(12, true));
+    m_staticTextFlags = NewLabel(page, "Tag Flags:", LabelFont(12, true));
     grid->Add(m_staticTextFlags, 0, kCentredAll, kBorder);
     grid->Add(0, 0, 1, wxEXPAND, kBorder);
 
-    m_staticTextAfi = NewLabel(page, "AFI", ArialFont(8, true));
+    m_staticTextAfi = NewLabel(page, "AFI", LabelFont(8, true));
     grid->Add(m_staticTextAfi, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxALL, kBorder);
-    m_textCtrlAfi = NewField(page, kWideFieldSize, kReadOnlyDisplay, ArialFont(12, true),
+    m_textCtrlAfi = NewField(page, kWideFieldSize, kReadOnlyDisplay, LabelFont(12, true),
                              "application family identifier of inventoried Tag");
     grid->Add(m_textCtrlAfi, 0, kCentredAll, kBorder);
 
-    m_staticTextDsfid = NewLabel(page, "DSFID", ArialFont(8, true));
+    m_staticTextDsfid = NewLabel(page, "DSFID", LabelFont(8, true));
     grid->Add(m_staticTextDsfid, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxALL, kBorder);
-    m_textCtrlDsfid = NewField(page, kWideFieldSize, kReadOnlyDisplay, ArialFont(12, true),
+    m_textCtrlDsfid = NewField(page, kWideFieldSize, kReadOnlyDisplay, LabelFont(12, true),
                                "Data storage format identifier of inventoried Tag");
     grid->Add(m_textCtrlDsfid, 0, wxALL, kBorder);
 
@@ -252,37 +269,40 @@ void wxMainFrame::BuildMeasurementPage() {
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
 
     wxFlexGridSizer* buttons = NewGrid(1, 6, kGridGap, kGridGap);
-    m_buttonConfigureTag = NewButton(page, "Configure Tag", kConfigureButtonSize, ArialFont(8, true),
+    m_buttonConfigureTag = NewButton(page, "Configure Tag", kConfigureButtonSize, LabelFont(8, true),
                                      "write all configurations to TID for batteryless measurement\n"
                                      "- only necessary for first initialisation of tag");
     buttons->Add(m_buttonConfigureTag, 0, wxALL, kBorder);
-    m_buttonRf = NewButton(page, "RF On / Off", kRfButtonSize, ArialFont(8, true),
+    m_buttonRf = NewButton(page, "RF On / Off", kRfButtonSize, LabelFont(8, true),
                            "Switch Reader radio frequency permanent on/off for measurement \n"
                            "- RF On activate the button \"Satrt Measurement\" after 4 sec\n"
                            "- RF Off deactivate button \"Start Measurement\"");
     buttons->Add(m_buttonRf, 0, wxALL, kBorder);
-    m_buttonStartMeasurement = NewButton(page, "Start Measurement", kStartButtonSize, ArialFont(8, true),
+    m_buttonStartMeasurement = NewButton(page, "Start Measurement", kStartButtonSize, LabelFont(8, true),
                                          "start the batteryless temperature measurement");
     buttons->Add(m_buttonStartMeasurement, 0, wxALL, kBorder);
-    m_checkBoxContinuous = NewCheckBox(page, "Continuous with", ArialFont(8, false));
+    m_checkBoxContinuous = NewCheckBox(page, "Continuous with", LabelFont(8, false));
     buttons->Add(m_checkBoxContinuous, 0, kCentredAll, kBorder);
-    m_textCtrlInterval = NewField(page, kShortFieldSize, wxTE_CENTRE, ArialFont(8, true), wxEmptyString);
+    m_textCtrlInterval = NewField(page, kShortFieldSize, wxTE_CENTRE, LabelFont(8, true), wxEmptyString);
+    FitFieldToTexts(m_textCtrlInterval, kSecondsTexts);
     buttons->Add(m_textCtrlInterval, 0,
                  wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, kBorder);
-    m_staticTextIntervalUnit = NewLabel(page, "sec.", ArialFont(8, false));
+    m_staticTextIntervalUnit = NewLabel(page, "sec.", LabelFont(8, false));
     buttons->Add(m_staticTextIntervalUnit, 0,
                  wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL | wxRIGHT | wxTOP | wxBOTTOM, kBorder);
     pageSizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kWideGridBorder);
 
     wxFlexGridSizer* status = NewGrid(1, 4, kGridGap, kGridGap);
     m_textCtrlStatus =
-        NewField(page, kStatusFieldSize, kReadOnlyDisplay, ArialFont(8, true), "monitor status display ");
+        NewField(page, kStatusFieldSize, kReadOnlyDisplay, LabelFont(8, true), "monitor status display ");
+    FitFieldToTexts(m_textCtrlStatus, kStatusTexts);
     status->Add(m_textCtrlStatus, 0, kCentredAll, kBorder);
     pageSizer->Add(status, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kWideGridBorder);
 
     wxFlexGridSizer* temperature = NewGrid(1, 4, kGridGap, kGridGap);
     m_textCtrlTemperature =
-        NewField(page, kTemperatureFieldSize, kReadOnlyDisplay, ArialFont(32, true), wxEmptyString);
+        NewField(page, kTemperatureFieldSize, kReadOnlyDisplay, LabelFont(32, true), wxEmptyString);
+    FitFieldToTexts(m_textCtrlTemperature, kTemperatureTexts);
     temperature->Add(m_textCtrlTemperature, 0, kCentredAll, kBorder);
     pageSizer->Add(temperature, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kBorder);
 
@@ -290,12 +310,13 @@ void wxMainFrame::BuildMeasurementPage() {
     m_staticTextLoadTime =
         NewLabel(page, "Time between Start and Stop command\n(Current Load Time)", WindowFont());
     loadTime->Add(m_staticTextLoadTime, 0, kCentredAll, kBorder);
-    m_textCtrlLoadTime = NewField(page, kShortFieldSize, wxTE_PROCESS_ENTER | wxTE_RICH2, ArialFont(8, true),
+    m_textCtrlLoadTime = NewField(page, kShortFieldSize, wxTE_PROCESS_ENTER | wxTE_RICH2, LabelFont(8, true),
                                   "after every measuremnt it is necessary \n"
                                   "to load the capacitance before reading \n"
                                   "results from EEPROM");
+    FitFieldToTexts(m_textCtrlLoadTime, kSecondsTexts);
     loadTime->Add(m_textCtrlLoadTime, 0, kCentredAll, kBorder);
-    m_staticTextLoadTimeUnit = NewLabel(page, "sec.", ArialFont(8, false));
+    m_staticTextLoadTimeUnit = NewLabel(page, "sec.", LabelFont(8, false));
     loadTime->Add(m_staticTextLoadTimeUnit, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     pageSizer->Add(loadTime, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL, kBorder);
 
@@ -309,7 +330,7 @@ void wxMainFrame::BuildResultsPage() {
 
     wxFlexGridSizer* grid = NewGrid(1, 4, kGridGap, kGridGap);
     grid->Add(0, 0, 1, wxEXPAND, kBorder);
-    m_buttonGetResults = NewButton(page, "Get Monitor Results", kResultsButtonSize, ArialFont(8, true),
+    m_buttonGetResults = NewButton(page, "Get Monitor Results", kResultsButtonSize, LabelFont(8, true),
                                    "ing process directly from EEPROM");
     grid->Add(m_buttonGetResults, 0, wxEXPAND | wxALL, kBorder);
     grid->Add(20, 0, 1, wxEXPAND, kBorder);

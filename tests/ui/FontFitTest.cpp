@@ -1,0 +1,176 @@
+// Every control of the main window shows its whole text whatever font the desktop has: the face
+// differs from machine to machine (a fresh system may have only one), and the sizes with it.
+#include "GuiTestSupport.h"
+#include "MainFrameProbe.h"
+#include "WindowDriver.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/settings.h>
+#include <wx/weakref.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCloseTimeoutMs = 2000;
+constexpr int kSettleMs = 200;
+
+const wxString kDegrees = wxString::FromUTF8("\xC2\xB0");
+
+// The desktop's font as GTK has it from the user's settings: face, then size.
+class DesktopFont {
+public:
+    explicit DesktopFont(const char* name) {
+        GtkSettings* settings = gtk_settings_get_default();
+        gchar* previous = nullptr;
+        g_object_get(settings, "gtk-font-name", &previous, nullptr);
+        previous_ = previous;
+        g_free(previous);
+        g_object_set(settings, "gtk-font-name", name, nullptr);
+    }
+    ~DesktopFont() { g_object_set(gtk_settings_get_default(), "gtk-font-name", previous_.c_str(), nullptr); }
+
+private:
+    std::string previous_;
+};
+
+class FontFitTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        GuiTest::UnplugAllPorts();
+        font_ = std::make_unique<DesktopFont>(GetParam());
+        frame = new MainFrameProbe();
+        frame->Show(true);
+        WindowDriver::RunFor(kSettleMs);
+    }
+    void TearDown() override {
+        if (frame)
+            frame->Destroy();
+        WindowDriver::RunUntil([this] { return !frame; }, kCloseTimeoutMs);
+        font_.reset();
+    }
+    void ShowPage(wxWindow* page) {
+        frame->m_notebook->SetSelection(frame->m_notebook->GetPageIndex(page));
+        WindowDriver::RunFor(kSettleMs);
+    }
+    // Each control lies within its page, and a control with a label has at least the room its label
+    // asks for (the toolkit cuts a label given less).
+    void ExpectPageShowsEverything(wxWindow* page) {
+        const wxRect area(page->GetClientSize());
+        for (wxWindow* control : page->GetChildren()) {
+            if (!control->IsShown())
+                continue;
+            SCOPED_TRACE(control->GetClassInfo()->GetClassName() + wxString(" ") + control->GetLabel());
+            EXPECT_TRUE(area.Contains(control->GetRect()))
+                << "at " << control->GetRect().x << "," << control->GetRect().y << " size "
+                << control->GetSize().x << "x" << control->GetSize().y << " on a page of " << area.width
+                << "x" << area.height;
+            if (dynamic_cast<wxTextCtrl*>(control) == nullptr)
+                ExpectRoomFor(control, control->GetBestSize());
+        }
+    }
+    void ExpectRoomFor(wxWindow* control, const wxSize& needed) {
+        EXPECT_GE(control->GetSize().x, needed.x);
+        EXPECT_GE(control->GetSize().y, needed.y);
+    }
+
+    // GTK draws a one-line field's text into its text area and cuts whatever lies outside.
+    static void ExpectTextWhole(wxTextCtrl* field) {
+        GtkEntry* entry = GTK_ENTRY(field->GetHandle());
+        GdkRectangle area{};
+        gtk_entry_get_text_area(entry, &area);
+        PangoRectangle text{};
+        pango_layout_get_pixel_extents(gtk_entry_get_layout(entry), nullptr, &text);
+        EXPECT_LE(text.width, area.width) << "text cut at the sides";
+        EXPECT_LE(text.height, area.height) << "text cut at top or bottom";
+    }
+
+    wxWeakRef<MainFrameProbe> frame;
+
+private:
+    std::unique_ptr<DesktopFont> font_;
+};
+
+TEST_P(FontFitTest, TheDesktopFaceIsTheFaceOfEveryLabel) {
+    const wxFont desktop = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const wxString desktopFace = desktop.GetFaceName();
+    ASSERT_EQ(wxString::Format("%s %d", desktopFace, desktop.GetPointSize()), GetParam())
+        << "the desktop font did not change";
+    const std::vector<wxWindow*> controls = {frame->m_buttonInventory, frame->m_checkBoxContinuousInventory,
+                                             frame->m_textCtrlTemperature, frame->m_buttonStartMeasurement,
+                                             frame->m_notebook};
+    for (wxWindow* control : controls) {
+        EXPECT_EQ(control->GetFont().GetFaceName(), desktopFace) << control->GetLabel();
+    }
+}
+
+TEST_P(FontFitTest, EveryFieldHoldsTheWidestTextsItShows) {
+    const struct {
+        wxWindow* page;
+        wxTextCtrl* field;
+        std::vector<wxString> texts;
+    } cases[] = {
+        {frame->m_panelMeasurement,
+         frame->m_textCtrlTemperature,
+         {"-40.00 " + kDegrees + "C", "650.25 " + kDegrees + "C", "Bat Error"}},
+        {frame->m_panelMeasurement,
+         frame->m_textCtrlStatus,
+         {"Logging usually active, hard reset STARTMON", "Tag Configured for batteryless measurement!",
+          "Reading MONDAT Bank - Error"}},
+        {frame->m_panelMeasurement, frame->m_textCtrlInterval, {"3600"}},
+        {frame->m_panelMeasurement, frame->m_textCtrlLoadTime, {"3600"}},
+        {frame->m_panelInventory,
+         frame->m_textCtrlUid,
+         {"E0 3E 48 20 1A 2B 3C 4D", "Reader set to default status", "Not Found"}},
+        {frame->m_panelInventory, frame->m_textCtrlAfi, {"01"}},
+        {frame->m_panelInventory, frame->m_textCtrlDsfid, {"00"}},
+    };
+    for (const auto& c : cases) {
+        ShowPage(c.page);
+        for (const wxString& text : c.texts) {
+            SCOPED_TRACE(text.utf8_string());
+            c.field->ChangeValue(text);
+            WindowDriver::RunFor(kSettleMs / 4);
+            ExpectTextWhole(c.field);
+        }
+    }
+}
+
+TEST_P(FontFitTest, EveryPageShowsEveryControlWhole) {
+    for (wxWindow* page : {frame->m_panelInventory, frame->m_panelMeasurement, frame->m_panelResults}) {
+        SCOPED_TRACE(frame->m_notebook->GetPageText(frame->m_notebook->GetPageIndex(page)).utf8_string());
+        ShowPage(page);
+        ExpectPageShowsEverything(page);
+    }
+    // The RF button takes each of its labels in turn.
+    for (const char* label : {"RF On", "RF Off"}) {
+        frame->m_buttonRf->SetLabel(label);
+        ExpectRoomFor(frame->m_buttonRf, frame->m_buttonRf->GetBestSize());
+    }
+    // A picture to look at: the page with the largest text, holding its widest.
+    ShowPage(frame->m_panelMeasurement);
+    frame->m_textCtrlTemperature->ChangeValue("-40.00 " + kDegrees + "C");
+    frame->m_textCtrlStatus->ChangeValue("Logging usually active, hard reset STARTMON");
+    WindowDriver::RunFor(kSettleMs);
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    WindowDriver::SaveScreenshot(
+        frame, GuiTest::ScreenshotPath("font-fit-" + name.substr(name.find('/') + 1) + ".png"));
+}
+
+// A common desktop default, a serif and a fixed-pitch face, and a large size.
+INSTANTIATE_TEST_SUITE_P(DesktopFonts, FontFitTest,
+                         ::testing::Values("DejaVu Sans 10", "DejaVu Serif 11", "DejaVu Sans Mono 12",
+                                           "DejaVu Sans 16"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c != '\0'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+} // namespace
