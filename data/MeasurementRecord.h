@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// One measurement of the temperature measurement page, successful or not.
+struct MeasurementRecord {
+    int64_t id = 0;      // given by the store
+    int64_t session = 0; // given by the store: one program run
+    int64_t unixTime = 0;
+    std::string time; // ISO 8601 with UTC offset; the store fills it from unixTime when empty
+    std::string tagUid;
+    std::optional<double> celsius; // the temperature, or
+    std::string failure;           // what went wrong instead ("Bat Error", "Reading UID Bank - Error", ...)
+    std::optional<int> rawSample;
+    int loadTimeMs = 0;
+    std::string reader; // the reader's name as the program shows it
+
+    bool Failed() const { return !celsius.has_value(); }
+};
+
+// One program run that stored measurements.
+struct MeasurementSession {
+    int64_t id = 0;
+    std::string started; // ISO 8601 with UTC offset
+    int64_t startedUnixTime = 0;
+    int64_t count = 0;
+};

@@ -1,0 +1,480 @@
+#include "MeasurementStore.h"
+
+#include "IsoTime.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Marks the file as ours, so a database of another program is recognised before anything is written.
+constexpr int kApplicationId = 0x544D4D44;
+
+constexpr const char* kCreateSchema = R"sql(
+CREATE TABLE IF NOT EXISTS sessions (
+    id INTEGER PRIMARY KEY,
+    started TEXT NOT NULL,
+    started_unix INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS measurements (
+    id INTEGER PRIMARY KEY,
+    session_id INTEGER NOT NULL REFERENCES sessions(id),
+    unix_time INTEGER NOT NULL,
+    time TEXT NOT NULL,
+    tag_uid TEXT NOT NULL,
+    celsius REAL,
+    failure TEXT,
+    raw_sample INTEGER,
+    load_time_ms INTEGER NOT NULL,
+    reader TEXT NOT NULL,
+    CHECK ((celsius IS NULL) <> (failure IS NULL))
+);
+CREATE INDEX IF NOT EXISTS measurements_by_session ON measurements(session_id);
+PRAGMA user_version = 1;
+PRAGMA application_id = 1414352196;
+)sql";
+static_assert(kApplicationId == 1414352196, "the schema text names the application id");
+static_assert(MeasurementStore::kSchemaVersion == 1, "the schema text sets the schema version");
+
+// Finalises on every return path.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { m_code = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    int PrepareCode() const { return m_code; }
+    sqlite3_stmt* Get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    int m_code;
+};
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// errno of a write access check (EROFS also for root), 0 when writable.
+int WriteAccessError(const std::string& path) {
+    return access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+std::string ReadOnlyReason(const std::string& path) {
+    const int fileError = WriteAccessError(path);
+    if (fileError == EROFS) {
+        return "it lies on a read-only file system";
+    }
+    if (fileError == EACCES) {
+        return "the file is read-only";
+    }
+    const int folderError = WriteAccessError(FolderOf(path));
+    if (folderError == EROFS) {
+        return "its folder lies on a read-only file system";
+    }
+    if (folderError == EACCES) {
+        return "its folder " + FolderOf(path) + " is read-only";
+    }
+    return {};
+}
+
+// mkdir -p; the XDG rules ask for 0700 on folders we create.
+int MakeFolders(const std::string& folder) {
+    struct stat info {};
+    if (folder.empty() || stat(folder.c_str(), &info) == 0) {
+        return 0;
+    }
+    const size_t slash = folder.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        const int parentError = MakeFolders(folder.substr(0, slash));
+        if (parentError != 0) {
+            return parentError;
+        }
+    }
+    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text));
+}
+
+} // namespace
+
+std::string MeasurementStore::DefaultPath() {
+    const char* overridden = std::getenv(kPathVariable);
+    if (overridden != nullptr && *overridden != '\0') {
+        return overridden;
+    }
+    // XDG: a relative XDG_DATA_HOME is invalid and ignored.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    std::string folder;
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        folder = dataHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home != nullptr ? home : "") + "/.local/share";
+    }
+    return folder + "/tempmon/measurements.sqlite3";
+}
+
+MeasurementStore::MeasurementStore() = default;
+
+MeasurementStore::~MeasurementStore() {
+    Close();
+}
+
+void MeasurementStore::Close() {
+    sqlite3_finalize(m_insertSession);
+    sqlite3_finalize(m_insertRecord);
+    m_insertSession = nullptr;
+    m_insertRecord = nullptr;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_session = 0;
+}
+
+DataStatus MeasurementStore::Failure(const char* action, int code) const {
+    const std::string prefix = std::string(action) + " " + m_path + ": ";
+    const int systemError = m_db != nullptr ? sqlite3_system_errno(m_db) : 0;
+    const std::string detail = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DataStatus::Fail(DataError::Locked, prefix + "another program is writing to it");
+    case SQLITE_FULL:
+        return DataStatus::Fail(DataError::DiskFull, prefix + "the disk is full");
+    case SQLITE_NOTADB:
+        return DataStatus::Fail(DataError::NotDatabase, prefix + "it is not an SQLite database");
+    case SQLITE_CORRUPT:
+        return DataStatus::Fail(DataError::Io, prefix + "the database is damaged (" + detail + ")");
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_IOERR: {
+        if (systemError == ENOSPC || systemError == EDQUOT) {
+            return DataStatus::Fail(DataError::DiskFull, prefix + "the disk is full");
+        }
+        const std::string readOnly = ReadOnlyReason(m_path);
+        if (!readOnly.empty()) {
+            return DataStatus::Fail(DataError::ReadOnly, prefix + readOnly);
+        }
+        if (systemError != 0) {
+            return DataStatus::Fail(DataError::Io, prefix + detail + " (" + std::strerror(systemError) + ")");
+        }
+        return DataStatus::Fail(DataError::Io, prefix + detail);
+    }
+    default:
+        return DataStatus::Fail(DataError::Io, prefix + detail);
+    }
+}
+
+DataStatus MeasurementStore::Execute(const char* action, const char* sql) {
+    const int code = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    return code == SQLITE_OK ? DataStatus() : Failure(action, code);
+}
+
+DataStatus MeasurementStore::Open(const std::string& path, int busyTimeoutMs) {
+    Close();
+    m_path = path;
+    constexpr const char* kAction = "Cannot open the measurement file";
+    if (path.empty()) {
+        return DataStatus::Fail(DataError::BadInput, "Cannot open the measurement file: no file name given");
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return DataStatus::Fail(DataError::Io, std::string(kAction) + " " + path + ": it is a folder");
+    }
+    const int folderError = MakeFolders(FolderOf(path));
+    if (folderError != 0) {
+        const bool readOnly = folderError == EROFS || folderError == EACCES || folderError == EPERM;
+        return DataStatus::Fail(readOnly ? DataError::ReadOnly : DataError::Io,
+                                std::string(kAction) + " " + path + ": cannot create its folder (" +
+                                    std::strerror(folderError) + ")");
+    }
+    const int code =
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK) {
+        DataStatus status = Failure(kAction, code);
+        Close();
+        return status;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    DataStatus status = CheckOrCreateSchema();
+    if (status) {
+        const char* insertSession = "INSERT INTO sessions(started, started_unix) VALUES(?, ?)";
+        const char* insertRecord = "INSERT INTO measurements(session_id, unix_time, time, tag_uid, celsius, "
+                                   "failure, raw_sample, load_time_ms, reader) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        int prepared = sqlite3_prepare_v2(m_db, insertSession, -1, &m_insertSession, nullptr);
+        if (prepared == SQLITE_OK) {
+            prepared = sqlite3_prepare_v2(m_db, insertRecord, -1, &m_insertRecord, nullptr);
+        }
+        if (prepared != SQLITE_OK) {
+            status = Failure(kAction, prepared);
+        }
+    }
+    if (!status) {
+        Close();
+    }
+    return status;
+}
+
+DataStatus MeasurementStore::CheckOrCreateSchema() {
+    constexpr const char* kAction = "Cannot open the measurement file";
+    // Only reads until the file is known to be empty or ours: a foreign file stays untouched.
+    struct Shape {
+        int applicationId = 0;
+        int version = 0;
+        int objects = 0;
+        int ourTables = 0;
+        std::string tableNames;
+    };
+    auto inspect = [&](Shape& shape) -> int {
+        Statement query(m_db, "SELECT (SELECT application_id FROM pragma_application_id), "
+                              "(SELECT user_version FROM pragma_user_version), "
+                              "(SELECT count(*) FROM sqlite_schema), "
+                              "(SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                              "name IN ('sessions', 'measurements')), "
+                              "(SELECT group_concat(name, ', ') FROM (SELECT name FROM sqlite_schema "
+                              "WHERE type = 'table' ORDER BY name LIMIT 4))");
+        if (query.PrepareCode() != SQLITE_OK) {
+            return query.PrepareCode();
+        }
+        const int code = sqlite3_step(query.Get());
+        if (code != SQLITE_ROW) {
+            return code;
+        }
+        shape.applicationId = sqlite3_column_int(query.Get(), 0);
+        shape.version = sqlite3_column_int(query.Get(), 1);
+        shape.objects = sqlite3_column_int(query.Get(), 2);
+        shape.ourTables = sqlite3_column_int(query.Get(), 3);
+        shape.tableNames = ColumnText(query.Get(), 4);
+        return SQLITE_OK;
+    };
+    auto classify = [&](const Shape& shape, bool& empty) -> DataStatus {
+        const std::string prefix = std::string(kAction) + " " + m_path + ": ";
+        empty = shape.applicationId == 0 && shape.objects == 0;
+        if (empty) {
+            return {};
+        }
+        if (shape.applicationId != kApplicationId) {
+            return DataStatus::Fail(DataError::ForeignSchema,
+                                    prefix + "it is an SQLite database of another program (tables: " +
+                                        (shape.tableNames.empty() ? "none" : shape.tableNames) + ")");
+        }
+        if (shape.version > kSchemaVersion) {
+            return DataStatus::Fail(DataError::NewerSchema,
+                                    prefix + "a newer version of tempmon wrote it (schema version " +
+                                        std::to_string(shape.version) + ", this version reads " +
+                                        std::to_string(kSchemaVersion) + ")");
+        }
+        if (shape.version < 1 || shape.ourTables != 2) {
+            return DataStatus::Fail(DataError::ForeignSchema,
+                                    prefix + "its measurement tables are missing or incomplete");
+        }
+        return {};
+    };
+
+    Shape shape;
+    int code = inspect(shape);
+    if (code != SQLITE_OK) {
+        return Failure(kAction, code);
+    }
+    bool empty = false;
+    DataStatus status = classify(shape, empty);
+    if (!status) {
+        return status;
+    }
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        const std::string reason = ReadOnlyReason(m_path);
+        return DataStatus::Fail(DataError::ReadOnly, std::string(kAction) + " " + m_path + ": " +
+                                                         (reason.empty() ? "it opens read-only" : reason));
+    }
+    {
+        Statement wal(m_db, "PRAGMA journal_mode = WAL");
+        code = wal.PrepareCode() == SQLITE_OK ? sqlite3_step(wal.Get()) : wal.PrepareCode();
+        if (code != SQLITE_ROW) {
+            return Failure(kAction, code);
+        }
+        if (ColumnText(wal.Get(), 0) != "wal") {
+            return DataStatus::Fail(DataError::Io, std::string(kAction) + " " + m_path +
+                                                       ": it cannot use a write-ahead log (journal mode " +
+                                                       ColumnText(wal.Get(), 0) + ")");
+        }
+    }
+    // NORMAL in WAL mode: a commit survives the program's crash; only a power loss may take back the
+    // last commits, never the file's consistency. FULL costs an fsync per record.
+    status = Execute(kAction, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
+    if (!status || !empty) {
+        return status;
+    }
+    // Another program may create the tables at the same moment: look again inside the write lock.
+    status = Execute(kAction, "BEGIN IMMEDIATE");
+    if (!status) {
+        return status;
+    }
+    code = inspect(shape);
+    if (code != SQLITE_OK) {
+        status = Failure(kAction, code);
+    } else {
+        status = classify(shape, empty);
+        if (status && empty) {
+            status = Execute(kAction, kCreateSchema);
+        }
+    }
+    if (status) {
+        status = Execute(kAction, "COMMIT");
+    }
+    if (!status) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return status;
+}
+
+DataStatus MeasurementStore::Insert(MeasurementRecord& record) {
+    constexpr const char* kAction = "Cannot store the measurement in";
+    int64_t session = m_session;
+    if (session == 0) {
+        sqlite3_reset(m_insertSession);
+        sqlite3_bind_text(m_insertSession, 1, record.time.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(m_insertSession, 2, record.unixTime);
+        const int code = sqlite3_step(m_insertSession);
+        sqlite3_reset(m_insertSession);
+        if (code != SQLITE_DONE) {
+            return Failure(kAction, code);
+        }
+        session = sqlite3_last_insert_rowid(m_db);
+    }
+    sqlite3_stmt* insert = m_insertRecord;
+    sqlite3_reset(insert);
+    sqlite3_bind_int64(insert, 1, session);
+    sqlite3_bind_int64(insert, 2, record.unixTime);
+    sqlite3_bind_text(insert, 3, record.time.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 4, record.tagUid.c_str(), -1, SQLITE_TRANSIENT);
+    if (record.celsius) {
+        sqlite3_bind_double(insert, 5, *record.celsius);
+        sqlite3_bind_null(insert, 6);
+    } else {
+        sqlite3_bind_null(insert, 5);
+        sqlite3_bind_text(insert, 6, record.failure.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    if (record.rawSample) {
+        sqlite3_bind_int(insert, 7, *record.rawSample);
+    } else {
+        sqlite3_bind_null(insert, 7);
+    }
+    sqlite3_bind_int(insert, 8, record.loadTimeMs);
+    sqlite3_bind_text(insert, 9, record.reader.c_str(), -1, SQLITE_TRANSIENT);
+    const int code = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    if (code != SQLITE_DONE) {
+        return Failure(kAction, code);
+    }
+    record.id = sqlite3_last_insert_rowid(m_db);
+    record.session = session;
+    return {};
+}
+
+DataStatus MeasurementStore::Append(MeasurementRecord& record) {
+    const std::string prefix = "Cannot store the measurement in " + m_path + ": ";
+    if (!IsOpen()) {
+        return DataStatus::Fail(DataError::Io, "Cannot store the measurement: no measurement file is open");
+    }
+    if (record.celsius.has_value() == !record.failure.empty()) {
+        return DataStatus::Fail(DataError::BadInput, prefix + "a record holds either a temperature or a failure");
+    }
+    if (record.celsius && !std::isfinite(*record.celsius)) {
+        return DataStatus::Fail(DataError::BadInput, prefix + "the temperature is not a number");
+    }
+    if (record.time.empty()) {
+        record.time = IsoTime::Local(record.unixTime);
+    }
+    DataStatus status = Execute("Cannot store the measurement in", "BEGIN IMMEDIATE");
+    if (!status) {
+        return status;
+    }
+    MeasurementRecord stored = record;
+    status = Insert(stored);
+    if (status) {
+        status = Execute("Cannot store the measurement in", "COMMIT");
+    }
+    if (!status) {
+        if (sqlite3_get_autocommit(m_db) == 0) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        return status;
+    }
+    record = stored;
+    m_session = stored.session;
+    return {};
+}
+
+DataStatus MeasurementStore::Sessions(std::vector<MeasurementSession>& sessions) const {
+    constexpr const char* kAction = "Cannot read the sessions of";
+    sessions.clear();
+    if (!IsOpen()) {
+        return DataStatus::Fail(DataError::Io, "Cannot read the sessions: no measurement file is open");
+    }
+    Statement query(m_db, "SELECT id, started, started_unix, (SELECT count(*) FROM measurements m "
+                          "WHERE m.session_id = s.id) FROM sessions s ORDER BY id");
+    if (query.PrepareCode() != SQLITE_OK) {
+        return Failure(kAction, query.PrepareCode());
+    }
+    int code;
+    while ((code = sqlite3_step(query.Get())) == SQLITE_ROW) {
+        MeasurementSession session;
+        session.id = sqlite3_column_int64(query.Get(), 0);
+        session.started = ColumnText(query.Get(), 1);
+        session.startedUnixTime = sqlite3_column_int64(query.Get(), 2);
+        session.count = sqlite3_column_int64(query.Get(), 3);
+        sessions.push_back(std::move(session));
+    }
+    return code == SQLITE_DONE ? DataStatus() : Failure(kAction, code);
+}
+
+DataStatus MeasurementStore::Records(std::vector<MeasurementRecord>& records, int64_t session) const {
+    constexpr const char* kAction = "Cannot read the measurements of";
+    records.clear();
+    if (!IsOpen()) {
+        return DataStatus::Fail(DataError::Io, "Cannot read the measurements: no measurement file is open");
+    }
+    Statement query(m_db, "SELECT id, session_id, unix_time, time, tag_uid, celsius, failure, raw_sample, "
+                          "load_time_ms, reader FROM measurements WHERE ?1 = 0 OR session_id = ?1 ORDER BY id");
+    if (query.PrepareCode() != SQLITE_OK) {
+        return Failure(kAction, query.PrepareCode());
+    }
+    sqlite3_stmt* row = query.Get();
+    sqlite3_bind_int64(row, 1, session);
+    int code;
+    while ((code = sqlite3_step(row)) == SQLITE_ROW) {
+        MeasurementRecord record;
+        record.id = sqlite3_column_int64(row, 0);
+        record.session = sqlite3_column_int64(row, 1);
+        record.unixTime = sqlite3_column_int64(row, 2);
+        record.time = ColumnText(row, 3);
+        record.tagUid = ColumnText(row, 4);
+        if (sqlite3_column_type(row, 5) != SQLITE_NULL) {
+            record.celsius = sqlite3_column_double(row, 5);
+        }
+        record.failure = ColumnText(row, 6);
+        if (sqlite3_column_type(row, 7) != SQLITE_NULL) {
+            record.rawSample = sqlite3_column_int(row, 7);
+        }
+        record.loadTimeMs = sqlite3_column_int(row, 8);
+        record.reader = ColumnText(row, 9);
+        records.push_back(std::move(record));
+    }
+    return code == SQLITE_DONE ? DataStatus() : Failure(kAction, code);
+}

@@ -1,0 +1,379 @@
+// The measurement store on real SQLite files: what it keeps, what survives a killed writer, and the
+// messages for files it cannot use.
+
+#include "DataTestSupport.h"
+#include "MeasurementStore.h"
+#include "ScratchMount.h"
+#include "UtcZone.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+MeasurementRecord Measured(int64_t unixTime, double celsius, int raw) {
+    MeasurementRecord record;
+    record.unixTime = unixTime;
+    record.tagUid = "E03E48201A2B3C4D";
+    record.celsius = celsius;
+    record.rawSample = raw;
+    record.loadTimeMs = 3000;
+    record.reader = "RKB on COM6";
+    return record;
+}
+
+MeasurementRecord Failed(int64_t unixTime, const std::string& failure) {
+    MeasurementRecord record;
+    record.unixTime = unixTime;
+    record.tagUid = "E03E48201A2B3C4D";
+    record.failure = failure;
+    record.loadTimeMs = 500;
+    record.reader = "RKB on COM6";
+    return record;
+}
+
+// A query through a connection of the test's own, not through the store.
+std::string QueryText(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string result;
+    sqlite3_exec(
+        db, sql.c_str(),
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += values[0] != nullptr ? values[0] : "NULL";
+            return 0;
+        },
+        &result, nullptr);
+    sqlite3_close(db);
+    return result;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { PinTimeZoneToUtc(); }
+    ScratchFolder folder;
+    std::string path = folder / "measurements.sqlite3";
+};
+
+TEST_F(StoreTest, KeepsEveryFieldAndListsSessionsOfEarlierRuns) {
+    {
+        MeasurementStore store;
+        ASSERT_TRUE(store.Open(path)) << store.Path();
+        EXPECT_EQ(store.CurrentSession(), 0) << "a run that stores nothing leaves no session";
+        MeasurementRecord first = Measured(1772438400, 23.5, 127);
+        ASSERT_TRUE(store.Append(first));
+        MeasurementRecord second = Failed(1772438490, "Bat Error");
+        ASSERT_TRUE(store.Append(second));
+        EXPECT_EQ(first.session, second.session);
+        EXPECT_EQ(first.time, "2026-03-02T08:00:00+00:00");
+        EXPECT_EQ(second.id, first.id + 1);
+    }
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(path));
+    MeasurementRecord third = Measured(1772442000, -3.25, 73);
+    third.time = "2026-03-02T10:00:00+01:00"; // as made in another zone, kept as given
+    ASSERT_TRUE(store.Append(third));
+
+    std::vector<MeasurementSession> sessions;
+    ASSERT_TRUE(store.Sessions(sessions));
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0].started, "2026-03-02T08:00:00+00:00");
+    EXPECT_EQ(sessions[0].count, 2);
+    EXPECT_EQ(sessions[1].id, store.CurrentSession());
+    EXPECT_EQ(sessions[1].count, 1);
+
+    std::vector<MeasurementRecord> all;
+    ASSERT_TRUE(store.Records(all));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].celsius, 23.5);
+    EXPECT_EQ(all[0].rawSample, 127);
+    EXPECT_EQ(all[0].failure, "");
+    EXPECT_EQ(all[0].reader, "RKB on COM6");
+    EXPECT_EQ(all[0].loadTimeMs, 3000);
+    EXPECT_FALSE(all[1].celsius.has_value());
+    EXPECT_FALSE(all[1].rawSample.has_value());
+    EXPECT_EQ(all[1].failure, "Bat Error");
+    EXPECT_EQ(all[2].time, "2026-03-02T10:00:00+01:00");
+    EXPECT_EQ(all[2].unixTime, 1772442000);
+
+    std::vector<MeasurementRecord> current;
+    ASSERT_TRUE(store.Records(current, store.CurrentSession()));
+    ASSERT_EQ(current.size(), 1u);
+    EXPECT_EQ(current[0].celsius, -3.25);
+
+    EXPECT_EQ(QueryText(path, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(QueryText(path, "PRAGMA user_version"), "1");
+}
+
+TEST_F(StoreTest, RefusesARecordWithNeitherOrBothOfTemperatureAndFailure) {
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(path));
+    MeasurementRecord neither = Measured(1772438400, 0, 0);
+    neither.celsius.reset();
+    MeasurementRecord both = Measured(1772438400, 20, 0);
+    both.failure = "Bat Error";
+    MeasurementRecord notANumber = Measured(1772438400, std::nan(""), 0);
+    for (MeasurementRecord* record : {&neither, &both, &notANumber}) {
+        const DataStatus status = store.Append(*record);
+        EXPECT_EQ(status.Error(), DataError::BadInput);
+        EXPECT_NE(status.Message().find(path), std::string::npos) << status.Message();
+    }
+    EXPECT_EQ(QueryText(path, "SELECT count(*) FROM measurements"), "0");
+}
+
+TEST_F(StoreTest, DefaultPathFollowsTheOverrideThenXdgDataHomeThenHome) {
+    struct Case {
+        const char* override;
+        const char* dataHome;
+        std::string expected;
+    } cases[] = {
+        {"/srv/lab/m.db", "/xdg", "/srv/lab/m.db"},
+        {nullptr, "/xdg", "/xdg/tempmon/measurements.sqlite3"},
+        {"", "/xdg", "/xdg/tempmon/measurements.sqlite3"},
+        {nullptr, "relative/ignored", "/home/eva/.local/share/tempmon/measurements.sqlite3"},
+        {nullptr, nullptr, "/home/eva/.local/share/tempmon/measurements.sqlite3"},
+    };
+    setenv("HOME", "/home/eva", 1);
+    for (const Case& c : cases) {
+        c.override ? setenv(MeasurementStore::kPathVariable, c.override, 1)
+                   : unsetenv(MeasurementStore::kPathVariable);
+        c.dataHome ? setenv("XDG_DATA_HOME", c.dataHome, 1) : unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(MeasurementStore::DefaultPath(), c.expected) << (c.override ? c.override : "(unset)");
+    }
+    // A first run creates the missing folders.
+    unsetenv(MeasurementStore::kPathVariable);
+    setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()));
+    EXPECT_EQ(store.Path(), folder / "tempmon/measurements.sqlite3");
+    MeasurementRecord record = Measured(1772438400, 21, 122);
+    EXPECT_TRUE(store.Append(record));
+    unsetenv("XDG_DATA_HOME");
+}
+
+// A child process stores measurements in a loop and reports each committed id through a pipe; it is
+// killed at a random moment. Every reported record must be there, intact, in a file SQLite finds sound.
+TEST_F(StoreTest, CommittedRecordsSurviveAKilledWriter) {
+    constexpr int kRounds = 3;
+    constexpr int kReportsBeforeKill = 200;
+    std::mt19937 random(20261217);
+    int64_t lastReported = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeFds[0]);
+            MeasurementStore store;
+            if (!store.Open(path)) {
+                _exit(2);
+            }
+            for (int i = 0;; ++i) {
+                MeasurementRecord record = i % 7 == 3 ? Failed(1772438400 + i, "Bat Error")
+                                                      : Measured(1772438400 + i, (i % 400) * 0.25 - 40, i % 256);
+                if (!store.Append(record) || write(pipeFds[1], &record.id, sizeof record.id) < 0) {
+                    _exit(3);
+                }
+            }
+        }
+        close(pipeFds[1]);
+        std::vector<int64_t> reported;
+        int64_t id = 0;
+        while (reported.size() < kReportsBeforeKill && read(pipeFds[0], &id, sizeof id) == sizeof id) {
+            reported.push_back(id);
+        }
+        usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+        while (read(pipeFds[0], &id, sizeof id) == sizeof id) {
+            reported.push_back(id);
+        }
+        close(pipeFds[0]);
+        ASSERT_GE(reported.size(), size_t{kReportsBeforeKill});
+        EXPECT_EQ(reported.front(), lastReported + 1) << "round " << round;
+        lastReported = reported.back();
+
+        EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
+        MeasurementStore store;
+        ASSERT_TRUE(store.Open(path));
+        std::vector<MeasurementSession> sessions;
+        ASSERT_TRUE(store.Sessions(sessions));
+        ASSERT_EQ(sessions.size(), size_t(round + 1));
+        std::vector<MeasurementRecord> records;
+        ASSERT_TRUE(store.Records(records, sessions.back().id));
+        // The record in flight may or may not have been committed when the kill came.
+        ASSERT_GE(records.size(), reported.size());
+        ASSERT_LE(records.size(), reported.size() + 1);
+        for (size_t i = 0; i < records.size(); ++i) {
+            const int n = static_cast<int>(i);
+            if (i < reported.size()) {
+                EXPECT_EQ(records[i].id, reported[i]);
+            }
+            EXPECT_EQ(records[i].unixTime, 1772438400 + n);
+            if (n % 7 == 3) {
+                EXPECT_EQ(records[i].failure, "Bat Error") << "record " << i;
+            } else {
+                EXPECT_EQ(records[i].celsius, (n % 400) * 0.25 - 40) << "record " << i;
+                EXPECT_EQ(records[i].rawSample, n % 256);
+            }
+        }
+        lastReported = records.back().id;
+    }
+}
+
+TEST_F(StoreTest, FilesThatAreNoMeasurementStoreAreNamedAndLeftUntouched) {
+    auto makeSqlite = [](const std::string& file, const char* sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        DataError error;
+        const char* says;
+    } cases[] = {
+        {"notes.txt", [](const std::string& f) { WriteFile(f, std::string(3000, 'x') + "\n"); },
+         DataError::NotDatabase, "not an SQLite database"},
+        {"random.bin",
+         [](const std::string& f) {
+             std::mt19937 random(7);
+             std::string bytes(8192, '\0');
+             for (char& c : bytes) {
+                 c = static_cast<char>(random());
+             }
+             WriteFile(f, bytes);
+         },
+         DataError::NotDatabase, "not an SQLite database"},
+        {"shop.sqlite3",
+         [&](const std::string& f) { makeSqlite(f, "CREATE TABLE customers(name TEXT); CREATE TABLE orders(n);"); },
+         DataError::ForeignSchema, "another program (tables: customers, orders)"},
+        {"foreign-id.sqlite3",
+         [&](const std::string& f) { makeSqlite(f, "PRAGMA application_id = 42;"); },
+         DataError::ForeignSchema, "another program"},
+        {"newer.sqlite3",
+         [&](const std::string& f) {
+             makeSqlite(f, "PRAGMA application_id = 1414352196; PRAGMA user_version = 7; CREATE TABLE t(x);");
+         },
+         DataError::NewerSchema, "newer version of tempmon wrote it (schema version 7"},
+        {"half.sqlite3",
+         [&](const std::string& f) {
+             makeSqlite(f, "PRAGMA application_id = 1414352196; PRAGMA user_version = 1; CREATE TABLE sessions(x);");
+         },
+         DataError::ForeignSchema, "tables are missing"},
+        {"a-folder", [](const std::string& f) { mkdir(f.c_str(), 0755); }, DataError::Io, "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = folder / c.name;
+        c.make(file);
+        const std::string before = ReadFile(file);
+        MeasurementStore store;
+        const DataStatus status = store.Open(file);
+        EXPECT_EQ(status.Error(), c.error) << c.name << ": " << status.Message();
+        EXPECT_EQ(status.Message().find(file), status.Message().find("Cannot open the measurement file ") + 33)
+            << status.Message();
+        EXPECT_NE(status.Message().find(c.says), std::string::npos) << status.Message();
+        EXPECT_FALSE(store.IsOpen());
+        EXPECT_EQ(ReadFile(file), before) << c.name << " was changed";
+        MeasurementRecord record = Measured(1772438400, 20, 120);
+        EXPECT_FALSE(store.Append(record)) << "a store that did not open takes no record";
+    }
+}
+
+TEST_F(StoreTest, AWriterHoldingTheFileDelaysThenRefusesARecordAndTheStoreGoesOnAfterwards) {
+    MeasurementStore first;
+    MeasurementStore second;
+    ASSERT_TRUE(first.Open(path, 50));
+    ASSERT_TRUE(second.Open(path, 50));
+    // Two programs taking turns share the file, each with its own session.
+    MeasurementRecord a = Measured(1772438400, 20, 120);
+    MeasurementRecord b = Measured(1772438401, 21, 122);
+    ASSERT_TRUE(first.Append(a));
+    ASSERT_TRUE(second.Append(b));
+    EXPECT_NE(a.session, b.session);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    MeasurementRecord blocked = Measured(1772438402, 22, 124);
+    const DataStatus status = first.Append(blocked);
+    EXPECT_EQ(status.Error(), DataError::Locked);
+    EXPECT_EQ(status.Message(), "Cannot store the measurement in " + path + ": another program is writing to it");
+    std::vector<MeasurementRecord> records;
+    EXPECT_TRUE(second.Records(records)) << "reading goes on while another program writes";
+    EXPECT_EQ(records.size(), 2u);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_TRUE(first.Append(blocked));
+    EXPECT_EQ(blocked.session, a.session);
+    ASSERT_TRUE(first.Records(records));
+    EXPECT_EQ(records.size(), 3u);
+}
+
+class StoreOnScratchMountTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        const std::string why = ScratchMount::Unavailable();
+        if (!why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        mount = std::make_unique<ScratchMount>(folder / "mnt", 256 * 1024);
+        path = mount->Folder() + "/measurements.sqlite3";
+    }
+    std::unique_ptr<ScratchMount> mount;
+};
+
+TEST_F(StoreOnScratchMountTest, AFullDiskRefusesTheRecordKeepsTheEarlierOnesAndRecovers) {
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(path));
+    MeasurementRecord before = Measured(1772438400, 20, 120);
+    ASSERT_TRUE(store.Append(before));
+    const std::string filler = mount->FillUp();
+    DataStatus status;
+    // The write-ahead log may still have room for a few records in the pages it holds.
+    for (int i = 0; i < 100 && status; ++i) {
+        MeasurementRecord record = Measured(1772438401 + i, 21, 122);
+        record.reader = std::string(2000, 'r');
+        status = store.Append(record);
+    }
+    EXPECT_EQ(status.Error(), DataError::DiskFull);
+    EXPECT_EQ(status.Message(), "Cannot store the measurement in " + path + ": the disk is full");
+    unlink(filler.c_str());
+    MeasurementRecord after = Measured(1772438500, 22, 124);
+    EXPECT_TRUE(store.Append(after)) << "room again: the same store stores again";
+    store.Close();
+    EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(QueryText(path, "SELECT celsius FROM measurements WHERE id = 1"), "20.0");
+}
+
+TEST_F(StoreOnScratchMountTest, AReadOnlyFolderIsNamedForANewAndAnExistingFile) {
+    {
+        MeasurementStore store;
+        ASSERT_TRUE(store.Open(path));
+        MeasurementRecord record = Measured(1772438400, 20, 120);
+        ASSERT_TRUE(store.Append(record));
+    }
+    mount->RemountReadOnly();
+    for (const std::string& file : {path, mount->Folder() + "/new.sqlite3"}) {
+        MeasurementStore store;
+        const DataStatus status = store.Open(file);
+        EXPECT_EQ(status.Error(), DataError::ReadOnly) << status.Message();
+        EXPECT_NE(status.Message().find(file + ": "), std::string::npos) << status.Message();
+        EXPECT_NE(status.Message().find("read-only file system"), std::string::npos) << status.Message();
+    }
+}
+
+} // namespace
