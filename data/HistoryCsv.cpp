@@ -15,8 +15,8 @@ std::string Text(const std::vector<MeasurementRecord>& records) {
     std::string out;
     out.reserve(64 + records.size() * 96);
     CsvRecord row(out);
-    for (const char* name :
-         {"record", "session", "time", "tag_uid", "temperature_c", "failure", "raw_sample", "load_time_ms", "reader"}) {
+    for (const char* name : {"record", "session", "time", "tag_uid", "temperature_c", "failure", "raw_sample",
+                             "load_time_ms", "reader"}) {
         row.Text(name);
     }
     row.End();

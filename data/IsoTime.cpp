@@ -1,8 +1,8 @@
 #include "IsoTime.h"
 
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 
 namespace IsoTime {
 

@@ -45,7 +45,9 @@ static_assert(MeasurementStore::kSchemaVersion == 1, "the schema text sets the s
 // Finalises on every return path.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { m_code = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
+    Statement(sqlite3* db, const char* sql) {
+        m_code = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
+    }
     ~Statement() { sqlite3_finalize(m_statement); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -203,8 +205,8 @@ DataStatus MeasurementStore::Open(const std::string& path, int busyTimeoutMs) {
                                 std::string(kAction) + " " + path + ": cannot create its folder (" +
                                     std::strerror(folderError) + ")");
     }
-    const int code =
-        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int code = sqlite3_open_v2(
+        path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         DataStatus status = Failure(kAction, code);
         Close();
@@ -215,8 +217,9 @@ DataStatus MeasurementStore::Open(const std::string& path, int busyTimeoutMs) {
     DataStatus status = CheckOrCreateSchema();
     if (status) {
         const char* insertSession = "INSERT INTO sessions(started, started_unix) VALUES(?, ?)";
-        const char* insertRecord = "INSERT INTO measurements(session_id, unix_time, time, tag_uid, celsius, "
-                                   "failure, raw_sample, load_time_ms, reader) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        const char* insertRecord =
+            "INSERT INTO measurements(session_id, unix_time, time, tag_uid, celsius, "
+            "failure, raw_sample, load_time_ms, reader) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)";
         int prepared = sqlite3_prepare_v2(m_db, insertSession, -1, &m_insertSession, nullptr);
         if (prepared == SQLITE_OK) {
             prepared = sqlite3_prepare_v2(m_db, insertRecord, -1, &m_insertRecord, nullptr);
@@ -393,7 +396,8 @@ DataStatus MeasurementStore::Append(MeasurementRecord& record) {
         return DataStatus::Fail(DataError::Io, "Cannot store the measurement: no measurement file is open");
     }
     if (record.celsius.has_value() == !record.failure.empty()) {
-        return DataStatus::Fail(DataError::BadInput, prefix + "a record holds either a temperature or a failure");
+        return DataStatus::Fail(DataError::BadInput,
+                                prefix + "a record holds either a temperature or a failure");
     }
     if (record.celsius && !std::isfinite(*record.celsius)) {
         return DataStatus::Fail(DataError::BadInput, prefix + "the temperature is not a number");
@@ -450,8 +454,9 @@ DataStatus MeasurementStore::Records(std::vector<MeasurementRecord>& records, in
     if (!IsOpen()) {
         return DataStatus::Fail(DataError::Io, "Cannot read the measurements: no measurement file is open");
     }
-    Statement query(m_db, "SELECT id, session_id, unix_time, time, tag_uid, celsius, failure, raw_sample, "
-                          "load_time_ms, reader FROM measurements WHERE ?1 = 0 OR session_id = ?1 ORDER BY id");
+    Statement query(m_db,
+                    "SELECT id, session_id, unix_time, time, tag_uid, celsius, failure, raw_sample, "
+                    "load_time_ms, reader FROM measurements WHERE ?1 = 0 OR session_id = ?1 ORDER BY id");
     if (query.PrepareCode() != SQLITE_OK) {
         return Failure(kAction, query.PrepareCode());
     }

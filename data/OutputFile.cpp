@@ -44,6 +44,8 @@ DataStatus WriteFailure(const std::string& path, int errorNumber) {
         return DataStatus::Fail(DataError::Io, prefix + "the folder " + FolderOf(path) + " does not exist");
     case EISDIR:
         return DataStatus::Fail(DataError::Io, prefix + "it is a folder");
+    case ENOTDIR:
+        return DataStatus::Fail(DataError::Io, prefix + "a part of its folder path is a file");
     case EEXIST:
         return DataStatus::Fail(DataError::Exists, prefix + "the file exists already");
     default:

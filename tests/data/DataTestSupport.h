@@ -10,8 +10,8 @@
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                              "/tmdata-test-XXXXXX";
+        std::string pattern =
+            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tmdata-test-XXXXXX";
         m_path = mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~ScratchFolder() {

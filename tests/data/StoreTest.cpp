@@ -177,8 +177,9 @@ TEST_F(StoreTest, CommittedRecordsSurviveAKilledWriter) {
                 _exit(2);
             }
             for (int i = 0;; ++i) {
-                MeasurementRecord record = i % 7 == 3 ? Failed(1772438400 + i, "Bat Error")
-                                                      : Measured(1772438400 + i, (i % 400) * 0.25 - 40, i % 256);
+                MeasurementRecord record = i % 7 == 3
+                                               ? Failed(1772438400 + i, "Bat Error")
+                                               : Measured(1772438400 + i, (i % 400) * 0.25 - 40, i % 256);
                 if (!store.Append(record) || write(pipeFds[1], &record.id, sizeof record.id) < 0) {
                     _exit(3);
                 }
@@ -257,10 +258,11 @@ TEST_F(StoreTest, FilesThatAreNoMeasurementStoreAreNamedAndLeftUntouched) {
          },
          DataError::NotDatabase, "not an SQLite database"},
         {"shop.sqlite3",
-         [&](const std::string& f) { makeSqlite(f, "CREATE TABLE customers(name TEXT); CREATE TABLE orders(n);"); },
+         [&](const std::string& f) {
+             makeSqlite(f, "CREATE TABLE customers(name TEXT); CREATE TABLE orders(n);");
+         },
          DataError::ForeignSchema, "another program (tables: customers, orders)"},
-        {"foreign-id.sqlite3",
-         [&](const std::string& f) { makeSqlite(f, "PRAGMA application_id = 42;"); },
+        {"foreign-id.sqlite3", [&](const std::string& f) { makeSqlite(f, "PRAGMA application_id = 42;"); },
          DataError::ForeignSchema, "another program"},
         {"newer.sqlite3",
          [&](const std::string& f) {
@@ -269,7 +271,8 @@ TEST_F(StoreTest, FilesThatAreNoMeasurementStoreAreNamedAndLeftUntouched) {
          DataError::NewerSchema, "newer version of tempmon wrote it (schema version 7"},
         {"half.sqlite3",
          [&](const std::string& f) {
-             makeSqlite(f, "PRAGMA application_id = 1414352196; PRAGMA user_version = 1; CREATE TABLE sessions(x);");
+             makeSqlite(
+                 f, "PRAGMA application_id = 1414352196; PRAGMA user_version = 1; CREATE TABLE sessions(x);");
          },
          DataError::ForeignSchema, "tables are missing"},
         {"a-folder", [](const std::string& f) { mkdir(f.c_str(), 0755); }, DataError::Io, "it is a folder"},
@@ -281,7 +284,8 @@ TEST_F(StoreTest, FilesThatAreNoMeasurementStoreAreNamedAndLeftUntouched) {
         MeasurementStore store;
         const DataStatus status = store.Open(file);
         EXPECT_EQ(status.Error(), c.error) << c.name << ": " << status.Message();
-        EXPECT_EQ(status.Message().find(file), status.Message().find("Cannot open the measurement file ") + 33)
+        EXPECT_EQ(status.Message().find(file),
+                  status.Message().find("Cannot open the measurement file ") + 33)
             << status.Message();
         EXPECT_NE(status.Message().find(c.says), std::string::npos) << status.Message();
         EXPECT_FALSE(store.IsOpen());
@@ -309,7 +313,8 @@ TEST_F(StoreTest, AWriterHoldingTheFileDelaysThenRefusesARecordAndTheStoreGoesOn
     MeasurementRecord blocked = Measured(1772438402, 22, 124);
     const DataStatus status = first.Append(blocked);
     EXPECT_EQ(status.Error(), DataError::Locked);
-    EXPECT_EQ(status.Message(), "Cannot store the measurement in " + path + ": another program is writing to it");
+    EXPECT_EQ(status.Message(),
+              "Cannot store the measurement in " + path + ": another program is writing to it");
     std::vector<MeasurementRecord> records;
     EXPECT_TRUE(second.Records(records)) << "reading goes on while another program writes";
     EXPECT_EQ(records.size(), 2u);
