@@ -50,7 +50,6 @@ public:
     void ReplaceText(const char* text) override { reportBytes = std::strlen(text); }
     void ClearText() override { reportBytes = 0; }
     void AppendText(const std::string& text) override { reportBytes += text.size(); }
-    void RepaintNow() override {}
     void ResetMonitorData() override {}
     int gauge = 0;
     size_t reportBytes = 0;

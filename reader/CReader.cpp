@@ -78,7 +78,7 @@ const char* ControlName(unsigned char byte) {
 CReader::CReader(ConsoleSink* sink)
     : continuousInventory(false), readerType(readerTypeTable[0]), console(sink), logBuffer(), openResult(0),
       configResult(0), linkState(kLinkStateNone), connected(false), resultCode(0), commandLength(0),
-      portNumber(0), comPortName(), commandBuffer(), displayBuffer(), linkStatus(0) {
+      portNumber(0), comPortName(), commandBuffer(), displayBuffer(), linkStatus(0), stopRequested(false) {
     SelectReaderType(kReaderCodeNone);
 }
 
@@ -412,7 +412,7 @@ bool CReader::InventoryAnswerAccepted(const char* answer, int length) {
 
 bool CReader::TryCommand(const char* command, int tries, AnswerCheck check) {
     bool sent = false;
-    for (int attempt = 0; attempt < tries; ++attempt) {
+    for (int attempt = 0; attempt < tries && !stopRequested; ++attempt) {
         if (linkState != kLinkStateReady)
             continue;
         sent = true;

@@ -3,13 +3,15 @@
 #include "ConsoleSink.h"
 #include "ReaderType.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The program's side of the reader: which port the reader is on, which family answered, and every
 // exchange with it, each logged on the reader console. The reader is reached only through the link
 // library, which owns the open port under the name held in comPortName.
 //
-// All operations run on the GUI thread and block it for the length of their exchanges.
+// A session is used by one thread at a time (the program's reader thread); only stopRequested may be
+// set from another thread.
 class CReader {
 public:
     static constexpr int kBufferSize = 1024;
@@ -87,6 +89,9 @@ public:
     char commandBuffer[kBufferSize];
     char displayBuffer[kBufferSize];
     int linkStatus; // status code the library gave for the last exchange
+    // Set from another thread to end the running tag command after its current exchange: no further try
+    // is sent and the command fails. The owner clears it before the next operation.
+    std::atomic<bool> stopRequested;
 
 protected:
     // The reader needs time to restart after a reset; tests replace the wait.

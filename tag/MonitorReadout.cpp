@@ -31,7 +31,6 @@ void MonitorReadout::ShowText(const char* text) {
 bool MonitorReadout::ReadBank(const char* busyText, const char* errorText, uint32_t* words, int first,
                               int count) {
     ShowText(busyText);
-    m_view.RepaintNow();
     // A bank of no blocks (USER at monArea 254/255, MONDAT without records) sends nothing and succeeds.
     if (count <= 0 || m_reader.ReadBlocks(words, first, count) == 0) {
         return true;
@@ -48,6 +47,7 @@ bool MonitorReadout::Run(bool connected, std::time_t now) {
         m_view.ReplaceText("No Reader connected");
         return false;
     }
+    m_results.ClearImages();
     m_view.ResetMonitorData();
     m_view.ClearText();
     m_view.SetGauge(kGaugeCleared);
@@ -78,7 +78,6 @@ bool MonitorReadout::Run(bool connected, std::time_t now) {
     m_view.SetGauge(kGaugeMondatRead);
     r.DecodeAll();
     WriteReport(now);
-    m_view.RepaintNow();
     m_reader.RfOff();
     m_view.SetGauge(kGaugeDone);
     return true;

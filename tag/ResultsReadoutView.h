@@ -2,8 +2,9 @@
 
 #include <string>
 
-// What the monitor results readout shows while it runs: the Results page's text box and gauge, the
-// repaint that keeps a status line visible while a read blocks, and the reset of the monitor data.
+// What the monitor results readout shows while it runs: the Results page's text box and gauge, and the
+// measurement page's status. Texts are in the program's 8-bit code page; the calls come on the thread
+// that runs the readout.
 class ResultsReadoutView {
 public:
     virtual ~ResultsReadoutView() = default;
@@ -12,7 +13,6 @@ public:
     virtual void ReplaceText(const char* text) = 0;
     virtual void ClearText() = 0;
     virtual void AppendText(const std::string& text) = 0;
-    virtual void RepaintNow() = 0;
-    // Clears the bank images and the measurement page's status display.
+    // The readout starts from cleared bank images: the measurement page's status goes too.
     virtual void ResetMonitorData() = 0;
 };

@@ -13,7 +13,7 @@ images="$(cd "$(dirname "$0")/.." && pwd)/sim/images"
 tagImage="$images/full-monitor.img"
 readersim="$build/sim/readersim"
 tempmon="$build/ui/tempmon"
-tour="$build/ui/tempmon_tour"
+tour="$build/tools/tour/tempmon_tour"
 readerPort=3
 shots="$build/demo-screenshots"
 

@@ -28,7 +28,7 @@ void CAboutDialog::OnLogoClick(wxMouseEvent&) {
     wxLaunchDefaultBrowser(m_hyperlink->GetURL(), 0);
 }
 
-// The opener deletes the dialog after ShowModal(), so ending the modal loop is all that is left to do.
+// The opener owns the dialog, so ending the modal loop is all that is left to do.
 void CAboutDialog::OnOk(wxCommandEvent&) {
     EndDialog(wxID_OK);
 }

@@ -47,7 +47,7 @@ void CHistoryDialog::FillHistory(wxTextCtrl* text) {
     text->SetInsertionPoint(0);
 }
 
-// The opener deletes the dialog after ShowModal(), so ending the modal loop is all that is left to do.
+// The opener owns the dialog, so ending the modal loop is all that is left to do.
 void CHistoryDialog::OnOk(wxCommandEvent&) {
     EndDialog(wxID_OK);
 }

@@ -4,77 +4,81 @@
 #include "CConnectDialog.h"
 #include "CConsole.h"
 #include "CHistoryDialog.h"
-#include "CReader.h"
+#include "InventoryOperation.h"
+#include "MeasurementOperation.h"
+#include "MeasurementTiming.h"
+#include "MonitorReadout.h"
 #include "Pictures.h"
 #include "ProgramInfo.h"
+#include "ReaderType.h"
+#include "TagConfiguration.h"
 #include "TextConv.h"
 
+#include <ctime>
 #include <wx/utils.h>
 
 namespace {
 
 constexpr int kStatusFieldReader = 0;
 constexpr int kStatusFieldSystem = 1;
-constexpr int kReaderNameCapacity = 1024;
 constexpr int kDefaultIntervalSeconds = 10;
 constexpr int kDefaultLoadTimeSeconds = 3;
+constexpr int kInventoryDelayMs = 100;
+const char* const kNoReaderText = "No Reader connected";
 
 } // namespace
 
+void CMainFrame::ConsolePoster::Append(const char* text) {
+    m_frame.m_mailbox->Post(
+        [&frame = m_frame, line = std::string(text)] { frame.m_console->Append(line.c_str()); });
+}
+
 CMainFrame::CMainFrame(wxWindow* parent)
-    : wxMainFrame(parent), m_console(nullptr), m_reader(nullptr), m_timerInventory(nullptr),
-      m_timerMeasureStart(nullptr), m_timerMeasureStop(nullptr), m_connected(false), m_rfOn(false),
-      m_tempLimitHighSetting(0), m_tempLimitLowSetting(0) {
+    : wxMainFrame(parent), m_console(new CConsole(this, this)), m_timerInventory(this, ID_TIMER_INVENTORY),
+      m_timerMeasureStart(this, ID_TIMER_MEASURE_START), m_timerMeasureStop(this, ID_TIMER_MEASURE_STOP),
+      m_mailbox(GuiMailbox::For(this)), m_inventoryView(m_mailbox, InventoryControls()),
+      m_measurementView(m_mailbox, m_textCtrlStatus, m_textCtrlTemperature, m_textCtrlResults,
+                        MeasurementHooks{[this](bool on) { m_buttonRf->SetLabel(on ? "RF Off" : "RF On"); },
+                                         [this] {
+                                             m_timerMeasureStop.StartOnce(m_loadTimeMs);
+                                             if (m_checkBoxContinuous->GetValue()) {
+                                                 m_timerMeasureStart.StartOnce(
+                                                     MeasurementTiming::RepeatPeriodMs(
+                                                         ToAnsi(m_textCtrlInterval->GetValue())));
+                                             } else {
+                                                 m_startWanted = true;
+                                             }
+                                         },
+                                         [this](const MeasurementResult& result) {
+                                             if (!result.completed || result.monregReadFailed ||
+                                                 !m_checkBoxContinuous->GetValue())
+                                                 m_startWanted = true;
+                                         }}),
+      m_resultsView(m_mailbox, m_gaugeResults, m_textCtrlResults, m_textCtrlStatus),
+      m_worker(std::make_unique<ReaderWorker>(&m_consolePoster)) {
     SetIcons(AppIcons());
     SetTitle(wxString::Format("%s %s", kProgramName, kProgramVersion));
     // Menu and tool help must never overwrite the reader name.
     SetStatusBarPane(-1);
     SetStatusText(wxGetOsDescription(), kStatusFieldSystem);
 
-    m_console = new CConsole(this, this);
-    m_reader = new CReader(m_console);
-
     ShowConnectionState(false);
     ShowConsole(false);
-    m_buttonGetResults->Enable(true);
-    CreateTimers();
     m_buttonRf->SetLabel("RF On");
-    m_rfOn = false;
-    m_buttonStartMeasurement->Enable(false);
     SetFieldDefaults();
-    Connect(wxEVT_TIMER, wxTimerEventHandler(CMainFrame::OnTimer));
-    ResetTagState();
+    Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    UpdateControls();
 }
 
 CMainFrame::~CMainFrame() {
-    // The reader goes first, so its "Disconnect Reader" line still reaches the console.
-    if (m_reader != nullptr) {
-        m_reader->Disconnect();
-        delete m_reader;
-        m_reader = nullptr;
-    }
-    if (m_console != nullptr) {
-        delete m_console;
-        m_console = nullptr;
-    }
-    Disconnect(wxEVT_TIMER, wxTimerEventHandler(CMainFrame::OnTimer));
-    DeleteTimers();
+    // The reader is let go before the windows its jobs report to; its last console lines are dropped.
+    m_mailbox->Close();
+    m_worker->Finish();
+    delete m_console;
 }
 
-void CMainFrame::CreateTimers() {
-    m_timerInventory = new wxTimer(this, ID_TIMER_INVENTORY);
-    m_timerMeasureStart = new wxTimer(this, ID_TIMER_MEASURE_START);
-    m_timerMeasureStop = new wxTimer(this, ID_TIMER_MEASURE_STOP);
-}
-
-void CMainFrame::DeleteTimers() {
-    for (wxTimer** timer : {&m_timerInventory, &m_timerMeasureStart, &m_timerMeasureStop}) {
-        if (*timer == nullptr)
-            continue;
-        (*timer)->Stop();
-        delete *timer;
-        *timer = nullptr;
-    }
+InventoryPageControls CMainFrame::InventoryControls() const {
+    return {m_textCtrlUid, m_textCtrlAfi, m_textCtrlDsfid, m_bitmapInventory, m_gaugeInventory};
 }
 
 void CMainFrame::SetFieldDefaults() {
@@ -82,12 +86,49 @@ void CMainFrame::SetFieldDefaults() {
     m_textCtrlLoadTime->SetValue(wxString::Format("%d", kDefaultLoadTimeSeconds));
 }
 
-void CMainFrame::ResetTagState() {
-    m_inventoryText.clear();
-    m_icMfgAnswer.clear();
-    m_tempLimitHighSetting = 0;
-    m_tempLimitLowSetting = 0;
-    m_results = MonitorResults();
+bool CMainFrame::IsReaderBusy() const {
+    return m_jobsRunning > 0 || m_inventoryChain || m_measurementHeld;
+}
+
+void CMainFrame::RunOnReader(ReaderWorker::Job job, std::function<void()> done) {
+    ++m_jobsRunning;
+    UpdateControls();
+    m_worker->Post(
+        [this, job = std::move(job), done = std::move(done), mailbox = m_mailbox](TagSession& session) {
+            job(session);
+            mailbox->Post([this, done] {
+                --m_jobsRunning;
+                if (done)
+                    done();
+                UpdateControls();
+            });
+        });
+}
+
+void CMainFrame::UpdateControls() {
+    const bool running = m_jobsRunning > 0 || m_closing;
+    const bool idle = !running && !m_inventoryChain && !m_measurementHeld;
+    m_buttonInventory->Enable(m_connected && idle);
+    m_buttonReaderDefault->Enable(m_connected && idle);
+    m_buttonConfigureTag->Enable(idle);
+    // "RF On" also ends a continuous inventory: it waits for the running tick.
+    m_buttonRf->Enable(!m_closing && !m_measurementHeld && (!running || m_inventoryChain));
+    m_buttonStartMeasurement->Enable(m_startWanted && idle);
+    m_buttonGetResults->Enable(idle);
+    m_menuItemConnect->Enable(idle);
+    m_toolBar->EnableTool(ID_TOOL_CONNECT, idle);
+
+    bool relayout = false;
+    for (wxStaticText* note : {m_staticTextInventoryHeld, m_staticTextResultsHeld}) {
+        if (note->IsShown() != m_measurementHeld) {
+            note->Show(m_measurementHeld);
+            relayout = true;
+        }
+    }
+    if (relayout) {
+        m_panelInventory->Layout();
+        m_panelResults->Layout();
+    }
 }
 
 void CMainFrame::ShowConnectionState(bool connected) {
@@ -95,14 +136,9 @@ void CMainFrame::ShowConnectionState(bool connected) {
     m_toolBar->ToggleTool(ID_TOOL_CONNECT, connected);
     m_toolBar->SetToolNormalBitmap(
         ID_TOOL_CONNECT, PictureBundle(connected ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF", kToolPictureSize));
-
-    char readerName[kReaderNameCapacity] = {};
-    m_reader->GetReaderName(readerName);
-    SetStatusText(FromAnsi(readerName), kStatusFieldReader);
-
-    m_buttonReaderDefault->Enable(connected);
-    m_buttonInventory->Enable(connected);
+    SetStatusText(FromAnsi(connected ? m_readerName.c_str() : readerTypeTable[0].name), kStatusFieldReader);
     m_connected = connected;
+    UpdateControls();
 }
 
 void CMainFrame::ShowConsole(bool show) {
@@ -117,14 +153,19 @@ void CMainFrame::ShowConsole(bool show) {
 }
 
 void CMainFrame::OnConnectReader(wxCommandEvent&) {
-    if (m_reader->IsConnected()) {
-        m_reader->Disconnect();
+    if (!m_menuItemConnect->IsEnabled()) {
+        ShowConnectionState(m_connected); // the check mark the click flipped goes back
+        return;
+    }
+    if (m_connected) {
+        RunOnReader([](TagSession& session) { session.reader->Disconnect(); });
         ShowConnectionState(false);
         return;
     }
-    auto* dialog = new CConnectDialog(this, m_reader);
-    const int result = dialog->ShowModal();
-    delete dialog;
+    CConnectDialog dialog(this, *m_worker);
+    const int result = dialog.ShowModal();
+    if (result == wxID_OK)
+        m_readerName = dialog.ReaderName();
     ShowConnectionState(result == wxID_OK);
 }
 
@@ -133,23 +174,33 @@ void CMainFrame::OnReaderConsole(wxCommandEvent& event) {
 }
 
 void CMainFrame::OnAbout(wxCommandEvent&) {
-    auto* dialog = new CAboutDialog(this);
-    dialog->ShowModal();
-    delete dialog;
+    CAboutDialog dialog(this);
+    dialog.ShowModal();
 }
 
 void CMainFrame::OnHistory(wxCommandEvent&) {
-    auto* dialog = new CHistoryDialog(this);
-    dialog->ShowModal();
-    delete dialog;
+    CHistoryDialog dialog(this);
+    dialog.ShowModal();
 }
 
 void CMainFrame::OnExit(wxCommandEvent&) {
-    Destroy();
+    BeginClose();
 }
 
 void CMainFrame::OnClose(wxCloseEvent&) {
-    Destroy();
+    BeginClose();
+}
+
+// The running operation ends after its current exchange, the reader is let go ("1000"), and only then
+// does the window go, so its console shows the last lines.
+void CMainFrame::BeginClose() {
+    if (m_closing)
+        return;
+    m_closing = true;
+    for (wxTimer* timer : {&m_timerInventory, &m_timerMeasureStart, &m_timerMeasureStop})
+        timer->Stop();
+    m_worker->Cancel();
+    RunOnReader([](TagSession& session) { session.reader->Disconnect(); }, [this] { Destroy(); });
 }
 
 void CMainFrame::OnPageChanged(wxAuiNotebookEvent&) {
@@ -161,6 +212,8 @@ void CMainFrame::OnPageChanged(wxAuiNotebookEvent&) {
 }
 
 void CMainFrame::OnTimer(wxTimerEvent& event) {
+    if (m_closing)
+        return;
     switch (event.GetId()) {
     case ID_TIMER_MEASURE_START:
         StartMeasurement();
@@ -174,4 +227,155 @@ void CMainFrame::OnTimer(wxTimerEvent& event) {
     default:
         break;
     }
+}
+
+// Inventory page
+
+void CMainFrame::OnButtonInventory(wxCommandEvent&) {
+    if (!m_buttonInventory->IsEnabled())
+        return; // a disabled operation waits, however the event came
+    m_inventoryChain = true;
+    RunOnReader(
+        [this](TagSession& session) { InventoryOperation(*session.reader, m_inventoryView).SwitchFieldOn(); },
+        [this] { m_timerInventory.StartOnce(kInventoryDelayMs); });
+}
+
+void CMainFrame::ResetInventoryDisplay() {
+    InventoryPagePoster::Clear(InventoryControls());
+}
+
+void CMainFrame::RunInventory() {
+    const bool continuous = m_checkBoxContinuousInventory->GetValue();
+    RunOnReader(
+        [this, continuous](TagSession& session) {
+            InventoryOperation(*session.reader, m_inventoryView).Run(continuous);
+        },
+        [this] {
+            // Read again: clearing the box during a run ends the chain after it.
+            if (m_checkBoxContinuousInventory->GetValue()) {
+                m_timerInventory.StartOnce(kInventoryDelayMs);
+            } else {
+                m_timerInventory.Stop();
+                m_inventoryChain = false;
+            }
+        });
+}
+
+void CMainFrame::OnButtonReaderDefault(wxCommandEvent&) {
+    if (!m_buttonReaderDefault->IsEnabled())
+        return; // a disabled operation waits, however the event came
+    RunOnReader(
+        [this](TagSession& session) { InventoryOperation(*session.reader, m_inventoryView).ResetReader(); });
+}
+
+// Measurement page
+
+void CMainFrame::OnButtonConfigureTag(wxCommandEvent&) {
+    if (!m_buttonConfigureTag->IsEnabled())
+        return; // a disabled operation waits, however the event came
+    if (!m_connected) {
+        m_textCtrlStatus->SetValue(kNoReaderText);
+        return;
+    }
+    auto configured = std::make_shared<bool>(false);
+    RunOnReader(
+        [this, configured](TagSession& session) {
+            *configured = TagConfiguration(*session.reader, session.results, m_measurementView).Run();
+        },
+        [this, configured] {
+            if (!*configured)
+                return;
+            // A measurement needs the field switched on again with "RF On".
+            m_startWanted = false;
+            m_checkBoxContinuous->SetValue(false);
+        });
+}
+
+void CMainFrame::OnButtonRf(wxCommandEvent&) {
+    if (!m_buttonRf->IsEnabled())
+        return; // a disabled operation waits, however the event came
+    m_textCtrlTemperature->Clear();
+    if (!m_connected) {
+        m_textCtrlStatus->SetValue(kNoReaderText);
+        return;
+    }
+    if (m_rfOn) {
+        m_rfOn = false;
+        RunOnReader(
+            [this](TagSession& session) {
+                MeasurementOperation(*session.reader, session.results, m_measurementView).SwitchFieldOff();
+            },
+            [this] {
+                m_startWanted = false;
+                m_checkBoxContinuous->SetValue(false);
+            });
+        // Pending measurement timers keep running; a pending start switches the field on again.
+        return;
+    }
+    m_rfOn = true;
+    m_checkBoxContinuousInventory->SetValue(false); // ends a continuous inventory
+    RunOnReader(
+        [this](TagSession& session) {
+            MeasurementOperation(*session.reader, session.results, m_measurementView).SwitchFieldOn();
+        },
+        [this] { m_startWanted = true; });
+}
+
+void CMainFrame::OnButtonStartMeasurement(wxCommandEvent&) {
+    if (!m_buttonStartMeasurement->IsEnabled())
+        return; // a disabled operation waits, however the event came
+    m_measurementHeld = true;
+    RunOnReader(
+        [this](TagSession& session) {
+            MeasurementOperation(*session.reader, session.results, m_measurementView).PowerField();
+        },
+        [this] { m_timerMeasureStart.StartOnce(MeasurementOperation::kStartDelayMs); });
+}
+
+void CMainFrame::StartMeasurement() {
+    if (!m_connected) {
+        m_textCtrlStatus->SetValue(kNoReaderText);
+        m_measurementHeld = false;
+        UpdateControls();
+        return;
+    }
+    m_measurementHeld = true;
+    m_startWanted = false;
+    m_loadTimeMs = MeasurementTiming::LoadTimeMs(ToAnsi(m_textCtrlLoadTime->GetValue()));
+    auto started = std::make_shared<bool>(false);
+    RunOnReader(
+        [this, started](TagSession& session) {
+            *started = MeasurementOperation(*session.reader, session.results, m_measurementView).Start();
+        },
+        [this, started] {
+            if (*started)
+                return;
+            m_startWanted = true;
+            m_measurementHeld = m_timerMeasureStart.IsRunning() || m_timerMeasureStop.IsRunning();
+        });
+}
+
+void CMainFrame::StopAndReadMeasurement() {
+    const int loadTimeMs = m_loadTimeMs;
+    RunOnReader(
+        [this, loadTimeMs](TagSession& session) {
+            MeasurementOperation(*session.reader, session.results, m_measurementView).StopAndRead(loadTimeMs);
+        },
+        [this] { m_measurementHeld = m_timerMeasureStart.IsRunning() || m_timerMeasureStop.IsRunning(); });
+}
+
+void CMainFrame::ResetMonitorData() {
+    m_worker->Post([](TagSession& session) { session.results.ClearImages(); });
+    m_textCtrlStatus->Clear();
+}
+
+// Results page
+
+void CMainFrame::OnButtonGetResults(wxCommandEvent&) {
+    if (!m_buttonGetResults->IsEnabled())
+        return; // a disabled operation waits, however the event came
+    const bool connected = m_connected;
+    RunOnReader([this, connected](TagSession& session) {
+        MonitorReadout(*session.reader, session.results, m_resultsView).Run(connected, std::time(nullptr));
+    });
 }

@@ -1,17 +1,21 @@
 #pragma once
-// The main window: connection and console display, the dialogs, page dispatch and the three timers.
-// The tag operations (inventory, configuration, measurement, results) are members too; they are
-// defined with the tag logic, next to the code they drive.
+// The main window: connection and console display, the dialogs, page dispatch and the three timers. The
+// tag operations run on the reader thread; the window reads its controls, posts the operations and shows
+// what they report. While an operation runs, or a measurement holds the reader from its start to its
+// readout, the controls that would start another one are disabled.
 
 #include "ConsoleOwner.h"
-#include "MonitorResults.h"
+#include "GuiMailbox.h"
+#include "PageViews.h"
+#include "ReaderWorker.h"
 #include "wxMainFrame.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <wx/timer.h>
 
 class CConsole;
-class CReader;
 
 class CMainFrame : public wxMainFrame, public ConsoleOwner {
 public:
@@ -24,7 +28,9 @@ public:
     void ShowConsole(bool show) override;
 
     CConsole* GetConsole() const { return m_console; }
-    CReader* GetReader() const { return m_reader; }
+    ReaderWorker& GetWorker() { return *m_worker; }
+    // An operation runs or waits, a continuous inventory goes on, or a measurement holds the reader.
+    bool IsReaderBusy() const;
 
 protected:
     void OnClose(wxCloseEvent& event) override;
@@ -50,24 +56,45 @@ protected:
     void StopAndReadMeasurement();
     void ResetMonitorData();
 
-    CConsole* m_console;
-    CReader* m_reader;
-    wxTimer* m_timerInventory;
-    wxTimer* m_timerMeasureStart;
-    wxTimer* m_timerMeasureStop;
-    bool m_connected;
-    bool m_rfOn;
+    // Runs job on the reader thread, then done on the GUI thread; the controls follow.
+    void RunOnReader(ReaderWorker::Job job, std::function<void()> done = {});
+    void UpdateControls();
+    // The sink that posts the reader's lines to the console window.
+    ConsoleSink* ConsoleSinkOfWindow() { return &m_consolePoster; }
 
-    // State of the tag operations
-    std::string m_inventoryText; // AFI, DSFID and UID pairs of the last inventory
-    std::string m_icMfgAnswer;   // answer characters of the last custom command
-    int m_tempLimitHighSetting;  // raw limits written into block 18 by "Configure Tag"
-    int m_tempLimitLowSetting;
-    MonitorResults m_results; // bank images and decoded fields of the last tag operation
+    CConsole* m_console; // a window of its own, destroyed with this one
+    wxTimer m_timerInventory;
+    wxTimer m_timerMeasureStart;
+    wxTimer m_timerMeasureStop;
+    bool m_connected = false;
+    bool m_rfOn = false;
+    std::string m_readerName; // of the reader connected
+
+    // Operation state, GUI thread only
+    int m_jobsRunning = 0;
+    bool m_inventoryChain = false;  // from the Inventory click to the tick that does not re-arm
+    bool m_measurementHeld = false; // from the Start click to the readout with no start pending
+    bool m_startWanted = false;     // what the operations asked of the Start button
+    bool m_closing = false;
+    int m_loadTimeMs = 0;
 
 private:
-    void CreateTimers();
-    void DeleteTimers();
+    void BeginClose();
     void SetFieldDefaults();
-    void ResetTagState();
+    InventoryPageControls InventoryControls() const;
+
+    std::shared_ptr<GuiMailbox> m_mailbox;
+    // The reader's console lines, posted to the console window.
+    class ConsolePoster : public ConsoleSink {
+    public:
+        explicit ConsolePoster(CMainFrame& frame) : m_frame(frame) {}
+        void Append(const char* text) override;
+
+    private:
+        CMainFrame& m_frame;
+    } m_consolePoster{*this};
+    InventoryPagePoster m_inventoryView;
+    MeasurementPagePoster m_measurementView;
+    ResultsPagePoster m_resultsView;
+    std::unique_ptr<ReaderWorker> m_worker; // last: its thread uses everything above
 };

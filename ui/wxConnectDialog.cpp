@@ -50,17 +50,9 @@ wxConnectDialog::wxConnectDialog(wxWindow* parent, wxWindowID id, const wxString
     Layout();
     Centre(wxBOTH);
 
-    Connect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(wxConnectDialog::OnClose));
-    m_buttonScan->Connect(wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(wxConnectDialog::OnButtonScan),
-                          nullptr, this);
-    m_buttonOk->Connect(wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(wxConnectDialog::OnButtonOk),
-                        nullptr, this);
+    Bind(wxEVT_CLOSE_WINDOW, &wxConnectDialog::OnClose, this);
+    m_buttonScan->Bind(wxEVT_BUTTON, &wxConnectDialog::OnButtonScan, this);
+    m_buttonOk->Bind(wxEVT_BUTTON, &wxConnectDialog::OnButtonOk, this);
 }
 
-wxConnectDialog::~wxConnectDialog() {
-    Disconnect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(wxConnectDialog::OnClose));
-    m_buttonScan->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED,
-                             wxCommandEventHandler(wxConnectDialog::OnButtonScan), nullptr, this);
-    m_buttonOk->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(wxConnectDialog::OnButtonOk),
-                           nullptr, this);
-}
+wxConnectDialog::~wxConnectDialog() = default;

@@ -39,15 +39,9 @@ wxConsoleFrame::wxConsoleFrame(wxWindow* parent, wxWindowID id, const wxString& 
     Layout();
     Centre(wxBOTH);
 
-    Connect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(wxConsoleFrame::OnClose));
-    Connect(ID_TOOL_PAUSE, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxConsoleFrame::OnToolPause));
-    Connect(ID_TOOL_CLEAR, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxConsoleFrame::OnToolClear));
+    Bind(wxEVT_CLOSE_WINDOW, &wxConsoleFrame::OnClose, this);
+    Bind(wxEVT_MENU, &wxConsoleFrame::OnToolPause, this, ID_TOOL_PAUSE);
+    Bind(wxEVT_MENU, &wxConsoleFrame::OnToolClear, this, ID_TOOL_CLEAR);
 }
 
-wxConsoleFrame::~wxConsoleFrame() {
-    Disconnect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(wxConsoleFrame::OnClose));
-    Disconnect(ID_TOOL_PAUSE, wxEVT_COMMAND_MENU_SELECTED,
-               wxCommandEventHandler(wxConsoleFrame::OnToolPause));
-    Disconnect(ID_TOOL_CLEAR, wxEVT_COMMAND_MENU_SELECTED,
-               wxCommandEventHandler(wxConsoleFrame::OnToolClear));
-}
+wxConsoleFrame::~wxConsoleFrame() = default;

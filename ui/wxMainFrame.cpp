@@ -97,7 +97,16 @@ wxCheckBox* NewCheckBox(wxWindow* parent, const wxString& text, const wxFont& fo
     return box;
 }
 
+// Shown only while a measurement holds the reader; hidden, it takes no room on the page.
+wxStaticText* NewHeldNote(wxWindow* parent) {
+    wxStaticText* note = NewLabel(parent, wxMainFrame::kReaderHeldText, ArialFont(8, true));
+    note->Hide();
+    return note;
+}
+
 } // namespace
+
+const char* const wxMainFrame::kReaderHeldText = "A measurement holds the reader until its results are read";
 
 wxMainFrame::wxMainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                          const wxSize& size, long style)
@@ -126,7 +135,7 @@ wxMainFrame::wxMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     Layout();
     Centre(wxBOTH);
 
-    ConnectEvents();
+    BindEvents();
     // The notebook knows its tab height only once shown; then the window grows if the pages need it.
     CallAfter(&wxMainFrame::GrowToFitPages);
 }
@@ -140,9 +149,7 @@ void wxMainFrame::GrowToFitPages() {
         SetSize(GetSize() + missing);
 }
 
-wxMainFrame::~wxMainFrame() {
-    DisconnectEvents();
-}
+wxMainFrame::~wxMainFrame() = default;
 
 void wxMainFrame::BuildMenuBar() {
     m_menubar = new wxMenuBar(0);
@@ -260,6 +267,8 @@ void wxMainFrame::BuildInventoryPage() {
     grid->Add(m_buttonReaderDefault, 0, wxEXPAND | wxALIGN_CENTER_HORIZONTAL | wxALL, kBorder);
 
     pageSizer->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kInventoryGridBorder);
+    m_staticTextInventoryHeld = NewHeldNote(page);
+    pageSizer->Add(m_staticTextInventoryHeld, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kBorder);
     AddPage(page, pageSizer, "Tag Inventory", true);
 }
 
@@ -337,6 +346,8 @@ void wxMainFrame::BuildResultsPage() {
     m_gaugeResults = NewGauge(page, kWideGaugeSize);
     grid->Add(m_gaugeResults, 0, kCentredAll, kBorder);
     pageSizer->Add(grid, 0, wxEXPAND | wxALL, kWideGridBorder);
+    m_staticTextResultsHeld = NewHeldNote(page);
+    pageSizer->Add(m_staticTextResultsHeld, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, kBorder);
 
     m_textCtrlResults =
         NewField(page, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL | wxVSCROLL,
@@ -346,80 +357,24 @@ void wxMainFrame::BuildResultsPage() {
     AddPage(page, pageSizer, "Results", false);
 }
 
-void wxMainFrame::ConnectEvents() {
-    Connect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(wxMainFrame::OnClose));
-    Connect(m_menuItemConnect->GetId(), wxEVT_COMMAND_MENU_SELECTED,
-            wxCommandEventHandler(wxMainFrame::OnConnectReader));
-    Connect(m_menuItemExit->GetId(), wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxMainFrame::OnExit));
-    Connect(m_menuItemConsole->GetId(), wxEVT_COMMAND_MENU_SELECTED,
-            wxCommandEventHandler(wxMainFrame::OnReaderConsole));
-    Connect(m_menuItemHistory->GetId(), wxEVT_COMMAND_MENU_SELECTED,
-            wxCommandEventHandler(wxMainFrame::OnHistory));
-    Connect(m_menuItemAbout->GetId(), wxEVT_COMMAND_MENU_SELECTED,
-            wxCommandEventHandler(wxMainFrame::OnAbout));
-    Connect(ID_TOOL_CONNECT, wxEVT_COMMAND_MENU_SELECTED,
-            wxCommandEventHandler(wxMainFrame::OnConnectReader));
-    Connect(ID_TOOL_CONSOLE, wxEVT_COMMAND_MENU_SELECTED,
-            wxCommandEventHandler(wxMainFrame::OnReaderConsole));
-    Connect(ID_TOOL_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxMainFrame::OnAbout));
-    Connect(ID_TOOL_EXIT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxMainFrame::OnExit));
-    m_notebook->Connect(wxEVT_AUINOTEBOOK_PAGE_CHANGED, wxAuiNotebookEventHandler(wxMainFrame::OnPageChanged),
-                        nullptr, this);
-    m_buttonInventory->Connect(wxEVT_COMMAND_BUTTON_CLICKED,
-                               wxCommandEventHandler(wxMainFrame::OnButtonInventory), nullptr, this);
-    m_buttonReaderDefault->Connect(wxEVT_COMMAND_BUTTON_CLICKED,
-                                   wxCommandEventHandler(wxMainFrame::OnButtonReaderDefault), nullptr, this);
-    m_buttonConfigureTag->Connect(wxEVT_COMMAND_BUTTON_CLICKED,
-                                  wxCommandEventHandler(wxMainFrame::OnButtonConfigureTag), nullptr, this);
-    m_buttonRf->Connect(wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(wxMainFrame::OnButtonRf), nullptr,
-                        this);
-    m_buttonStartMeasurement->Connect(wxEVT_COMMAND_BUTTON_CLICKED,
-                                      wxCommandEventHandler(wxMainFrame::OnButtonStartMeasurement), nullptr,
-                                      this);
-    m_buttonGetResults->Connect(wxEVT_COMMAND_BUTTON_CLICKED,
-                                wxCommandEventHandler(wxMainFrame::OnButtonGetResults), nullptr, this);
-    m_textCtrlResults->Connect(wxEVT_SET_FOCUS, wxFocusEventHandler(wxMainFrame::OnResultsFocus), nullptr,
-                               this);
-    m_textCtrlResults->Connect(wxEVT_KILL_FOCUS, wxFocusEventHandler(wxMainFrame::OnResultsFocus), nullptr,
-                               this);
-}
-
-void wxMainFrame::DisconnectEvents() {
-    Disconnect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(wxMainFrame::OnClose));
-    Disconnect(m_menuItemConnect->GetId(), wxEVT_COMMAND_MENU_SELECTED,
-               wxCommandEventHandler(wxMainFrame::OnConnectReader));
-    Disconnect(m_menuItemExit->GetId(), wxEVT_COMMAND_MENU_SELECTED,
-               wxCommandEventHandler(wxMainFrame::OnExit));
-    Disconnect(m_menuItemConsole->GetId(), wxEVT_COMMAND_MENU_SELECTED,
-               wxCommandEventHandler(wxMainFrame::OnReaderConsole));
-    Disconnect(m_menuItemHistory->GetId(), wxEVT_COMMAND_MENU_SELECTED,
-               wxCommandEventHandler(wxMainFrame::OnHistory));
-    Disconnect(m_menuItemAbout->GetId(), wxEVT_COMMAND_MENU_SELECTED,
-               wxCommandEventHandler(wxMainFrame::OnAbout));
-    Disconnect(ID_TOOL_CONNECT, wxEVT_COMMAND_MENU_SELECTED,
-               wxCommandEventHandler(wxMainFrame::OnConnectReader));
-    Disconnect(ID_TOOL_CONSOLE, wxEVT_COMMAND_MENU_SELECTED,
-               wxCommandEventHandler(wxMainFrame::OnReaderConsole));
-    Disconnect(ID_TOOL_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxMainFrame::OnAbout));
-    Disconnect(ID_TOOL_EXIT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxMainFrame::OnExit));
-    m_notebook->Disconnect(wxEVT_AUINOTEBOOK_PAGE_CHANGED,
-                           wxAuiNotebookEventHandler(wxMainFrame::OnPageChanged), nullptr, this);
-    m_buttonInventory->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED,
-                                  wxCommandEventHandler(wxMainFrame::OnButtonInventory), nullptr, this);
-    m_buttonReaderDefault->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED,
-                                      wxCommandEventHandler(wxMainFrame::OnButtonReaderDefault), nullptr,
-                                      this);
-    m_buttonConfigureTag->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED,
-                                     wxCommandEventHandler(wxMainFrame::OnButtonConfigureTag), nullptr, this);
-    m_buttonRf->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(wxMainFrame::OnButtonRf),
-                           nullptr, this);
-    m_buttonStartMeasurement->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED,
-                                         wxCommandEventHandler(wxMainFrame::OnButtonStartMeasurement),
-                                         nullptr, this);
-    m_buttonGetResults->Disconnect(wxEVT_COMMAND_BUTTON_CLICKED,
-                                   wxCommandEventHandler(wxMainFrame::OnButtonGetResults), nullptr, this);
-    m_textCtrlResults->Disconnect(wxEVT_SET_FOCUS, wxFocusEventHandler(wxMainFrame::OnResultsFocus), nullptr,
-                                  this);
-    m_textCtrlResults->Disconnect(wxEVT_KILL_FOCUS, wxFocusEventHandler(wxMainFrame::OnResultsFocus), nullptr,
-                                  this);
+void wxMainFrame::BindEvents() {
+    Bind(wxEVT_CLOSE_WINDOW, &wxMainFrame::OnClose, this);
+    Bind(wxEVT_MENU, &wxMainFrame::OnConnectReader, this, m_menuItemConnect->GetId());
+    Bind(wxEVT_MENU, &wxMainFrame::OnExit, this, m_menuItemExit->GetId());
+    Bind(wxEVT_MENU, &wxMainFrame::OnReaderConsole, this, m_menuItemConsole->GetId());
+    Bind(wxEVT_MENU, &wxMainFrame::OnHistory, this, m_menuItemHistory->GetId());
+    Bind(wxEVT_MENU, &wxMainFrame::OnAbout, this, m_menuItemAbout->GetId());
+    Bind(wxEVT_MENU, &wxMainFrame::OnConnectReader, this, ID_TOOL_CONNECT);
+    Bind(wxEVT_MENU, &wxMainFrame::OnReaderConsole, this, ID_TOOL_CONSOLE);
+    Bind(wxEVT_MENU, &wxMainFrame::OnAbout, this, ID_TOOL_ABOUT);
+    Bind(wxEVT_MENU, &wxMainFrame::OnExit, this, ID_TOOL_EXIT);
+    m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &wxMainFrame::OnPageChanged, this);
+    m_buttonInventory->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonInventory, this);
+    m_buttonReaderDefault->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonReaderDefault, this);
+    m_buttonConfigureTag->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonConfigureTag, this);
+    m_buttonRf->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonRf, this);
+    m_buttonStartMeasurement->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonStartMeasurement, this);
+    m_buttonGetResults->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonGetResults, this);
+    m_textCtrlResults->Bind(wxEVT_SET_FOCUS, &wxMainFrame::OnResultsFocus, this);
+    m_textCtrlResults->Bind(wxEVT_KILL_FOCUS, &wxMainFrame::OnResultsFocus, this);
 }

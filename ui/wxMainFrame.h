@@ -1,6 +1,6 @@
 #pragma once
 // Generated-style base of the main window: builds menus, tools, status bar and the three pages,
-// and routes every event to a virtual handler that the derived CMainFrame overrides.
+// and binds every event to a virtual handler that the derived CMainFrame overrides.
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
@@ -19,6 +19,8 @@
 class wxMainFrame : public wxFrame {
 public:
     enum ToolId { ID_TOOL_CONNECT = 1000, ID_TOOL_CONSOLE = 1001, ID_TOOL_ABOUT = 1002, ID_TOOL_EXIT = 1003 };
+    // The note on the inventory and Results pages while a measurement keeps the other operations waiting.
+    static const char* const kReaderHeldText;
 
     explicit wxMainFrame(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "App Name",
                          const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(708, 634),
@@ -54,6 +56,7 @@ protected:
     wxStaticText* m_staticTextDsfid;
     wxTextCtrl* m_textCtrlDsfid;
     wxButton* m_buttonReaderDefault;
+    wxStaticText* m_staticTextInventoryHeld;
 
     // Page "Temparature Measurement"
     wxPanel* m_panelMeasurement;
@@ -73,6 +76,7 @@ protected:
     wxPanel* m_panelResults;
     wxButton* m_buttonGetResults;
     wxGauge* m_gaugeResults;
+    wxStaticText* m_staticTextResultsHeld;
     wxTextCtrl* m_textCtrlResults;
 
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
@@ -100,6 +104,5 @@ private:
     void BuildMeasurementPage();
     void BuildResultsPage();
     void GrowToFitPages();
-    void ConnectEvents();
-    void DisconnectEvents();
+    void BindEvents();
 };

@@ -1,6 +1,7 @@
 // The results readout without windows, against readersim: what it sends and what it leaves for the report.
 
 #include "CReader.h"
+#include "ConsoleTap.h"
 #include "MonitorReadout.h"
 #include "SimProcess.h"
 #include "UtcZone.h"
@@ -21,7 +22,6 @@ public:
     void ReplaceText(const char* value) override { text = value; }
     void ClearText() override { text.clear(); }
     void AppendText(const std::string& value) override { text += value; }
-    void RepaintNow() override {}
     void ResetMonitorData() override { ++resets; }
 
     int gaugeRange = 0;
@@ -34,21 +34,26 @@ class ReadoutTest : public ::testing::Test {
 protected:
     void SetUp() override { PinTimeZoneToUtc(); }
 
-    // A tag whose monArea leaves no USER block and puts MONDAT up to the last block.
     void StartWithImage(const std::string& imageText) {
         image = testing::TempDir() + "readout-test.img";
         std::ofstream(image) << imageText;
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--family", "RKB", "--image", image});
+        StartWithImageFile(image);
+    }
+    void StartWithImageFile(const std::string& path) {
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--family", "RKB", "--image", path});
         sim->mapToCom(kPort);
+        tap.sim = sim.get();
         ASSERT_TRUE(reader.ScanPort(kPort));
         sim->clearLog();
     }
     void TearDown() override {
         reader.Disconnect();
-        std::remove(image.c_str());
+        if (!image.empty())
+            std::remove(image.c_str());
     }
 
-    CReader reader{nullptr};
+    ConsoleTap tap;
+    CReader reader{&tap};
     std::unique_ptr<SimProcess> sim;
     std::string image;
     MonitorResults results;
@@ -64,6 +69,30 @@ TEST_F(ReadoutTest, WithoutReaderNothingIsSent) {
     EXPECT_EQ(view.resets, 0);
 }
 
+TEST_F(ReadoutTest, FailureAtEachBankShowsItsErrorAndSwitchesTheFieldOff) {
+    const struct {
+        const char* consoleLine;
+        const char* text;
+        int gauge;
+    } cases[] = {
+        {"Tag Read Adr 00\n", "Reading UID Bank - Error", 1},
+        {"Tag Read Adr 10\n", "Reading MONREG Bank - Error", 2},
+        {"Tag Read Adr FC\n", "Reading USER Bank - Error", 3},
+        {"Tag Read Adr 1C\n", "Reading MONDAT Bank - Error", 4},
+    };
+    StartWithImageFile(SimProcess::imagePath("continuous.img"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        tap.FaultOn(c.consoleLine, "fault notag 10");
+        sim->clearLog();
+        EXPECT_FALSE(MonitorReadout(reader, results, view).Run(true, 0));
+        EXPECT_EQ(view.text, c.text);
+        EXPECT_EQ(view.gauge, c.gauge);
+        EXPECT_EQ(sim->receivedCommands().back(), "F00000");
+    }
+}
+
+// A tag whose monArea leaves no USER block and puts MONDAT up to the last block.
 TEST_F(ReadoutTest, MonArea255ReadsNoUserBlockAndStopsMondatAtTheLastBlock) {
     // 250 records, interrupt area 0, monArea 255 (monSize 229), one-minute interval, uncalibrated.
     StartWithImage("1 00800000\n16 000000FA\n17 00000001\n20 000000FF\n21 00000001\n255 01C2C120\n");

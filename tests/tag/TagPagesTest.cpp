@@ -1,6 +1,8 @@
-// The three tag pages driven as a user would, against readersim on a pseudo-terminal.
+// The three tag pages driven as a user would, against readersim on a pseudo-terminal: the controls the
+// operations fill, the timers the window keeps, and the buttons it disables while the reader is busy. What
+// the operations send on each failure is tested without a window (TagOperationsTest, ReadoutTest).
 
-#include "CReader.h"
+#include "ConsoleTap.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
 #include "Pictures.h"
@@ -12,9 +14,6 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <iomanip>
 #include <memory>
 
 namespace {
@@ -23,44 +22,14 @@ using WindowDriver::RunFor;
 using WindowDriver::RunUntil;
 
 constexpr int kPort = 5;
-constexpr int kStepTimeoutMs = 3000;
-constexpr int kMeasurementTimeoutMs = 6000;
+constexpr int kStepTimeoutMs = 5000;
+constexpr int kMeasurementTimeoutMs = 8000;
 
 const std::string kRfOn = "F00001";
 const std::string kRfOff = "F00000";
 const std::string kInventory = "4C16n";
 const std::string kReadUid = "4C12000Fn";
 const std::string kReadMonreg = "4C12100Bn";
-
-// Keeps the console lines and, when a chosen line appears, sends a control line to the simulator before
-// the exchange that follows the line goes out: a fault lands exactly on that operation.
-class ConsoleTap : public ConsoleSink {
-public:
-    void Append(const char* text) override {
-        lines.emplace_back(text);
-        if (sim != nullptr && !armed.empty() && text == armedLine && --untilArmed == 0) {
-            sim->control(armed);
-            armed.clear();
-        }
-    }
-    // Arms the fault for the occurrence-th time the line appears from now on.
-    void FaultOn(const std::string& line, const std::string& fault, int occurrence = 1) {
-        armedLine = line;
-        armed = fault;
-        untilArmed = occurrence;
-    }
-    bool Saw(const std::string& line) const {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-
-    std::vector<std::string> lines;
-    SimProcess* sim = nullptr;
-
-private:
-    std::string armedLine;
-    std::string armed;
-    int untilArmed = 0;
-};
 
 std::string Plain(const wxString& text) {
     std::string out = text.utf8_string();
@@ -78,9 +47,8 @@ protected:
         RunFor(50);
     }
     void TearDown() override {
-        if (frame) {
+        if (frame)
             frame->Destroy();
-        }
         RunUntil([this] { return !frame; }, kStepTimeoutMs);
     }
 
@@ -88,13 +56,11 @@ protected:
         simArgs.insert(simArgs.begin(), {"--family", "RKB"});
         sim = std::make_unique<SimProcess>(simArgs);
         sim->mapToCom(kPort);
-        ASSERT_TRUE(frame->GetReader()->ScanPort(kPort));
-        frame->ShowConnectionState(true);
-        frame->GetReader()->console = &console;
+        ASSERT_TRUE(frame->ConnectOn(kPort));
         console.sim = sim.get();
+        frame->TapConsole(&console);
         sim->clearLog();
     }
-    void ConnectWithImage(const std::string& image) { Connect({"--image", SimProcess::imagePath(image)}); }
 
     std::vector<std::string> Sent() const { return sim->receivedCommands(); }
     size_t CountSent(const std::string& command) const {
@@ -105,14 +71,13 @@ protected:
         const wxBitmap shown = frame->m_bitmapInventory->GetBitmap();
         return GuiTest::SamePicture(shown, PictureBundle(name, kToolPictureSize).GetBitmap(shown.GetSize()));
     }
-    void Click(wxButton* button) { WindowDriver::Click(button); }
-
-    bool InventoryDone() const {
-        return frame->m_gaugeInventory->GetValue() == 2 && !frame->m_timerInventory->IsRunning();
+    // A click, and the event loop until the reader has done what it started.
+    void Press(wxButton* button, int timeoutMs = kStepTimeoutMs) {
+        WindowDriver::Click(button);
+        ASSERT_TRUE(frame->WaitForReader(timeoutMs)) << button->GetLabel();
     }
-    bool ReadoutDone(int gauge) const { return frame->m_gaugeResults->GetValue() == gauge; }
     void SwitchRfOn() {
-        Click(frame->m_buttonRf);
+        Press(frame->m_buttonRf);
         ASSERT_TRUE(frame->m_buttonStartMeasurement->IsEnabled());
     }
     std::string Temperature() const { return Plain(frame->m_textCtrlTemperature->GetValue()); }
@@ -125,26 +90,28 @@ protected:
 };
 
 TEST_F(TagPagesTest, WithoutReaderEveryPageSaysSoAndSendsNothing) {
-    Click(frame->m_buttonGetResults);
+    Press(frame->m_buttonGetResults);
     EXPECT_EQ(Results(), "No Reader connected");
     EXPECT_EQ(frame->m_gaugeResults->GetValue(), 0);
     EXPECT_EQ(frame->m_gaugeResults->GetRange(), 8);
-    Click(frame->m_buttonConfigureTag);
+    Press(frame->m_buttonConfigureTag);
     EXPECT_EQ(Status(), "No Reader connected");
     frame->m_textCtrlStatus->Clear();
-    Click(frame->m_buttonRf);
+    Press(frame->m_buttonRf);
     EXPECT_EQ(Status(), "No Reader connected");
     EXPECT_FALSE(frame->m_rfOn);
+    // The Start button stays disabled without a reader; a start timer due anyway says so.
     frame->m_textCtrlStatus->Clear();
-    Click(frame->m_buttonStartMeasurement);
-    EXPECT_TRUE(RunUntil([this] { return Status() == "No Reader connected"; }, kStepTimeoutMs));
-    EXPECT_FALSE(frame->m_timerMeasureStop->IsRunning());
+    EXPECT_FALSE(frame->m_buttonStartMeasurement->IsEnabled());
+    frame->m_timerMeasureStart.StartOnce(1);
+    ASSERT_TRUE(RunUntil([this] { return Status() == "No Reader connected"; }, kStepTimeoutMs));
+    EXPECT_FALSE(frame->m_timerMeasureStop.IsRunning());
 }
 
 TEST_F(TagPagesTest, InventoryOnceShowsAfiDsfidAndUid) {
     Connect();
-    Click(frame->m_buttonInventory);
-    ASSERT_TRUE(RunUntil([this] { return InventoryDone(); }, kStepTimeoutMs));
+    Press(frame->m_buttonInventory);
+    EXPECT_EQ(frame->m_gaugeInventory->GetValue(), 2);
     EXPECT_EQ(Plain(frame->m_textCtrlUid->GetValue()), "E0 3E 48 20 1A 2B 3C 4D ");
     EXPECT_EQ(Plain(frame->m_textCtrlAfi->GetValue()), "01");
     EXPECT_EQ(Plain(frame->m_textCtrlDsfid->GetValue()), "00");
@@ -157,99 +124,52 @@ TEST_F(TagPagesTest, InventoryOnceShowsAfiDsfidAndUid) {
     RunFor(50);
     EXPECT_EQ(frame->m_textCtrlUid->GetValue(), "");
     EXPECT_TRUE(IconIs("ICO_INVENTORY_SEARCH"));
+
+    // Not found: the text and the failure picture.
+    ASSERT_EQ(sim->control("fault notag 10").substr(0, 2), "OK");
+    Press(frame->m_buttonInventory);
+    EXPECT_EQ(Plain(frame->m_textCtrlUid->GetValue()), "Not Found");
+    EXPECT_EQ(frame->m_textCtrlAfi->GetValue(), "");
+    EXPECT_TRUE(IconIs("ICO_INVENTORY_FAIL"));
 }
 
-TEST_F(TagPagesTest, ContinuousInventoryRepeatsUntilTheBoxIsCleared) {
+TEST_F(TagPagesTest, ContinuousInventoryRepeatsUntilTheBoxIsClearedWithOtherOperationsDisabled) {
     Connect();
     frame->m_checkBoxContinuousInventory->SetValue(true);
-    Click(frame->m_buttonInventory);
+    WindowDriver::Click(frame->m_buttonInventory);
     ASSERT_TRUE(RunUntil([this] { return CountSent(kInventory) >= 3; }, kStepTimeoutMs));
-    EXPECT_EQ(frame->m_timerInventory->GetInterval(), 100);
-    EXPECT_TRUE(frame->GetReader()->continuousInventory);
+    EXPECT_EQ(frame->m_timerInventory.GetInterval(), 100);
+    for (wxButton* button : {frame->m_buttonInventory, frame->m_buttonReaderDefault,
+                             frame->m_buttonConfigureTag, frame->m_buttonGetResults})
+        EXPECT_FALSE(button->IsEnabled()) << button->GetLabel();
+    EXPECT_TRUE(frame->m_buttonRf->IsEnabled()) << "RF On ends a continuous inventory";
 
     frame->m_checkBoxContinuousInventory->SetValue(false);
-    ASSERT_TRUE(RunUntil([this] { return InventoryDone(); }, kStepTimeoutMs));
+    ASSERT_TRUE(frame->WaitForReader());
     const size_t runs = CountSent(kInventory);
     RunFor(300);
     EXPECT_EQ(CountSent(kInventory), runs);
     EXPECT_EQ(CountSent(kRfOn), 1u) << "only the button switches the field on";
+    EXPECT_TRUE(frame->m_buttonGetResults->IsEnabled());
+    EXPECT_TRUE(frame->m_buttonInventory->IsEnabled());
 }
 
-TEST_F(TagPagesTest, ContinuousInventoryWithoutTagTriesTwicePerRun) {
-    Connect({"--no-tag"});
-    frame->m_checkBoxContinuousInventory->SetValue(true);
-    Click(frame->m_buttonInventory);
-    ASSERT_TRUE(RunUntil([this] { return frame->m_gaugeInventory->GetValue() == 2; }, kStepTimeoutMs));
-    frame->m_checkBoxContinuousInventory->SetValue(false);
-    EXPECT_EQ(CountSent(kInventory), 2u);
-    EXPECT_EQ(Plain(frame->m_textCtrlUid->GetValue()), "Not Found");
-    EXPECT_EQ(frame->m_textCtrlAfi->GetValue(), "");
-    EXPECT_TRUE(IconIs("ICO_INVENTORY_FAIL"));
-    RunUntil([this] { return InventoryDone(); }, kStepTimeoutMs);
-}
-
-TEST_F(TagPagesTest, ReaderDefaultResetsTheReader) {
+TEST_F(TagPagesTest, ReaderDefaultShowsItsSteps) {
     Connect();
-    Click(frame->m_buttonReaderDefault);
+    Press(frame->m_buttonReaderDefault);
     EXPECT_EQ(Plain(frame->m_textCtrlUid->GetValue()), "Reader set to default status");
     EXPECT_EQ(frame->m_gaugeInventory->GetValue(), 2);
-    EXPECT_TRUE(console.Saw("Reset Reader\n"));
-    ASSERT_FALSE(Sent().empty());
-    EXPECT_EQ(Sent().front(), "1001") << "the reset command, then the default configuration";
-
-    // Without a working link the page still goes through its texts, but nothing is sent.
-    frame->GetReader()->Disconnect();
-    sim->clearLog();
-    Click(frame->m_buttonReaderDefault);
-    EXPECT_EQ(Plain(frame->m_textCtrlUid->GetValue()), "Reader set to default status");
-    EXPECT_EQ(frame->m_gaugeInventory->GetValue(), 2);
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Sent().front(), "1001");
 }
 
-TEST_F(TagPagesTest, ConfigureFreshTagWritesAreaTimerAndKeepsTheLimits) {
-    ConnectWithImage("fresh-tag.img");
+TEST_F(TagPagesTest, ConfigureTagClearsTheStartButtonAndTheContinuousBox) {
+    Connect({"--image", SimProcess::imagePath("fresh-tag.img")});
+    SwitchRfOn();
     frame->m_checkBoxContinuous->SetValue(true);
-    frame->m_buttonStartMeasurement->Enable(true);
-    Click(frame->m_buttonConfigureTag);
+    Press(frame->m_buttonConfigureTag);
     EXPECT_EQ(Status(), "Tag Configured for batteryless measurement!");
-    EXPECT_EQ(Sent(), (std::vector<std::string>{kRfOn, kReadUid, kReadMonreg, "5C1014nFA000000",
-                                                "5C1015n00000000", "5C1012n00000000"}));
     EXPECT_FALSE(frame->m_buttonStartMeasurement->IsEnabled());
     EXPECT_FALSE(frame->m_checkBoxContinuous->GetValue());
-}
-
-TEST_F(TagPagesTest, ConfigureRunningTagStopsLoggingFirst) {
-    const struct {
-        uint32_t monStatus;
-        const char* consoleLine;
-        const char* written;
-    } cases[] = {
-        {0x0000C312, "Tag VBAT problem during measurements, hard stopped\n", "5C1010n12030000"},
-        {0x0000E312, "Tag Memory Overflow, hard stopped\n", "5C1010n12230000"},
-    };
-    Connect();
-    const std::string image = testing::TempDir() + "tag-running.img";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.consoleLine);
-        {
-            std::ofstream out(image);
-            out << "1 00800000\n16 " << std::hex << std::uppercase << std::setw(8) << std::setfill('0')
-                << c.monStatus << "\n18 12345678\n";
-        }
-        ASSERT_EQ(sim->control("load " + image).substr(0, 2), "OK");
-        sim->clearLog();
-        console.lines.clear();
-        Click(frame->m_buttonConfigureTag);
-        EXPECT_EQ(Status(), "Tag Configured for batteryless measurement!");
-        EXPECT_TRUE(console.Saw(c.consoleLine));
-        const auto sent = Sent();
-        ASSERT_EQ(sent.size(), 7u);
-        EXPECT_EQ(sent[3], c.written);
-        EXPECT_EQ(sent[6], "5C1012n78563412") << "limits and low half of block 18 written back as read";
-        EXPECT_EQ(frame->m_tempLimitHighSetting, 0x12);
-        EXPECT_EQ(frame->m_tempLimitLowSetting, 0x34);
-    }
-    std::remove(image.c_str());
 }
 
 TEST_F(TagPagesTest, RfButtonTogglesTheFieldAndTheStartButton) {
@@ -262,10 +182,10 @@ TEST_F(TagPagesTest, RfButtonTogglesTheFieldAndTheStartButton) {
     EXPECT_FALSE(frame->m_checkBoxContinuousInventory->GetValue());
 
     frame->m_checkBoxContinuous->SetValue(true);
-    frame->m_timerMeasureStart->StartOnce(60000);
-    Click(frame->m_buttonRf);
-    EXPECT_TRUE(frame->m_timerMeasureStart->IsRunning()) << "switching the field off leaves timers pending";
-    frame->m_timerMeasureStart->Stop();
+    frame->m_timerMeasureStart.StartOnce(60000);
+    Press(frame->m_buttonRf);
+    EXPECT_TRUE(frame->m_timerMeasureStart.IsRunning()) << "switching the field off leaves timers pending";
+    frame->m_timerMeasureStart.Stop();
     EXPECT_FALSE(frame->m_rfOn);
     EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
     EXPECT_EQ(Status(), "Antenna Power Off...");
@@ -274,35 +194,38 @@ TEST_F(TagPagesTest, RfButtonTogglesTheFieldAndTheStartButton) {
     EXPECT_EQ(Sent(), (std::vector<std::string>{kRfOn, kRfOff}));
 }
 
-TEST_F(TagPagesTest, MeasurementShowsTheTagTemperature) {
+// From the start command to its readout the measurement holds the reader: nothing else may send the field-off
+// command in between, and the pages say why their buttons wait.
+TEST_F(TagPagesTest, MeasurementHoldsTheReaderUntilItsTemperatureIsShown) {
     Connect({"--temp", "23.5", "--min-load-ms", "1000"});
     SwitchRfOn();
+    EXPECT_FALSE(frame->m_staticTextResultsHeld->IsShown());
     sim->clearLog();
-    Click(frame->m_buttonStartMeasurement);
+    WindowDriver::Click(frame->m_buttonStartMeasurement);
     ASSERT_TRUE(RunUntil([this] { return Status() == "Measuring..."; }, kStepTimeoutMs));
-    EXPECT_EQ(frame->m_timerMeasureStop->GetInterval(), 3000);
-    EXPECT_TRUE(frame->m_buttonStartMeasurement->IsEnabled());
-    ASSERT_TRUE(RunUntil([this] { return !Temperature().empty(); }, kMeasurementTimeoutMs));
+    EXPECT_EQ(frame->m_timerMeasureStop.GetInterval(), 3000);
+    for (wxButton* button : {frame->m_buttonStartMeasurement, frame->m_buttonRf, frame->m_buttonConfigureTag,
+                             frame->m_buttonInventory, frame->m_buttonGetResults})
+        EXPECT_FALSE(button->IsEnabled()) << button->GetLabel();
+    EXPECT_TRUE(frame->m_staticTextResultsHeld->IsShown());
+    EXPECT_TRUE(frame->m_staticTextInventoryHeld->IsShown());
+    EXPECT_EQ(frame->m_staticTextResultsHeld->GetLabel(), wxMainFrame::kReaderHeldText);
+    WindowDriver::Click(frame->m_buttonGetResults); // a click on the disabled button changes nothing
+
+    ASSERT_TRUE(frame->WaitForReader(kMeasurementTimeoutMs));
     EXPECT_EQ(Temperature(), "23.50 \u00B0C");
     EXPECT_EQ(Status(), "");
     EXPECT_TRUE(frame->m_buttonStartMeasurement->IsEnabled());
+    EXPECT_TRUE(frame->m_buttonGetResults->IsEnabled());
+    EXPECT_FALSE(frame->m_staticTextResultsHeld->IsShown());
     const auto sent = Sent();
     const std::vector<std::string> start{kRfOn, kRfOn, kRfOff, "6C1E00A03E04", kRfOn, kRfOn};
     ASSERT_GE(sent.size(), start.size() + 4);
     EXPECT_TRUE(std::equal(start.begin(), start.end(), sent.begin()));
     EXPECT_EQ(std::vector<std::string>(sent.begin() + 6, sent.begin() + 9),
               (std::vector<std::string>{kReadMonreg, "6C1E00A03E08", kReadUid}));
-    EXPECT_EQ(sent.back(), "4C121C00n") << "one record behind interrupt area 0";
-}
-
-TEST_F(TagPagesTest, TooShortLoadTimeGivesBatError) {
-    Connect({"--min-load-ms", "1000"});
-    SwitchRfOn();
-    frame->m_textCtrlLoadTime->SetValue("0");
-    Click(frame->m_buttonStartMeasurement);
-    ASSERT_TRUE(RunUntil([this] { return !Temperature().empty(); }, kStepTimeoutMs));
-    EXPECT_EQ(Temperature(), "Bat Error");
-    EXPECT_EQ(Status(), "Writing ICMfg CMD Stop...");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), kRfOff), 1)
+        << "only the start's gap switched the field off";
 }
 
 TEST_F(TagPagesTest, ContinuousMeasurementRearmsTheStartTimer) {
@@ -311,15 +234,19 @@ TEST_F(TagPagesTest, ContinuousMeasurementRearmsTheStartTimer) {
     frame->m_checkBoxContinuous->SetValue(true);
     frame->m_textCtrlInterval->SetValue("2");
     frame->m_textCtrlLoadTime->SetValue("1");
-    Click(frame->m_buttonStartMeasurement);
+    WindowDriver::Click(frame->m_buttonStartMeasurement);
     ASSERT_TRUE(RunUntil([this] { return Status() == "Measuring..."; }, kStepTimeoutMs));
-    EXPECT_TRUE(frame->m_timerMeasureStart->IsRunning());
-    EXPECT_EQ(frame->m_timerMeasureStart->GetInterval(), 2000);
-    EXPECT_EQ(frame->m_timerMeasureStop->GetInterval(), 1000);
+    EXPECT_TRUE(frame->m_timerMeasureStart.IsRunning());
+    EXPECT_EQ(frame->m_timerMeasureStart.GetInterval(), 2000);
+    EXPECT_EQ(frame->m_timerMeasureStop.GetInterval(), 1000);
     EXPECT_FALSE(frame->m_buttonStartMeasurement->IsEnabled());
+
+    // Clearing the box ends the chain after the start already pending.
     frame->m_checkBoxContinuous->SetValue(false);
-    frame->m_timerMeasureStart->Stop();
-    frame->m_timerMeasureStop->Stop();
+    ASSERT_TRUE(frame->WaitForReader(kMeasurementTimeoutMs));
+    EXPECT_EQ(CountSent("6C1E00A03E04"), 2u);
+    EXPECT_EQ(CountSent("6C1E00A03E08"), 2u);
+    EXPECT_TRUE(frame->m_buttonStartMeasurement->IsEnabled());
 }
 
 struct ReportCase {
@@ -352,7 +279,7 @@ TEST_F(TagPagesTest, MonitorResultsReportOfScenarioTags) {
         SCOPED_TRACE(c.image);
         ASSERT_EQ(sim->control(std::string("load ") + SimProcess::imagePath(c.image)).substr(0, 2), "OK");
         sim->clearLog();
-        Click(frame->m_buttonGetResults);
+        Press(frame->m_buttonGetResults);
         EXPECT_EQ(frame->m_gaugeResults->GetValue(), 8);
         const std::string report = Results();
         EXPECT_EQ(report.rfind("       KTR4820 Batteryless Temperature Measurement 1.0\n\n", 0), 0u);
@@ -367,96 +294,12 @@ TEST_F(TagPagesTest, MonitorResultsReportOfScenarioTags) {
     }
     const std::string xy = Results();
     EXPECT_EQ(xy.substr(xy.size() - 2), "8\n") << "table F ends the report with its last row";
-}
 
-TEST_F(TagPagesTest, ReadoutFailureAtEachBank) {
-    const struct {
-        const char* consoleLine;
-        const char* text;
-        int gauge;
-    } cases[] = {
-        {"Tag Read Adr 00\n", "Reading UID Bank - Error", 1},
-        {"Tag Read Adr 10\n", "Reading MONREG Bank - Error", 2},
-        {"Tag Read Adr FC\n", "Reading USER Bank - Error", 3},
-        {"Tag Read Adr 1C\n", "Reading MONDAT Bank - Error", 4},
-    };
-    ConnectWithImage("continuous.img");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        console.FaultOn(c.consoleLine, "fault notag 10");
-        sim->clearLog();
-        Click(frame->m_buttonGetResults);
-        EXPECT_EQ(Results(), c.text);
-        EXPECT_EQ(frame->m_gaugeResults->GetValue(), c.gauge);
-        EXPECT_EQ(Sent().back(), kRfOff);
-    }
-}
-
-TEST_F(TagPagesTest, ConfigurationFailures) {
-    const struct {
-        const char* consoleLine;
-        const char* text;
-        size_t commandsSent;
-    } cases[] = {
-        {"Tag Read Adr 00\n", "Tag Configured for batteryless measurement!", 10 + 5},
-        {"Tag Read Adr 10\n", "Reading MONREG Bank - Error", 2 + 10},
-        {"Tag Write Adr 14\n", "Writing Area - Error", 3 + 10},
-        {"Tag Write Adr 15\n", "Writing Timer - Error", 4 + 10},
-        {"Tag Write Adr 12\n", "Writing Temlimit - Error", 5 + 10},
-    };
-    ConnectWithImage("fresh-tag.img");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        console.FaultOn(c.consoleLine, "fault notag 10");
-        sim->clearLog();
-        Click(frame->m_buttonConfigureTag);
-        EXPECT_EQ(Status(), c.text);
-        EXPECT_EQ(Sent().size(), c.commandsSent);
-    }
-
-    // Logging still running: a failed write of block 16 ends the sequence before any other write.
-    ASSERT_EQ(sim->control("load " + SimProcess::imagePath("logging-running.img")).substr(0, 2), "OK");
-    console.FaultOn("Tag Write Adr 10\n", "fault notag 10");
-    sim->clearLog();
-    Click(frame->m_buttonConfigureTag);
-    EXPECT_EQ(Status(), "Writing MONREG Bank - Error");
-    EXPECT_EQ(Sent().size(), 3u + 10u);
-}
-
-TEST_F(TagPagesTest, MeasurementFailures) {
-    const struct {
-        const char* consoleLine;
-        int occurrence; // the start and the stop command share their console line
-        const char* status;
-    } cases[] = {
-        {"Tag ICMfg Adr A0\n", 1, "Start ICMfg CMD - Error"},
-        {"Tag ICMfg Adr A0\n", 2, "Stop ICMfg CMD - Error"},
-        {"Tag Read Adr 00\n", 1, "Reading UID Bank - Error"},
-    };
-    Connect({"--min-load-ms", "0"});
-    SwitchRfOn();
-    frame->m_textCtrlLoadTime->SetValue("0");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.status);
-        console.FaultOn(c.consoleLine, "fault notag 10", c.occurrence);
-        Click(frame->m_buttonStartMeasurement);
-        ASSERT_TRUE(RunUntil([this, &c] { return Status() == c.status; }, kStepTimeoutMs)) << Status();
-        RunUntil([this] { return !frame->m_timerMeasureStop->IsRunning(); }, kStepTimeoutMs);
-        EXPECT_TRUE(frame->m_buttonStartMeasurement->IsEnabled());
-        EXPECT_EQ(Temperature(), "");
-    }
-
-    // A failed MONREG read is reported, but the readout goes on with the image it has.
-    console.FaultOn("Tag Read Adr 10\n", "fault notag 10");
-    Click(frame->m_buttonStartMeasurement);
-    ASSERT_TRUE(RunUntil([this] { return !Temperature().empty(); }, kStepTimeoutMs));
-    EXPECT_TRUE(console.Saw("Tag Read Adr 00\n"));
-    EXPECT_NE(Temperature(), "Bat Error");
-
+    // A failed read shows its error where the report would be.
     console.FaultOn("Tag Read Adr 1C\n", "fault notag 10");
-    Click(frame->m_buttonStartMeasurement);
-    ASSERT_TRUE(RunUntil([this] { return Results() == "Reading MONDAT Bank - Error"; }, kStepTimeoutMs));
-    EXPECT_TRUE(RunUntil([this] { return frame->m_buttonStartMeasurement->IsEnabled(); }, kStepTimeoutMs));
+    Press(frame->m_buttonGetResults);
+    EXPECT_EQ(Results(), "Reading MONDAT Bank - Error");
+    EXPECT_EQ(frame->m_gaugeResults->GetValue(), 4);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CConnectDialog.h"
 #include "CReader.h"
+#include "ConsoleTap.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
 #include "Pictures.h"
@@ -15,15 +16,20 @@ namespace {
 
 constexpr int kScanTimeoutMs = 20000;
 
-// Lines the reader writes to its console, kept for the checks.
-class LineRecorder : public ConsoleSink {
+// Lines the reader writes to its console (on the reader thread), kept for the checks.
+class LineRecorder : public ConsoleTap {
 public:
-    void Append(const char* text) override { lines.emplace_back(text); }
     int Count(const std::string& line) const {
+        const auto lines = Lines();
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
-    std::vector<std::string> lines;
 };
+
+bool Connected(ReaderWorker& worker) {
+    bool connected = false;
+    worker.Call([&](TagSession& session) { connected = session.reader->IsConnected(); });
+    return connected;
+}
 
 class ConnectDialogProbe : public CConnectDialog {
 public:
@@ -95,7 +101,7 @@ TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
     EXPECT_EQ(textAtEnd, "TORVEXA RKB");
     EXPECT_TRUE(foundPicture);
     EXPECT_TRUE(frame->m_connected);
-    EXPECT_TRUE(frame->GetReader()->IsConnected());
+    EXPECT_TRUE(Connected(frame->GetWorker()));
     EXPECT_TRUE(frame->m_menuItemConnect->IsChecked());
     EXPECT_TRUE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
     EXPECT_TRUE(GuiTest::ToolShows(frame->m_toolBar, wxMainFrame::ID_TOOL_CONNECT, "ICO_CONNECT_ON"));
@@ -107,6 +113,7 @@ TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
     // A second click while connected disconnects at once, without a dialog.
     sim.clearLog();
     WindowDriver::Command(frame, wxMainFrame::ID_TOOL_CONNECT, false);
+    ASSERT_TRUE(frame->WaitForReader());
     EXPECT_FALSE(frame->m_connected);
     EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
     EXPECT_FALSE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
@@ -127,8 +134,8 @@ TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
 
 TEST_F(ConnectDialogTest, PassWithoutReaderEndsNotFoundAndNextScanStartsAgainFromCom1) {
     LineRecorder console;
-    CReader reader(&console);
-    auto* dialog = new ConnectDialogProbe(nullptr, &reader);
+    ReaderWorker reader(&console);
+    auto* dialog = new ConnectDialogProbe(nullptr, reader);
     ModalDriver driver([&] {
         for (int pass = 1; pass <= 2; ++pass) {
             WindowDriver::Click(dialog->m_buttonScan);
@@ -145,7 +152,7 @@ TEST_F(ConnectDialogTest, PassWithoutReaderEndsNotFoundAndNextScanStartsAgainFro
         dialog->Close();
     });
     EXPECT_EQ(dialog->ShowModal(), wxID_CLOSE);
-    EXPECT_FALSE(reader.IsConnected());
+    EXPECT_FALSE(Connected(reader));
     delete dialog;
 }
 
@@ -153,18 +160,19 @@ TEST_F(ConnectDialogTest, ClosingTheDialogReturnsCloseAndLeavesNoReaderConnected
     SimProcess sim({"--family", "RKA"});
     sim.mapToCom(2);
     LineRecorder console;
-    CReader reader(&console);
+    ReaderWorker reader(&console);
 
     // Closed at once: nothing goes to any port.
-    auto* dialog = new ConnectDialogProbe(nullptr, &reader);
+    auto* dialog = new ConnectDialogProbe(nullptr, reader);
     EXPECT_EQ(dialog->m_textCtrlReader->GetValue(), "Press Scan");
     ModalDriver closeAtOnce([&] { dialog->Close(); });
     EXPECT_EQ(dialog->ShowModal(), wxID_CLOSE);
     delete dialog;
+    reader.WaitIdle();
     EXPECT_TRUE(sim.receivedCommands().empty());
 
     // Closed after a reader was found: the reader is let go again.
-    dialog = new ConnectDialogProbe(nullptr, &reader);
+    dialog = new ConnectDialogProbe(nullptr, reader);
     ModalDriver closeWhenFound([&] {
         WindowDriver::Click(dialog->m_buttonScan);
         ASSERT_TRUE(WaitForScanEnd(dialog->m_buttonOk, dialog->m_textCtrlReader));
@@ -174,7 +182,7 @@ TEST_F(ConnectDialogTest, ClosingTheDialogReturnsCloseAndLeavesNoReaderConnected
     });
     EXPECT_EQ(dialog->ShowModal(), wxID_CLOSE);
     delete dialog;
-    EXPECT_FALSE(reader.IsConnected());
+    EXPECT_FALSE(Connected(reader));
     EXPECT_EQ(console.Count("Disconnect Reader\n"), 1);
     EXPECT_EQ(sim.receivedCommands().back(), "1000");
 }
@@ -183,8 +191,8 @@ TEST_F(ConnectDialogTest, ScanAfterAFindGoesOnFromTheNextPortAndTheNextPassStart
     SimProcess sim({"--family", "RKA"});
     sim.mapToCom(2);
     LineRecorder console;
-    CReader reader(&console);
-    auto* dialog = new ConnectDialogProbe(nullptr, &reader);
+    ReaderWorker reader(&console);
+    auto* dialog = new ConnectDialogProbe(nullptr, reader);
     auto scanToEnd = [&] {
         WindowDriver::Click(dialog->m_buttonScan);
         return WaitForScanEnd(dialog->m_buttonOk, dialog->m_textCtrlReader);
@@ -210,8 +218,7 @@ TEST_F(ConnectDialogTest, ScanAfterAFindGoesOnFromTheNextPortAndTheNextPassStart
     });
     EXPECT_EQ(dialog->ShowModal(), wxID_OK);
     delete dialog;
-    EXPECT_TRUE(reader.IsConnected());
-    reader.Disconnect();
+    EXPECT_TRUE(Connected(reader));
 }
 
 } // namespace

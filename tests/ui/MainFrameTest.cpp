@@ -1,5 +1,4 @@
 #include "CConsole.h"
-#include "CReader.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
 #include "MapWatch.h"
@@ -111,49 +110,29 @@ TEST_F(MainFrameTest, ConsoleMenuToolAndCloseBoxStayInStep) {
     EXPECT_EQ(frame->GetConsole()->GetDisplayedText(), "kept\n");
 }
 
-// Sees every console line the reader writes and whether the console window still existed then.
-class ConsoleWitness : public ConsoleSink {
-public:
-    explicit ConsoleWitness(CConsole* console) : console_(console) {}
-    void Append(const char* text) override {
-        const bool alive = std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), console_) !=
-                           wxTopLevelWindows.end();
-        lines.push_back(std::string(text) + (alive ? "" : " (console gone)"));
-        if (alive)
-            console_->Append(text);
-    }
-    std::vector<std::string> lines;
-
-private:
-    CConsole* console_;
-};
-
 TEST_F(MainFrameTest, ClosingWhileConnectedDisconnectsTheReaderWhileTheConsoleStillExists) {
     SimProcess sim({"--family", "RKB"});
     sim.mapToCom(4);
-    ASSERT_TRUE(frame->GetReader()->ScanPort(4));
-    frame->ShowConnectionState(true);
+    ASSERT_TRUE(frame->ConnectOn(4));
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB");
-    ConsoleWitness witness(frame->GetConsole());
-    frame->GetReader()->console = &witness;
     sim.clearLog();
+    wxString consoleAtTheEnd;
+    frame->beforeDestroy = [&] { consoleAtTheEnd = frame->GetConsole()->GetDisplayedText(); };
 
     ASSERT_TRUE(CloseAndWait());
 
-    EXPECT_NE(std::find(witness.lines.begin(), witness.lines.end(), "Disconnect Reader\n"),
-              witness.lines.end());
-    for (const std::string& line : witness.lines)
-        EXPECT_EQ(line.find("(console gone)"), std::string::npos) << line;
+    EXPECT_TRUE(consoleAtTheEnd.Contains("Disconnect Reader\nTX >> S1000\n")) << consoleAtTheEnd;
+    EXPECT_TRUE(consoleAtTheEnd.EndsWith("TORVEXA close PORT\n")) << consoleAtTheEnd;
     EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1000"});
 }
 
 TEST_F(MainFrameTest, ClosingWithArmedTimersLeavesNoTimerEventBehind) {
     MainFrameProbe::timerEvents = 0;
-    frame->m_timerInventory->StartOnce(60);
+    frame->m_timerInventory.StartOnce(60);
     EXPECT_TRUE(WindowDriver::RunUntil([] { return MainFrameProbe::timerEvents == 1; }, 1000));
 
     MainFrameProbe::timerEvents = 0;
-    for (wxTimer* timer : {frame->m_timerInventory, frame->m_timerMeasureStart, frame->m_timerMeasureStop})
+    for (wxTimer* timer : {&frame->m_timerInventory, &frame->m_timerMeasureStart, &frame->m_timerMeasureStop})
         timer->StartOnce(60);
     ASSERT_TRUE(CloseAndWait());
     WindowDriver::RunFor(200);

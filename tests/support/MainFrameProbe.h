@@ -1,7 +1,11 @@
 #pragma once
-// The main window with its controls and state opened up for the tests.
+// The main window with its controls and state opened up for the tests, the tour and the benchmark.
 
 #include "CMainFrame.h"
+#include "CReader.h"
+#include "WindowDriver.h"
+
+#include <functional>
 
 class MainFrameProbe : public CMainFrame {
 public:
@@ -25,11 +29,10 @@ public:
     using CMainFrame::m_panelInventory;
     using CMainFrame::m_panelMeasurement;
     using CMainFrame::m_panelResults;
-    using CMainFrame::m_results;
     using CMainFrame::m_rfOn;
+    using CMainFrame::m_staticTextInventoryHeld;
+    using CMainFrame::m_staticTextResultsHeld;
     using CMainFrame::m_statusBar;
-    using CMainFrame::m_tempLimitHighSetting;
-    using CMainFrame::m_tempLimitLowSetting;
     using CMainFrame::m_textCtrlAfi;
     using CMainFrame::m_textCtrlDsfid;
     using CMainFrame::m_textCtrlInterval;
@@ -42,6 +45,38 @@ public:
     using CMainFrame::m_timerMeasureStart;
     using CMainFrame::m_timerMeasureStop;
     using CMainFrame::m_toolBar;
+
+    // Connects the reader on the port as the connect dialog would; true when one answered.
+    bool ConnectOn(int port) {
+        bool found = false;
+        GetWorker().Call([&](TagSession& session) {
+            found = session.reader->ScanPort(port);
+            char name[CReader::kBufferSize] = {};
+            session.reader->GetReaderName(name);
+            m_readerName = name;
+        });
+        ShowConnectionState(found);
+        return found;
+    }
+    // Where the reader's console lines go from now on (they come on the reader thread); null for the
+    // console window again.
+    void TapConsole(ConsoleSink* sink) {
+        GetWorker().Call([this, sink](TagSession& session) {
+            session.reader->console = sink ? sink : ConsoleSinkOfWindow();
+        });
+    }
+    // Runs the event loop until the reader is idle; false on timeout.
+    bool WaitForReader(int timeoutMs = 10000) {
+        return WindowDriver::RunUntil([this] { return !IsReaderBusy(); }, timeoutMs);
+    }
+
+    // Runs just before the window goes (after its last reader job when it is closed).
+    std::function<void()> beforeDestroy;
+    bool Destroy() override {
+        if (beforeDestroy)
+            beforeDestroy();
+        return CMainFrame::Destroy();
+    }
 
     static inline int timerEvents = 0;
 

@@ -2,6 +2,7 @@
 // reader through the connect dialog, photographs the dialog and the connected window, then runs an
 // inventory, reads the monitor results, runs one measurement and reads the results again, and photographs
 // the console with every exchange. The report texts are saved beside the screenshots, in UTF-8.
+// Not part of the program: it drives the windows with the test support's window driver.
 // Usage: tempmon_tour <folder for the screenshots>
 
 #include "CConnectDialog.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int kSettleMs = 300;
 constexpr int kScanTimeoutMs = 60000;
 constexpr int kOperationMs = 1500;
+constexpr int kOperationTimeoutMs = 60000;
 // The default load time of 3 s, the readout of the measurement and some slack for a slow machine.
 constexpr int kMeasurementTimeoutMs = 20000;
 constexpr int kDialogPollMs = 50;
@@ -105,7 +107,7 @@ void TourApp::ShowPage(Page page) {
     WindowDriver::RunFor(kSettleMs);
 }
 
-// A click on the button with this label; the tag handlers run to their end inside the click.
+// A click on the button with this label, and the wait until the reader has done what it started.
 void TourApp::Press(const wxString& label) {
     wxButton* button = WindowDriver::FindButton(m_frame, label);
     if (button == nullptr) {
@@ -114,6 +116,10 @@ void TourApp::Press(const wxString& label) {
         return;
     }
     WindowDriver::Click(button);
+    if (!WindowDriver::RunUntil([this] { return !m_frame->IsReaderBusy(); }, kOperationTimeoutMs)) {
+        std::printf("FAILED \"%s\" did not end\n", static_cast<const char*>(label.utf8_str()));
+        m_ok = false;
+    }
 }
 
 bool TourApp::TourPages() {

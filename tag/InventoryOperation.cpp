@@ -1,0 +1,47 @@
+#include "InventoryOperation.h"
+
+#include "CReader.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+constexpr int kGaugeBusy = 1;
+constexpr int kGaugeDone = 2;
+} // namespace
+
+InventoryOperation::InventoryOperation(CReader& reader, InventoryPageView& view)
+    : m_reader(reader), m_view(view) {}
+
+void InventoryOperation::SwitchFieldOn() {
+    m_reader.RfOn();
+}
+
+InventoryResult InventoryOperation::Run(bool continuous) {
+    m_view.ClearInventory();
+    m_reader.continuousInventory = continuous;
+    m_view.ShowUidText("Searching...");
+    m_view.SetInventoryGauge(kGaugeBusy);
+
+    InventoryResult result;
+    char answer[CReader::kBufferSize] = {};
+    result.found = m_reader.Inventory(answer) == 0;
+    if (result.found) {
+        result.text = answer;
+        result.fields = InventoryText::Parse(result.text);
+    }
+    m_view.ShowInventory(result);
+    m_view.SetInventoryGauge(kGaugeDone);
+    return result;
+}
+
+void InventoryOperation::ResetReader() {
+    m_view.ClearInventory();
+    m_view.ShowUidText("Reader Reset...");
+    if (m_reader.GetLinkState() == CReader::kLinkStateReady)
+        m_reader.ResetReader();
+    m_view.SetInventoryGauge(kGaugeBusy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kReaderDefaultWaitMs));
+    m_view.ShowUidText("Reader set to default status");
+    m_view.SetInventoryGauge(kGaugeDone);
+}
