@@ -99,7 +99,7 @@ wxCheckBox* NewCheckBox(wxWindow* parent, const wxString& text, const wxFont& fo
 
 // Shown only while a measurement holds the reader; hidden, it takes no room on the page.
 wxStaticText* NewHeldNote(wxWindow* parent) {
-    wxStaticText* note = NewLabel(parent, wxMainFrame::kReaderHeldText, ArialFont(8, true));
+    wxStaticText* note = NewLabel(parent, wxMainFrame::kReaderHeldText, LabelFont(8, true));
     note->Hide();
     return note;
 }
