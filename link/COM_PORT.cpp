@@ -3,15 +3,6 @@
 #include "SerialDevice.h"
 #include "SerialNameMap.h"
 
-#include "StatusCodes.h"
-
-namespace {
-// Transport results: no byte within the timeout, the port cannot be cleared, I/O failed.
-constexpr int kTimedOut = Status::Timeout;
-constexpr int kClearFailed = Status::FunctionSpecific;
-constexpr int kIoFailed = Status::FileHandle;
-} // namespace
-
 COM_PORT::COM_PORT() : device(new SerialDevice) {
     baud = kDefaultSerialBaud;
 }
@@ -29,13 +20,13 @@ COM_PORT::~COM_PORT() {
     delete device;
 }
 
-int COM_PORT::oeffneAnschluss(char* name) {
+TransportResult COM_PORT::oeffneAnschluss(char* name) {
     const std::string path = name != nullptr ? serialDevicePath(name) : std::string();
     if (path.empty() || !device->open(path)) {
-        return 1;
+        return TransportResult::Failed;
     }
     konfig();
-    return 0;
+    return TransportResult::Ok;
 }
 
 bool COM_PORT::konfig() {
@@ -46,54 +37,55 @@ bool COM_PORT::konfig() {
     return true;
 }
 
-int COM_PORT::versende(char* bytes, int* count) {
+// A device that cannot take the bytes has gone away; the next transfer opens it again.
+TransportResult COM_PORT::versende(char* bytes, int* count) {
     if (count == nullptr || *count <= 0) {
-        return 0;
+        return TransportResult::Ok;
     }
     if (!deviceReady()) {
-        return kIoFailed;
+        return TransportResult::LinkLost;
     }
     if (!device->write(bytes, *count, timeout)) {
-        device->close(); // the next transfer opens it again
-        return kIoFailed;
+        device->close();
+        return TransportResult::LinkLost;
     }
-    return 0;
+    return TransportResult::Ok;
 }
 
 // A time-out closes and reopens the port (a fresh start for the next exchange). A failure such as a
-// hang-up reports an error at once and closes the device; the next transfer tries to reopen it.
-int COM_PORT::empfange(char* bytes, int* count) {
+// hang-up reports the link lost at once and closes the device; the next transfer tries to reopen it.
+TransportResult COM_PORT::empfange(char* bytes, int* count) {
     if (count == nullptr || *count <= 0) {
-        return 0;
+        return TransportResult::Ok;
     }
     if (!deviceReady()) {
-        return kLinkLost;
+        return TransportResult::LinkLost;
     }
     switch (device->read(bytes, *count, timeout)) {
     case SerialDevice::ReadResult::Arrived:
-        return 0;
+        return TransportResult::Ok;
     case SerialDevice::ReadResult::TimedOut:
         reopenDevice();
-        return kTimedOut;
+        return TransportResult::TimedOut;
     case SerialDevice::ReadResult::Failed:
     default:
         device->close();
-        return kLinkLost;
+        return TransportResult::LinkLost;
     }
 }
 
-int COM_PORT::leerePuffer() {
+TransportResult COM_PORT::leerePuffer() {
     if (deviceReady() && device->discard()) {
-        return 0;
+        return TransportResult::Ok;
     }
     // A port that cannot be cleared has gone away (hung up); a device that is back is used at once.
     device->close();
-    return reopenDevice() && device->discard() ? 0 : kClearFailed;
+    return reopenDevice() && device->discard() ? TransportResult::Ok : TransportResult::LinkLost;
 }
 
-int COM_PORT::trenneAnschluss() {
+TransportResult COM_PORT::trenneAnschluss() {
     device->close();
-    return 0;
+    return TransportResult::Ok;
 }
 
 // A link whose device went away (unplugged, or its reopening failed) gets it back once it is there
@@ -112,5 +104,5 @@ bool COM_PORT::reopenDevice() {
 }
 
 int COM_PORT::puffersStatus(int* inQueue, int* outQueue) {
-    return device->queueCounts(inQueue, outQueue) ? 0 : kClearFailed;
+    return device->queueCounts(inQueue, outQueue) ? 0 : DRAVLINK_FUNCTION_ERROR;
 }

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr size_t kSerialNameLength = 5;
-constexpr size_t kUsbNameLength = 4;
-constexpr size_t kNetworkNameLength = 15;
-
 USERINST* createLink(PortKind kind) {
     switch (kind) {
     case PortKind::Serial:
@@ -29,34 +25,10 @@ USERINST* createLink(PortKind kind) {
     }
 }
 
-// Serial and USB names keep their first characters; a network name its first word.
-void storeName(USERINST* link, const char* port, PortKind kind) {
-    switch (kind) {
-    case PortKind::Serial:
-        copyText(link->portName, kSerialNameLength + 1, port);
-        break;
-    case PortKind::Usb:
-        copyText(link->portName, kUsbNameLength + 1, port);
-        break;
-    default: {
-        const size_t length = strnlen(port, kNetworkNameLength);
-        const char* blank = static_cast<const char*>(std::memchr(port, ' ', length));
-        const size_t word = blank != nullptr ? static_cast<size_t>(blank - port) : length;
-        copyText(link->portName, word + 1, port);
-        break;
-    }
-    }
-}
-
 void destroySlot(int slot) {
     instTable[slot]->trenneAnschluss();
     delete instTable[slot];
     instTable[slot] = nullptr;
-}
-
-bool carriesText(int code) {
-    return code == Status::Ok || code == Status::ChecksumError || code == Status::Overflow ||
-           code == Status::MissingControl || code == Status::MissingChecksum;
 }
 
 void keepResponse(const USERINST* link) {
@@ -88,10 +60,10 @@ int openPort(char* port) {
     if (link == nullptr) {
         return reportError(Status::CannotOpen);
     }
-    storeName(link, port, kind);
+    copyText(link->portName, sizeof link->portName, storedName(port).c_str());
     const int slot = instCount++;
     instTable[slot] = link;
-    if (link->openPort(port) != 0) {
+    if (link->openPort(port) != Status::Ok) {
         --instCount;
         instTable[slot] = nullptr;
         delete link;
@@ -133,7 +105,7 @@ int readResponse(char* port, char* answer, int* answerLength) {
         return reportError(Status::NullPointer);
     }
     const int code = link->leseDaten(answer, *answerLength);
-    if (carriesText(code)) {
+    if (dravlink_carries_text(code)) {
         *answerLength = answerLengthOf(link);
         keepResponse(link);
     }
@@ -145,9 +117,10 @@ int readResponseVB(char* port, char* answer, int answerCapacity) {
     if (link == nullptr) {
         return reportError(Status::InvalidName);
     }
+    // The one exception to the texts that come with a code: hosts of the VB variants take a checksum error
+    // as no answer at all.
     int code = link->leseDaten(answer, answerCapacity);
-    if (code == Status::Ok || code == Status::Overflow || code == Status::MissingControl ||
-        code == Status::MissingChecksum) {
+    if (dravlink_carries_text(code) && code != Status::ChecksumError) {
         keepResponse(link);
     } else {
         code = Status::Timeout;

@@ -50,9 +50,29 @@ PortKind portKind(const char* name) {
     return PortKind::Invalid;
 }
 
+std::string storedName(const char* name) {
+    constexpr size_t kSerialNameLength = 5;
+    constexpr size_t kUsbNameLength = 4;
+    constexpr size_t kNetworkNameLength = 15;
+    const std::string whole(name, strnlen(name, kPortNameSize - 1));
+    switch (portKind(name)) {
+    case PortKind::Serial:
+        return whole.substr(0, kSerialNameLength);
+    case PortKind::Usb:
+        return whole.substr(0, kUsbNameLength);
+    case PortKind::Network: {
+        const std::string network = whole.substr(0, kNetworkNameLength);
+        return network.substr(0, network.find(' '));
+    }
+    default:
+        return whole;
+    }
+}
+
 int findInstance(const char* name) {
+    const std::string stored = storedName(name);
     for (int slot = 0; slot < kMaxLinks; ++slot) {
-        if (instTable[slot] != nullptr && strcasecmp(instTable[slot]->portName, name) == 0) {
+        if (instTable[slot] != nullptr && strcasecmp(instTable[slot]->portName, stored.c_str()) == 0) {
             return slot;
         }
     }

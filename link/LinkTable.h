@@ -4,6 +4,8 @@
 
 #include "USERINST.h"
 
+#include <string>
+
 constexpr int kMaxLinks = 100;
 constexpr int kNotFound = -2;
 
@@ -16,7 +18,10 @@ extern int instCount;
 // True for a missing port name: null or the all-ones pointer value (also its 32-bit form).
 bool isMissingName(const char* name);
 PortKind portKind(const char* name);
-// Slot of the link whose stored name equals name without regard to case; kNotFound otherwise.
+// The form a name is stored in and looked up by: a serial name keeps its first five characters, a USB
+// name its first four, a network name its first word (at most 15 characters), any other name itself.
+std::string storedName(const char* name);
+// Slot of the link stored under the stored form of name, without regard to case; kNotFound otherwise.
 int findInstance(const char* name);
 // The open link of that name, or null (also for a missing name).
 USERINST* findLink(const char* name);

@@ -350,7 +350,7 @@ int setTcpPort(char* port, int number) {
     // Connects again at once, to the same address at the new port.
     network->tcpPort = number;
     network->trenneAnschluss();
-    return reportError(network->oeffneAnschluss(port));
+    return reportError(statusOf(network->oeffneAnschluss(port), TransferStep::Reconnect));
 }
 
 int setUdpPort(char* port, int number) {

@@ -7,9 +7,9 @@ RS485& RS485::operator=(const RS485& other) {
     return *this;
 }
 
-int RS485::versende(char*, int*) {
-    return 0;
+TransportResult RS485::versende(char*, int*) {
+    return TransportResult::Ok;
 }
-int RS485::empfange(char*, int*) {
-    return 0;
+TransportResult RS485::empfange(char*, int*) {
+    return TransportResult::TimedOut;
 }

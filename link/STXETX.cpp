@@ -11,8 +11,11 @@ namespace {
 
 constexpr int kInitialRxCapacity = 10;
 constexpr int kMinRxGrowth = 20;
-// A raw answer (no control byte first) is collected up to this many bytes.
-constexpr int kMaxRawAnswer = 65535;
+// The answer deadline counts the longest frame (lead byte, STX, text, ETX, BCC) at 10 bits a byte, on
+// links without a serial rate of their own at the slowest common rate.
+constexpr unsigned long long kLongestFrame = DRAVLINK_MAX_ANSWER_LENGTH + 4;
+constexpr unsigned long long kBitsPerByte = 10;
+constexpr unsigned long kNominalRate = 9600;
 // Start values of the answer checksum: XOR of the control bytes in front of the data.
 constexpr unsigned char kCheckStartStx = 0x01;
 constexpr unsigned char kCheckStartAck = 0x07;
@@ -80,108 +83,129 @@ int STXETX::stxetxSende(char* data, int length, char* checksum) {
         *checksum = bcc;
     }
     int count = length + 3;
-    return versende(frame, &count);
+    return statusOf(versende(frame, &count), TransferStep::Send);
 }
 
 int STXETX::stxetxEmpfange() {
+    const long deadline = answerDeadline();
     char first = 0;
-    const int got = receiveByte(&first);
-    if (got == kLinkLost) {
-        return kLinkLost;
-    }
-    if (got != Status::Ok) {
-        return Status::Timeout; // rxBuffer keeps the previous answer
+    const TransportResult got = receiveByte(&first, deadline);
+    if (got != TransportResult::Ok) {
+        return statusOf(got, TransferStep::Receive); // rxBuffer keeps the previous answer
     }
     sendTicks = monotonicMs() - sendTicks;
     switch (first) {
     case kStx:
         rxBuffer[0] = '\0';
-        return receiveData(0, Status::Ok);
+        return receiveData(0, deadline);
     case kAck:
     case kSyn: {
         char next = first;
-        const int gotNext = receiveByte(&next);
-        if (gotNext == kLinkLost) {
-            return abandonFrame();
-        }
-        if (gotNext != Status::Ok) {
+        const TransportResult gotNext = receiveByte(&next, deadline);
+        if (gotNext == TransportResult::TimedOut) {
             next = first;
+        } else if (gotNext != TransportResult::Ok) {
+            return breakOff(gotNext, 0, deadline);
         }
         storeByte(0, next == kStx ? (first == kAck ? 'A' : 'S') : next);
-        return receiveData(1, Status::Ok);
+        return receiveData(1, deadline);
     }
     case kNak:
         storeByte(0, 'N');
         rxBuffer[1] = '\0';
         return Status::Ok;
     default:
-        return receiveRaw(first);
+        return receiveRaw(first, deadline);
     }
 }
 
-// Data bytes up to and including ETX; a missing byte notes 109 and goes on to the checksum.
-int STXETX::receiveData(int position, int code) {
+// The latest end of one answer: the link's timeout and the wire time of the longest frame.
+long STXETX::answerDeadline() const {
+    const unsigned long long rate = baud > 0 ? baud : kNominalRate;
+    const unsigned long long wireMs = (kLongestFrame * kBitsPerByte * 1000ULL + rate - 1) / rate;
+    return monotonicMs() + static_cast<long>(timeout) + static_cast<long>(wireMs);
+}
+
+// Data bytes up to and including ETX.
+int STXETX::receiveData(int position, long deadline) {
     while (position == 0 || rxBuffer[position - 1] != kEtx) {
-        char byte = 0;
-        const int got = receiveByte(&byte);
-        if (got == kLinkLost) {
-            return abandonFrame();
+        if (position > DRAVLINK_MAX_ANSWER_LENGTH) {
+            resetRxBuffer();
+            return Status::Overflow;
         }
-        if (got != Status::Ok) {
-            code = Status::MissingControl;
-            break;
+        char byte = 0;
+        const TransportResult got = receiveByte(&byte, deadline);
+        if (got != TransportResult::Ok) {
+            return breakOff(got, position, deadline);
         }
         storeByte(position++, byte);
     }
-    return receiveChecksum(position, code);
+    return receiveChecksum(position, deadline);
 }
 
-// The checksum byte takes the place of the last stored byte (normally ETX), then is cut off.
-int STXETX::receiveChecksum(int position, int code) {
-    const int last = position > 0 ? position - 1 : 0;
-    char bcc = 0;
-    const int got = receiveByte(&bcc);
-    if (got == kLinkLost) {
-        return abandonFrame();
+// A frame that stops before its ETX: cut short by a reader that fell silent (109, the data received are
+// its text), still arriving at the deadline (104), or broken off by a lost link (no text at all).
+int STXETX::breakOff(TransportResult got, int position, long deadline) {
+    if (got == TransportResult::TimedOut && monotonicMs() < deadline) {
+        rxBuffer[position] = '\0';
+        return Status::MissingControl;
     }
-    if (got != Status::Ok) {
+    resetRxBuffer();
+    return statusOf(got, TransferStep::Receive);
+}
+
+// The checksum byte takes the place of the ETX, then is cut off. A frame that ends after its ETX
+// without one is still an answer ("missing checksum").
+int STXETX::receiveChecksum(int position, long deadline) {
+    const int last = position - 1;
+    char bcc = 0;
+    const TransportResult got = receiveByte(&bcc, deadline);
+    if (got == TransportResult::TimedOut) {
         rxBuffer[last] = '\0';
         return Status::MissingChecksum;
     }
+    if (got != TransportResult::Ok) {
+        resetRxBuffer();
+        return statusOf(got, TransferStep::Receive);
+    }
     storeByte(last, bcc);
     rxBuffer[last + 1] = '\0';
-    if (crcPruefe(rxBuffer, last + 1) != 0) {
-        code = Status::ChecksumError;
-    }
+    const int code = crcPruefe(rxBuffer, last + 1) != 0 ? Status::ChecksumError : Status::Ok;
     rxBuffer[last] = '\0';
     return code;
 }
 
-int STXETX::receiveRaw(char first) {
+int STXETX::receiveRaw(char first, long deadline) {
     int position = 0;
     storeByte(position++, first);
     char byte = 0;
-    int got = Status::Ok;
-    while (position < kMaxRawAnswer && (got = receiveByte(&byte)) == Status::Ok) {
+    TransportResult got = TransportResult::Ok;
+    while (position < DRAVLINK_MAX_ANSWER_LENGTH &&
+           (got = receiveByte(&byte, deadline)) == TransportResult::Ok) {
         storeByte(position++, byte);
     }
-    if (got == kLinkLost) {
-        return abandonFrame();
+    if (got != TransportResult::Ok && (got != TransportResult::TimedOut || monotonicMs() >= deadline)) {
+        resetRxBuffer();
+        return statusOf(got, TransferStep::Receive);
     }
     rxBuffer[position] = '\0';
     return Status::MissingControl;
 }
 
-// A frame broken off by a lost link is no answer: nothing of it may pass for received text.
-int STXETX::abandonFrame() {
+// After a failed answer the buffer goes back to its first size: a hostile peer leaves no memory behind.
+void STXETX::resetRxBuffer() {
+    if (rxCapacity != kInitialRxCapacity) {
+        delete[] rxBuffer;
+        rxBuffer = new char[kInitialRxCapacity];
+        rxCapacity = kInitialRxCapacity;
+    }
     rxBuffer[0] = '\0';
-    return kLinkLost;
 }
 
-// Keeps room for the byte and a terminator behind it.
+// Keeps room for the byte and a terminator behind it, up to the largest receive capacity.
 void STXETX::storeByte(int position, char byte) {
     if (position + 1 >= rxCapacity) {
-        const int grown = rxCapacity + std::max(kMinRxGrowth, rxCapacity / 2);
+        const int grown = std::min(kMaxReceiveCapacity, rxCapacity + std::max(kMinRxGrowth, rxCapacity / 2));
         char* larger = new char[grown];
         std::memcpy(larger, rxBuffer, rxCapacity);
         delete[] rxBuffer;
@@ -191,9 +215,20 @@ void STXETX::storeByte(int position, char byte) {
     rxBuffer[position] = byte;
 }
 
-int STXETX::receiveByte(char* byte) {
+// One byte within the link's timeout, but never past the answer's deadline.
+TransportResult STXETX::receiveByte(char* byte, long deadline) {
+    const long left = deadline - monotonicMs();
+    if (left <= 0) {
+        return TransportResult::TimedOut;
+    }
+    const unsigned linkTimeout = timeout;
+    if (static_cast<unsigned long>(left) < linkTimeout) {
+        timeout = static_cast<unsigned>(left);
+    }
     int one = 1;
-    return empfange(byte, &one);
+    const TransportResult got = empfange(byte, &one);
+    timeout = linkTimeout;
+    return got;
 }
 
 // text holds the answer with the received checksum as its last character. A leading A or S stands
@@ -238,20 +273,20 @@ int STXETX::aktEmpfPuffer() {
 
 int STXETX::protokollSchicht_schreibeRohdatenNachBasis(char* bytes, unsigned count) {
     int n = clampCount(count);
-    return versende(bytes, &n);
+    return statusOf(versende(bytes, &n), TransferStep::Send);
 }
 
 int STXETX::protokollSchicht_empfangeRohdatenVonBasis(char* bytes, unsigned count) {
     int n = clampCount(count);
-    return empfange(bytes, &n);
+    return statusOf(empfange(bytes, &n), TransferStep::Receive);
 }
 
 int STXETX::aktEmpfDatLaenge() {
     return static_cast<int>(std::strlen(rxBuffer));
 }
-int STXETX::versende(char*, int*) {
-    return 0;
+TransportResult STXETX::versende(char*, int*) {
+    return TransportResult::Ok;
 }
-int STXETX::empfange(char*, int*) {
-    return 0;
+TransportResult STXETX::empfange(char*, int*) {
+    return TransportResult::TimedOut;
 }

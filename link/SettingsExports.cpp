@@ -83,7 +83,8 @@ int setBaud(char* port, unsigned long baud) {
     link->baud = baud;
     link->trenneAnschluss();
     // UnknownError: the link stays in the table with its port closed.
-    return reportError(link->oeffneAnschluss(port) == 0 ? Status::Ok : Status::UnknownError);
+    return reportError(link->oeffneAnschluss(port) == TransportResult::Ok ? Status::Ok
+                                                                          : Status::UnknownError);
 }
 
 int getBaud(char* port, unsigned long* baud) {

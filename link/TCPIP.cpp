@@ -155,8 +155,9 @@ void TCPIP::normaliseAddress(char* address) {
     *out = '\0';
 }
 
-int TCPIP::oeffneAnschluss(char* address) {
-    return konfig(0, address, static_cast<unsigned>(tcpPort));
+TransportResult TCPIP::oeffneAnschluss(char* address) {
+    return konfig(0, address, static_cast<unsigned>(tcpPort)) == 0 ? TransportResult::Ok
+                                                                   : TransportResult::Failed;
 }
 
 int TCPIP::konfig(int, char* address, unsigned port) {
@@ -175,13 +176,17 @@ int TCPIP::konfig(int, char* address, unsigned port) {
         return Status::FunctionSpecific;
     }
     tcpAddress = socketAddress(ip.s_addr, static_cast<int>(port));
+    return connectSocket(kConnectTimeoutMs) ? 0 : Status::FunctionSpecific;
+}
 
+bool TCPIP::connectSocket(long limitMs) {
+    closeSocket();
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        return Status::FunctionSpecific;
+        return false;
     }
     int result = connect(fd, reinterpret_cast<sockaddr*>(&tcpAddress), sizeof tcpAddress);
-    if (result != 0 && errno == EINPROGRESS && waitFor(fd, POLLOUT, kConnectTimeoutMs)) {
+    if (result != 0 && errno == EINPROGRESS && waitFor(fd, POLLOUT, limitMs)) {
         int error = 0;
         socklen_t length = sizeof error;
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
@@ -189,17 +194,35 @@ int TCPIP::konfig(int, char* address, unsigned port) {
     }
     if (result != 0) {
         close(fd);
-        return Status::FunctionSpecific;
+        return false;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     socketHandle = fd;
-    return 0;
+    return true;
 }
 
-int TCPIP::versende(char* bytes, int* count) {
-    if (socketHandle < 0 || bytes == nullptr || count == nullptr || *count <= 0 ||
-        !waitWritable(kSendReadyMs)) {
-        return Status::FileHandle;
+// A lost connection is made again to the address it had, waiting no longer than the link's timeout.
+bool TCPIP::reconnect() {
+    if (tcpAddress.sin_family != AF_INET) {
+        return false;
+    }
+    return connectSocket(std::min<long>(static_cast<long>(timeout), kConnectTimeoutMs));
+}
+
+TransportResult TCPIP::lose() {
+    closeSocket();
+    return TransportResult::LinkLost;
+}
+
+TransportResult TCPIP::versende(char* bytes, int* count) {
+    if (bytes == nullptr || count == nullptr || *count <= 0) {
+        return TransportResult::Failed;
+    }
+    if (socketHandle < 0 && !reconnect()) {
+        return TransportResult::LinkLost;
+    }
+    if (!waitWritable(kSendReadyMs)) {
+        return TransportResult::TimedOut;
     }
     sendTicks = monotonicMs();
     int sent = 0;
@@ -211,50 +234,59 @@ int TCPIP::versende(char* bytes, int* count) {
             continue;
         } else if (n < 0 && errno == EAGAIN && waitWritable(static_cast<long>(timeout))) {
             continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return TransportResult::TimedOut; // a frame cut short is no frame
         } else {
-            return Status::FileHandle; // a frame cut short is no frame
+            return lose(); // the device server closed or reset the connection
         }
     }
-    return 0;
+    return TransportResult::Ok;
 }
 
-int TCPIP::empfange(char* bytes, int* count) {
-    if (socketHandle < 0 || bytes == nullptr || count == nullptr || *count <= 0) {
-        return Status::FileHandle;
+TransportResult TCPIP::empfange(char* bytes, int* count) {
+    if (bytes == nullptr || count == nullptr || *count <= 0) {
+        return TransportResult::Failed;
+    }
+    if (socketHandle < 0) {
+        return TransportResult::LinkLost;
     }
     const long deadline = monotonicMs() + static_cast<long>(timeout);
     int received = 0;
     while (received < *count) {
         const long left = deadline - monotonicMs();
         if (left < 0 || !waitReadable(left)) {
-            return Status::FileHandle;
+            return TransportResult::TimedOut;
         }
         const ssize_t n = recv(socketHandle, bytes + received, static_cast<size_t>(*count - received), 0);
         if (n > 0) {
             received += static_cast<int>(n);
         } else if (n == 0 || errno != EINTR) {
-            return Status::FileHandle; // the device server closed the connection
+            return lose(); // the device server closed the connection
         }
     }
-    return 0;
+    return TransportResult::Ok;
 }
 
-int TCPIP::leerePuffer() {
+// Drops what waits in the connection; a connection the device server closed meanwhile is made again.
+TransportResult TCPIP::leerePuffer() {
     char discard[256];
     while (socketHandle >= 0 && waitReadable(kDrainQuietMs)) {
         if (recv(socketHandle, discard, sizeof discard, 0) <= 0) {
-            break;
+            closeSocket();
         }
     }
-    return 0;
+    if (socketHandle < 0 && !reconnect()) {
+        return TransportResult::LinkLost;
+    }
+    return TransportResult::Ok;
 }
 
-int TCPIP::trenneAnschluss() {
+TransportResult TCPIP::trenneAnschluss() {
     if (socketHandle < 0) {
-        return Status::FileHandle;
+        return TransportResult::Failed;
     }
     closeSocket();
-    return 0;
+    return TransportResult::Ok;
 }
 
 int TCPIP::setUDPPort(int port) {
@@ -401,7 +433,7 @@ int TCPIP::addSearchAnswer(const unsigned char* datagram, long length, const soc
     return devices + 1;
 }
 
-int TCPIP::sendCommandLine(const char* line) {
+TransportResult TCPIP::sendCommandLine(const char* line) {
     int length = static_cast<int>(std::strlen(line));
     return versende(const_cast<char*>(line), &length);
 }
@@ -425,12 +457,12 @@ int TCPIP::sendDeviceCommands(const char* address, const char* const* commands, 
     char normalised[kAddressTextSize];
     std::snprintf(normalised, sizeof normalised, "%s", address);
     normaliseAddress(normalised);
-    if (device.oeffneAnschluss(normalised) != 0) {
+    if (device.oeffneAnschluss(normalised) != TransportResult::Ok) {
         return Status::WrongKind;
     }
     device.timeout = kCommandQuietMs;
     for (int i = 0; i < count; ++i) {
-        if (device.sendCommandLine(commands[i]) != 0) {
+        if (device.sendCommandLine(commands[i]) != TransportResult::Ok) {
             return Status::WrongKind;
         }
         device.dropOutput(kCommandQuietMs);

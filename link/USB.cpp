@@ -1,11 +1,5 @@
 #include "USB.h"
 
-#include "StatusCodes.h"
-
-namespace {
-constexpr int kNothingArrived = Status::Timeout;
-}
-
-int USB::empfange(char*, int*) {
-    return kNothingArrived;
+TransportResult USB::empfange(char*, int*) {
+    return TransportResult::TimedOut;
 }

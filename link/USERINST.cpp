@@ -5,48 +5,13 @@
 #include <thread>
 
 #include "StatusCodes.h"
+#include "StatusTexts.h"
 #include "TextCopy.h"
 
 namespace {
 
 // Pause between sending a command and reading its answer in the class-level request.
 constexpr auto kRequestPause = std::chrono::milliseconds(15);
-
-struct LinkTextDefault {
-    int code;
-    const char* text;
-};
-
-// One slot per code, in the slot order of linkTexts.
-constexpr LinkTextDefault kLinkTextDefaults[kLinkTextCount] = {
-    {Status::InvalidName, "Invalid portname"},
-    {Status::PortError, "Port not opened"},
-    {Status::CannotOpen, "Invalid port Name or Port allready opened"},
-    {Status::WrongKind, "Wrong kind of port"},
-    {Status::Timeout, "Timeout!"},
-    {Status::Overflow, "Overflow error"},
-    {Status::FunctionSpecific, "Function specific error"},
-    {Status::ChecksumError, "Checksum Error"},
-    {Status::FileHandle, "file handle or memory error!"},
-    {Status::NoDevice, "No device found!"},
-    {Status::NullPointer, "Nullpointer exeption"},
-    {Status::MissingControl, "Wrong protocol specifier"},
-    {Status::Configured, "Device succsessfully configured"},
-    {Status::DeviceError, "Device not correctly reset"},
-    {Status::IpNotSet, "IP-Adress not correctly set"},
-    {Status::WrongAddressFormat, "Wrong IP adress format"},
-    {Status::MissingChecksum, ""},
-    {Status::Ok, "OK!"},
-};
-
-int slotOf(int code) {
-    for (int slot = 0; slot < kLinkTextCount; ++slot) {
-        if (kLinkTextDefaults[slot].code == code) {
-            return slot;
-        }
-    }
-    return -1;
-}
 
 bool isReplaceableByLink(int code) {
     return code == Status::Ok || (code >= Status::InvalidName && code <= Status::DeviceError);
@@ -70,38 +35,38 @@ int USERINST::getPort(int) {
 int USERINST::sucheGeraete(char*, char**) {
     return 0;
 }
-int USERINST::leerePuffer() {
-    return 0;
+TransportResult USERINST::leerePuffer() {
+    return TransportResult::Ok;
 }
 int USERINST::udpRequest(char*, unsigned, char*) {
-    return -1;
+    return Status::WrongKind;
 }
 int USERINST::stxetxSende(char*, int, char*) {
-    return 1;
+    return Status::WrongKind;
 }
 int USERINST::stxetxEmpfange() {
-    return 1;
+    return Status::WrongKind;
 }
-int USERINST::versende(char*, int*) {
-    return 0;
+TransportResult USERINST::versende(char*, int*) {
+    return TransportResult::Ok;
 }
-int USERINST::empfange(char*, int*) {
-    return 0;
+TransportResult USERINST::empfange(char*, int*) {
+    return TransportResult::TimedOut;
 }
-int USERINST::oeffneAnschluss(char*) {
-    return 0;
+TransportResult USERINST::oeffneAnschluss(char*) {
+    return TransportResult::Ok;
 }
-int USERINST::oeffneAnschluss() {
-    return 0;
+TransportResult USERINST::oeffneAnschluss() {
+    return TransportResult::Ok;
 }
-int USERINST::trenneAnschluss() {
-    return -1;
+TransportResult USERINST::trenneAnschluss() {
+    return TransportResult::Failed;
 }
 int USERINST::protokollSchicht_schreibeRohdatenNachBasis(char*, unsigned) {
-    return -1;
+    return Status::WrongKind;
 }
 int USERINST::protokollSchicht_empfangeRohdatenVonBasis(char*, unsigned) {
-    return -1;
+    return Status::WrongKind;
 }
 int USERINST::setPort(int) {
     return 0;
@@ -119,26 +84,26 @@ int USERINST::getBaud(unsigned* rate) {
 }
 
 int USERINST::setLanPara(char*) {
-    return -1;
+    return Status::WrongKind;
 }
 bool USERINST::konfig() {
     return false;
 }
 int USERINST::setTcpPort(int) {
-    return -1;
+    return Status::WrongKind;
 }
 int USERINST::setUDPPort(int) {
-    return -1;
+    return Status::WrongKind;
 }
 int USERINST::aktEmpfDatLaenge() {
     return 0;
 }
 
 int USERINST::openPort(char* name) {
-    return oeffneAnschluss(name);
+    return statusOf(oeffneAnschluss(name), TransferStep::Open);
 }
 int USERINST::closePort() {
-    return trenneAnschluss();
+    return statusOf(trenneAnschluss(), TransferStep::Close);
 }
 
 int USERINST::writeCommand(char* command, int length) {
@@ -148,9 +113,7 @@ int USERINST::writeCommand(char* command, int length) {
 
 int USERINST::leseDaten(char* answer, int capacity) {
     const int code = stxetxEmpfange();
-    const bool carriesText = code == Status::Ok || code == Status::ChecksumError ||
-                             code == Status::MissingControl || code == Status::MissingChecksum;
-    if (!carriesText || answer == nullptr || rxBuffer == nullptr) {
+    if (!dravlink_carries_text(code) || answer == nullptr || rxBuffer == nullptr) {
         return state(code);
     }
     const size_t length = std::strlen(rxBuffer);
@@ -194,7 +157,7 @@ int USERINST::readRaw(char* bytes, unsigned count) {
     return eTerm(bytes, count);
 }
 int USERINST::clearBuffer() {
-    return state(leerePuffer());
+    return state(statusOf(leerePuffer(), TransferStep::Clear));
 }
 
 int USERINST::setTimeout(unsigned milliseconds) {
@@ -249,45 +212,25 @@ int USERINST::reconnectAfterRateChange() {
     if (konfig()) {
         return state(Status::Ok);
     }
-    return state(oeffneAnschluss(portName) == 0 ? Status::Ok : Status::FunctionSpecific);
+    return state(oeffneAnschluss(portName) == TransportResult::Ok ? Status::Ok : Status::FunctionSpecific);
 }
 
 int USERINST::state(int code) {
-    const char* text = "Unknown error";
-    int result = code;
-    switch (code) {
-    case Status::Ok:
-        text = "OK!";
-        break;
-    case Status::FunctionSpecific:
-        text = "Function specific error";
-        break;
-    case Status::TimeoutAlias:
-        text = linkTexts[slotOf(Status::Timeout)];
-        break;
-    case Status::NotOpen:
-        text = "Port is not opened!";
-        break;
-    case Status::UdpSocket:
-        text = "UDP-Socket error!";
-        break;
-    default:
-        if (slotOf(code) >= 0) {
-            text = linkTexts[slotOf(code)];
-        }
-        if (code == Status::Configured || code == Status::WrongAddressFormat ||
-            code == Status::MissingChecksum) {
-            result = 0;
-        }
-        break;
+    const int row = statusTextRowOf(code);
+    const char* text = kUnknownStatusText;
+    if (row >= 0) {
+        const StatusTextRow& entry = kStatusTextTable[row];
+        text = entry.linkShowsSlot ? linkTexts[entry.linkSlot] : entry.linkText;
     }
     copyText(currentText, sizeof currentText, text);
-    return result;
+    return reportedStatus(code);
 }
 
 int USERINST::setError() {
-    for (int slot = 0; slot < kLinkTextCount; ++slot) {
-        copyText(linkTexts[slot], kLinkTextSize, kLinkTextDefaults[slot].text);
+    for (const StatusTextRow& entry : kStatusTextTable) {
+        if (entry.linkSlot >= 0) {
+            copyText(linkTexts[entry.linkSlot], kLinkTextSize, entry.linkText);
+        }
     }
     currentText[0] = '\0';
     return 0;
@@ -297,7 +240,7 @@ int USERINST::setErrTxt(int code, char* text) {
     currentText[0] = '\0';
     if (text != nullptr && isReplaceableByLink(code)) {
         // Cut to what currentText can show, so no later state() copies past it.
-        copyText(linkTexts[slotOf(code)], kStatusTextSize, text);
+        copyText(linkTexts[kStatusTextTable[statusTextRowOf(code)].linkSlot], kStatusTextSize, text);
     }
     return 0;
 }

@@ -12,13 +12,6 @@
 
 namespace {
 
-// Status codes of the link library that come with an answer text.
-constexpr int kLinkOk = 0;
-constexpr int kLinkChecksumError = 105;
-constexpr int kLinkOverflow = 106;
-constexpr int kLinkMissingControl = 109;
-constexpr int kLinkPortUnavailable = 102;
-
 constexpr char kCommandMarker = 'S';
 constexpr const char* kCmdReset = "1001";
 constexpr const char* kCmdDisconnect = "1000";
@@ -60,11 +53,6 @@ constexpr int kDigitsPerByte = 2;
 
 char AnswerChar(const char* answer, int length, int position) {
     return position < length ? answer[position] : '\0';
-}
-
-bool AnswerCarriesText(int status) {
-    return status == kLinkOk || status == kLinkChecksumError || status == kLinkOverflow ||
-           status == kLinkMissingControl;
 }
 
 const char* ControlName(unsigned char byte) {
@@ -154,7 +142,7 @@ int CReader::Exchange(const char* command, int length) {
     linkStatus = resultCode;
     answer[kBufferSize - 1] = '\0';
     int textLength = static_cast<int>(strlen(answer));
-    if (!AnswerCarriesText(linkStatus) || textLength == 0)
+    if (!dravlink_carries_text(linkStatus) || textLength == 0)
         return resultCode;
 
     memcpy(commandBuffer, answer, textLength + 1);
@@ -169,7 +157,7 @@ int CReader::OpenPort(int number) {
     portNumber = number;
     resultCode = openPort(comPortName);
     if (resultCode > 0) {
-        if (resultCode == kLinkPortUnavailable)
+        if (resultCode == DRAVLINK_CANNOT_OPEN)
             WriteLine("TORVEXA power off\n");
         return resultCode;
     }
@@ -419,8 +407,9 @@ bool CReader::TryCommand(const char* command, int tries, AnswerCheck check) {
         int length = snprintf(commandBuffer, sizeof commandBuffer, "%s", command);
         commandLength = length;
         resultCode = Exchange(commandBuffer, commandLength);
-        // An answer whose checksum failed may carry damaged data: it only counts as a failed try.
-        if (resultCode >= 0 && linkStatus != kLinkChecksumError && check(commandBuffer, commandLength))
+        // Only a whole answer counts: one whose checksum failed may carry damaged data, one cut short
+        // (109) or too long (106) holds only part of it; each is a failed try.
+        if (linkStatus == DRAVLINK_OK && check(commandBuffer, commandLength))
             return true;
     }
     if (!sent || resultCode == 0)

@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"noBcc", bytes({0x02, 0x31, 0x32, 0x03}), 0, "12"},
                       AnswerCase{"raw", "ABC", 109, "ABC"},
                       AnswerCase{"dataStartingWithA", bytes({0x02, 0x41, 0x03, 0x40}), 105, "A"},
-                      AnswerCase{"cutBeforeEtx", bytes({0x02, 0x31, 0x32}), 0, "1"},
+                      AnswerCase{"cutBeforeEtx", bytes({0x02, 0x31, 0x32}), 109, "12"},
+                      AnswerCase{"ackThenSilence", bytes({0x06}), 109, "\x06"},
                       AnswerCase{"long", FakeReader::frame(std::string(300, '7')), 0, std::string(300, '7')}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.what); });
 
@@ -119,13 +120,20 @@ TEST_F(ExchangeTest, MissingChecksumIsSuccessWithItsOwnText) {
     EXPECT_STREQ(errtxt, "operation succesful");
 }
 
-// The byte after a pause longer than the timeout serves as the checksum of the cut data.
-TEST_F(ExchangeTest, LateByteAfterCutFrameIsTakenAsChecksum) {
+// A frame that stops before its ETX is an error whatever comes after the pause; a late byte is dropped
+// with the stale input before the next command.
+TEST_F(ExchangeTest, FrameCutBeforeEtxFailsEvenWhenALateByteFollows) {
     reader.replyInParts(
         {{milliseconds(0), bytes({0x02, 0x31, 0x32})}, {milliseconds(kTestTimeoutMs * 3 / 2), "0"}});
     std::string text;
     EXPECT_EQ(exchange("1001", &text), 109);
-    EXPECT_EQ(text, "1");
+    EXPECT_STREQ(errtxt, "missing control character");
+    EXPECT_EQ(text, "12");
+    ASSERT_TRUE(reader.waitScriptDone());
+
+    reader.reply(FakeReader::frame("next"));
+    EXPECT_EQ(exchange("1001", &text), 0);
+    EXPECT_EQ(text, "next");
 }
 
 TEST_F(ExchangeTest, SilentReaderTimesOutAndKeepsThePreviousText) {

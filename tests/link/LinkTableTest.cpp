@@ -46,13 +46,23 @@ TEST_F(LinkTableTest, NamesAreMatchedWithoutCaseAndOpenOnce) {
     EXPECT_EQ(closePort(name("COM1")), 101);
 }
 
-TEST_F(LinkTableTest, LongSerialNameIsStoredWithFiveCharacters) {
+// Names longer than their stored form: the host addresses the link by the name it opened; a name whose
+// stored form is taken is refused rather than hiding the open link.
+TEST_F(LinkTableTest, LongNamesReachTheirLinkAndCollidingNamesAreRefused) {
     readers.push_back(std::make_unique<FakeReader>());
     readers.back()->mapToCom(100);
     ASSERT_EQ(openPort(name("COM100")), 0);
-    EXPECT_EQ(setTimeout(name("COM100"), kTestTimeoutMs), 108);
-    EXPECT_EQ(setTimeout(name("COM10"), kTestTimeoutMs), 0);
+    EXPECT_EQ(setTimeout(name("COM100"), kTestTimeoutMs), 0);
     EXPECT_EQ(openedList(), "COM10\r");
+    EXPECT_EQ(openPort(name("COM101")), 102);
+    EXPECT_EQ(openPort(name("com10")), 102);
+    EXPECT_EQ(closePort(name("COM100")), 0);
+    EXPECT_EQ(openedList(), "");
+
+    for (int cycle = 0; cycle < 150; ++cycle) {
+        ASSERT_EQ(openPort(name("USB12")), 0) << "cycle " << cycle;
+        ASSERT_EQ(closePort(name("USB12")), 0) << "cycle " << cycle;
+    }
 }
 
 TEST_F(LinkTableTest, NamesThatCannotBeOpened) {

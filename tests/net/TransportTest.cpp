@@ -95,20 +95,23 @@ TEST_F(TransportTest, SilentReaderTimesOutAndLateBytesAreDiscardedBeforeTheNextE
     EXPECT_FALSE(answer.empty());
 }
 
-// A device server that drops the connection must not take the host process with it.
-TEST_F(TransportTest, DroppedConnectionIsReportedToTheHost) {
+// A device server that drops the connection: the link is lost (as a serial device that went away), and
+// the next exchange connects again, also to a server that was gone for a while.
+TEST_F(TransportTest, ClosedConnectionIsLinkLostAndTheNextExchangeConnectsAgain) {
     std::string port = "127.0.0.1";
     ASSERT_EQ(openPort(Name(port)), 0);
     ASSERT_EQ(setTimeout(Name(port), kShortTimeoutMs), 0);
     reader_->control("fault hangup");
-    EXPECT_EQ(Exchange(port, "1001"), 104);
+    EXPECT_EQ(Exchange(port, "1001"), 101);
+    EXPECT_STREQ(errtxt, "port error");
+    EXPECT_EQ(Exchange(port, "1001"), 0) << errtxt;
 
-    std::vector<int> codes;
-    for (int i = 0; i < 3; ++i) {
-        codes.push_back(Exchange(port, "1001"));
-    }
-    EXPECT_THAT(codes, ::testing::Each(::testing::Ne(0)));
-    EXPECT_THAT(codes, ::testing::Contains(111));
+    reader_.reset();
+    EXPECT_NE(Exchange(port, "1001"), 0) << "nothing listens";
+    reader_ = std::make_unique<SimProcess>(std::vector<std::string>{"--tcp", "2101"});
+    std::string answer;
+    EXPECT_EQ(Exchange(port, "1001", &answer), 0) << errtxt;
+    EXPECT_NE(answer.find("RK"), std::string::npos) << answer;
     EXPECT_EQ(closePort(Name(port)), 0);
 }
 

@@ -110,7 +110,7 @@ TEST_F(SimOverLinkTest, FaultsReachTheHostAsLinkErrors) {
         {"badbcc", 105, [](const std::string&) { return true; }},
         {"nobcc", 0, [](const std::string& a) { return a.rfind("A4C160y", 0) == 0; }},
         {"nostx", 109, [](const std::string& a) { return a.rfind("4C160y", 0) == 0; }},
-        {"cut", 0, tagCheckFails},
+        {"cut", 109, tagCheckFails},
         {"silent", 104, [](const std::string&) { return true; }},
         {"notag", 0, tagCheckFails},
         {"rfoff", 0, tagCheckFails},

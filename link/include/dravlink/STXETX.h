@@ -3,7 +3,6 @@
 #ifndef DRAVLINK_STXETX_H
 #define DRAVLINK_STXETX_H
 
-#include "StatusCodes.h"
 #include "USERINST.h"
 
 // Control bytes of the frame protocol.
@@ -15,9 +14,8 @@ constexpr char kSyn = 0x16;
 // The frame buffer holds STX, the command, ETX and the checksum.
 constexpr int kFrameBufferSize = 1000;
 constexpr int kMaxCommandLength = kFrameBufferSize - 3;
-// Transport result that ends a receive at once: the link itself is gone (a hang-up, an unplugged
-// adapter). Any other failure counts as a byte that did not arrive in time.
-constexpr int kLinkLost = Status::PortError;
+// The receive buffer never grows beyond the longest answer text, its ETX and a terminator.
+constexpr int kMaxReceiveCapacity = DRAVLINK_MAX_ANSWER_LENGTH + 2;
 
 class DRAVLINK_API STXETX : public USERINST {
 public:
@@ -31,8 +29,11 @@ public:
     int protokollSchicht_schreibeRohdatenNachBasis(char* bytes, unsigned count) override;
     int protokollSchicht_empfangeRohdatenVonBasis(char* bytes, unsigned count) override;
     int aktEmpfDatLaenge() override;
-    int versende(char* bytes, int* count) override;
-    int empfange(char* bytes, int* count) override;
+    TransportResult versende(char* bytes, int* count) override;
+    TransportResult empfange(char* bytes, int* count) override;
+
+    // Bytes allocated for rxBuffer.
+    int receiveCapacity() const { return rxCapacity; }
 
     long sendTicks;
 
@@ -40,12 +41,14 @@ private:
     int crcPruefe(const char* text, int length);
     int steuerZeichen(char* c);
     int aktEmpfPuffer();
-    int receiveByte(char* byte);
-    int abandonFrame();
+    long answerDeadline() const;
+    TransportResult receiveByte(char* byte, long deadline);
+    int breakOff(TransportResult got, int position, long deadline);
+    void resetRxBuffer();
     void storeByte(int position, char byte);
-    int receiveData(int position, int code);
-    int receiveChecksum(int position, int code);
-    int receiveRaw(char first);
+    int receiveData(int position, long deadline);
+    int receiveChecksum(int position, long deadline);
+    int receiveRaw(char first, long deadline);
     void copyRxBuffer(const STXETX& other);
 
     int rxCapacity;

@@ -13,6 +13,10 @@ constexpr int kLinkTextSize = 200;
 constexpr unsigned kDefaultTimeoutMs = 2000;
 constexpr const char* kVersionText = "Dravlink Version 3.2.5";
 
+// What one transfer of a transport came to. Every transport reports only these; the frame layer and the
+// exchange operations turn them into status codes in one place.
+enum class TransportResult : int { Ok = 0, TimedOut, LinkLost, Failed };
+
 class DRAVLINK_API USERINST {
 public:
     USERINST();
@@ -20,18 +24,21 @@ public:
     USERINST& operator=(const USERINST& other);
     virtual ~USERINST();
 
-    // Overridable operations, in the order the transports and the frame layer rely on.
+    // Overridable operations, in the order the transports and the frame layer rely on. The transport
+    // operations (open, close, clear, send, receive) report a TransportResult; a default that has no
+    // transport to use reports what a missing one would: opening and sending succeed and move nothing,
+    // nothing is ever received, and operations of other kinds of links give 103.
     virtual int getPort(int value);
     virtual int sucheGeraete(char* list, char** entries);
-    virtual int leerePuffer();
+    virtual TransportResult leerePuffer();
     virtual int udpRequest(char* data, unsigned length, char* answer);
     virtual int stxetxSende(char* data, int length, char* checksum);
     virtual int stxetxEmpfange();
-    virtual int versende(char* bytes, int* count);
-    virtual int empfange(char* bytes, int* count);
-    virtual int oeffneAnschluss(char* name);
-    virtual int oeffneAnschluss();
-    virtual int trenneAnschluss();
+    virtual TransportResult versende(char* bytes, int* count);
+    virtual TransportResult empfange(char* bytes, int* count);
+    virtual TransportResult oeffneAnschluss(char* name);
+    virtual TransportResult oeffneAnschluss();
+    virtual TransportResult trenneAnschluss();
     virtual int protokollSchicht_schreibeRohdatenNachBasis(char* bytes, unsigned count);
     virtual int protokollSchicht_empfangeRohdatenVonBasis(char* bytes, unsigned count);
     virtual int setPort(int value);

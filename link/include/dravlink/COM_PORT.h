@@ -17,12 +17,12 @@ public:
     COM_PORT& operator=(const COM_PORT& other);
     ~COM_PORT() override;
 
-    int oeffneAnschluss(char* name) override;
+    TransportResult oeffneAnschluss(char* name) override;
     bool konfig() override;
-    int versende(char* bytes, int* count) override;
-    int empfange(char* bytes, int* count) override;
-    int leerePuffer() override;
-    int trenneAnschluss() override;
+    TransportResult versende(char* bytes, int* count) override;
+    TransportResult empfange(char* bytes, int* count) override;
+    TransportResult leerePuffer() override;
+    TransportResult trenneAnschluss() override;
 
 private:
     int puffersStatus(int* inQueue, int* outQueue);

@@ -1,4 +1,4 @@
-// RS-485 bus link: no transport of its own; sends and receives move nothing.
+// RS-485 bus link: no transport of its own; sends move nothing and nothing is ever received.
 #ifndef DRAVLINK_RS485_H
 #define DRAVLINK_RS485_H
 
@@ -10,8 +10,8 @@ public:
     RS485(const RS485& other);
     RS485& operator=(const RS485& other);
 
-    int versende(char* bytes, int* count) override;
-    int empfange(char* bytes, int* count) override;
+    TransportResult versende(char* bytes, int* count) override;
+    TransportResult empfange(char* bytes, int* count) override;
 };
 
 #endif

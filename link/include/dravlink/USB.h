@@ -9,7 +9,7 @@ public:
     USB() = default;
 
     // Nothing ever arrives: every read ends as a time-out at once, so no phantom byte enters an answer.
-    int empfange(char* bytes, int* count) override;
+    TransportResult empfange(char* bytes, int* count) override;
 };
 
 #endif

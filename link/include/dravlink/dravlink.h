@@ -10,17 +10,19 @@
  *   - "USB..."  a link without a port: sends succeed and nothing is ever received.
  *   - a name that does not start with a letter: a network reader at that IPv4 address.
  * Names are compared without regard to letter case. A serial name is stored with its first five
- * characters only (COM100 is remembered as COM10).
+ * characters (COM100 is listed as COM10), a USB name with its first four, a network name as its first
+ * word. Every function finds a link by the name it was opened with (closePort("COM100") closes it);
+ * opening a name whose stored form is that of an open link fails with 102 (COM101 while COM100 is open).
  *
- * Every function returns an int status code and leaves the code's text in `errtxt`:
- *     0 success                  100 invalid port name        101 nothing to close, or the port's
- *                                                             device went away (hang-up, unplugged)
- *   102 already open or the port cannot be opened             103 wrong kind of port
- *   104 timeout (also -1)        105 checksum error           106 overflow (answer or command too long)
- *   107 function specific error  108 no device found / not open for the settings functions
- *   109 missing control character or protocol value not 0     110 null pointer (no name given)
- *   111 transport send or receive failed
- *   112 IP not correctly set     113 device error             -2 port is not opened   -3 UDP socket error
+ * Every function returns an int status code (enum dravlink_status below) and leaves the code's text in
+ * `errtxt`. A code "carries a text" (dravlink_carries_text) when the answer buffer and `response` hold the
+ * text of the answer that came with it.
+ *
+ * Answers are bounded: one answer text holds at most DRAVLINK_MAX_ANSWER_LENGTH characters (a longer
+ * frame fails with 106), and one answer takes at most the link's timeout plus the time the longest frame
+ * needs on the wire at the link's rate (DRAVLINK_MAX_ANSWER_LENGTH + 4 bytes of 10 bits; serial links
+ * count at their rate, other links at 9600 bit/s): 65539 bytes take 68.3 s at 9600 and 2.8 s at 230400
+ * bit/s. A reader that is still sending then fails with 104.
  * A port name argument equal to the all-ones pointer value ((char*)-1), or a null pointer, counts as
  * "no name given".
  *
@@ -47,6 +49,45 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* ---- Status codes ---- */
+
+typedef enum dravlink_status {
+    DRAVLINK_OK = 0,
+    DRAVLINK_UNKNOWN_ERROR = 1,          /* setBaud: the serial port cannot be opened again */
+    DRAVLINK_INVALID_NAME = 100,         /* invalid port name */
+    DRAVLINK_LINK_LOST = 101,            /* the link's device or connection went away (hang-up, unplugged,
+                                            closed by the peer); closePort: nothing to close */
+    DRAVLINK_CANNOT_OPEN = 102,          /* already open, the port cannot be opened, or two names collide */
+    DRAVLINK_WRONG_KIND = 103,           /* not possible for this kind of link */
+    DRAVLINK_TIMEOUT = 104,              /* no answer in time */
+    DRAVLINK_CHECKSUM_ERROR = 105,       /* answer frame with a wrong checksum */
+    DRAVLINK_OVERFLOW = 106,             /* answer or command too long */
+    DRAVLINK_FUNCTION_ERROR = 107,       /* function specific error (port cannot be cleared, ...) */
+    DRAVLINK_NO_DEVICE = 108,            /* no device found; not open for the settings functions */
+    DRAVLINK_MISSING_CONTROL = 109,      /* answer without its control characters (raw, or cut before ETX) */
+    DRAVLINK_NULL_POINTER = 110,         /* no name or a null pointer given */
+    DRAVLINK_TRANSFER_FAILED = 111,      /* send or receive failed */
+    DRAVLINK_IP_NOT_SET = 112,           /* device server address not set */
+    DRAVLINK_DEVICE_ERROR = 113,         /* device server did not answer as expected */
+    DRAVLINK_CONFIGURED = 114,           /* internal: a device configuration succeeded (reported as 0) */
+    DRAVLINK_WRONG_ADDRESS_FORMAT = 115, /* internal: malformed hardware address (reported as 0) */
+    DRAVLINK_MISSING_CHECKSUM = 116, /* internal: frame ended after ETX without checksum (reported as 0) */
+    DRAVLINK_TIMEOUT_ALIAS = -1,     /* shares the text of 104 */
+    DRAVLINK_NOT_OPEN = -2,          /* the port name is not open */
+    DRAVLINK_UDP_SOCKET = -3         /* the UDP socket could not be used */
+} dravlink_status;
+
+/* Longest answer text one receive collects, framed or raw. */
+#define DRAVLINK_MAX_ANSWER_LENGTH 65535
+
+/* Whether an answer text came with the status (request, readResponse and their answer buffers hold it):
+   success, a checksum error, an answer longer than the caller's buffer, and an answer without its control
+   characters. The VB variants are the one exception: they report a checksum error as 104 without text. */
+static inline int dravlink_carries_text(int status) {
+    return status == DRAVLINK_OK || status == DRAVLINK_CHECKSUM_ERROR || status == DRAVLINK_OVERFLOW ||
+           status == DRAVLINK_MISSING_CONTROL || status == DRAVLINK_MISSING_CHECKSUM;
+}
 
 /* ---- Exported data (process-wide) ---- */
 

@@ -26,12 +26,14 @@ public:
     ~TCPIP() override;
 
     using STXETX::konfig;
-    int oeffneAnschluss(char* address) override;
+    TransportResult oeffneAnschluss(char* address) override;
+    // Connects to address at port: 0, or 107 for an address that is not IPv4 or nothing answering there.
     int konfig(int unused, char* address, unsigned port);
-    int versende(char* bytes, int* count) override;
-    int empfange(char* bytes, int* count) override;
-    int leerePuffer() override;
-    int trenneAnschluss() override;
+    // A connection the device server closed is a lost link; the next send or clear connects again.
+    TransportResult versende(char* bytes, int* count) override;
+    TransportResult empfange(char* bytes, int* count) override;
+    TransportResult leerePuffer() override;
+    TransportResult trenneAnschluss() override;
     int setUDPPort(int port) override;
     int setTcpPort(int port) override;
     int neuUdpSock(unsigned* socketHandle, int port);
@@ -59,7 +61,10 @@ private:
     bool waitReadable(long milliseconds) const;
     bool waitWritable(long milliseconds) const;
     void closeSocket();
-    int sendCommandLine(const char* line);
+    bool connectSocket(long limitMs);
+    bool reconnect();
+    TransportResult lose();
+    TransportResult sendCommandLine(const char* line);
     void dropOutput(int quietMs);
 };
 
