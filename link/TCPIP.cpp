@@ -22,14 +22,16 @@ namespace {
 constexpr int kConnectTimeoutMs = 21000;
 constexpr int kSendReadyMs = 1;
 constexpr int kDrainQuietMs = 1;
-constexpr int kSearchSettleMs = 1000;
-constexpr int kSearchQuietMs = 1000;
+// A search listens this long after its request, however many datagrams arrive meanwhile.
+constexpr int kSearchMs = 2000;
 constexpr int kUdpAnswerWaitMs = 2000;
 constexpr int kCommandQuietMs = 300;
 constexpr int kCommandDrainLimitMs = 3000; // a device that never stops talking does not hold the caller
 constexpr int kSearchDatagramSize = 1024;
 constexpr int kHardwareAddressAt = 10;
 constexpr int kHardwareAddressSize = 6;
+constexpr int kHardwareTextAt = 16; // in a list entry, behind the address and its tab
+constexpr int kHardwareTextSize = 17;
 constexpr int kAddressTextSize = 100;
 constexpr const char* kAddressEnd = " \t\r\n";
 constexpr unsigned char kSearchRequest[] = {'D',  'I',  'G',  'I',  0x00, 0x01, 0x00,
@@ -390,12 +392,14 @@ int TCPIP::sucheGeraete(char* list, char** entries) {
     const long started = monotonicMs();
     sendTicks = started;
     sendto(fd, kSearchRequest, sizeof kSearchRequest, 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
-    sleepMs(kSearchSettleMs);
-
     bool heardAnything = false;
     int devices = 0;
     unsigned char datagram[kSearchDatagramSize];
-    while (waitFor(fd, POLLIN, kSearchQuietMs)) {
+    const long end = started + kSearchMs;
+    for (long left = kSearchMs; left > 0; left = end - monotonicMs()) {
+        if (!waitFor(fd, POLLIN, left)) {
+            break;
+        }
         sockaddr_in sender{};
         socklen_t senderLength = sizeof sender;
         const ssize_t n =
@@ -424,6 +428,14 @@ int TCPIP::addSearchAnswer(const unsigned char* datagram, long length, const soc
     }
     char* entry = deviceList + devices * kDeviceEntrySize;
     formatDeviceEntry(entry, sender, datagram + kHardwareAddressAt);
+    // A device that answers again (or to another host's search) is listed once, by its hardware address.
+    for (int listed = 0; listed < devices; ++listed) {
+        const char* other = deviceList + listed * kDeviceEntrySize;
+        if (std::memcmp(other + kHardwareTextAt, entry + kHardwareTextAt, kHardwareTextSize) == 0) {
+            std::memset(entry, 0, kDeviceEntrySize);
+            return devices;
+        }
+    }
     entry[kDeviceEntrySize - 1] = '\0'; // each entry is a text of its own, ending with its line feed
     if (entries != nullptr) {
         entries[devices] = entry;

@@ -5,6 +5,7 @@
 
 #include "FakeReader.h"
 #include "LinkTestSupport.h"
+#include "STXETX.h"
 
 namespace {
 
@@ -134,6 +135,81 @@ TEST_F(ExchangeTest, FrameCutBeforeEtxFailsEvenWhenALateByteFollows) {
     reader.reply(FakeReader::frame("next"));
     EXPECT_EQ(exchange("1001", &text), 0);
     EXPECT_EQ(text, "next");
+}
+
+// A reader that never ends its frame: the answer stops at the documented length with 106, and the
+// next exchange works.
+TEST_F(ExchangeTest, FrameWithoutEndStopsAtTheLengthCap) {
+    reader.reply(std::string(1, 0x02) + std::string(DRAVLINK_MAX_ANSWER_LENGTH + 1, 'x'));
+    std::string text;
+    EXPECT_EQ(exchange("1001", &text), 106);
+    EXPECT_STREQ(response, "") << "no part of it passes for an answer";
+    ASSERT_TRUE(reader.waitScriptDone());
+
+    reader.reply(FakeReader::frame("next"));
+    EXPECT_EQ(exchange("1001", &text), 0);
+    EXPECT_EQ(text, "next");
+}
+
+// Every byte in time, but the answer never ends: the call ends at the answer deadline (the timeout
+// plus the wire time of the longest frame, 2.8 s at 230400 bit/s), long before the reader stops.
+TEST_F(ExchangeTest, TricklingAnswerEndsAtTheAnswerDeadline) {
+    ASSERT_EQ(setBaud(name("COM1"), 230400), 0);
+    ASSERT_EQ(setTimeout(name("COM1"), kTestTimeoutMs), 0);
+    constexpr unsigned long kBitsPerSecond = 250; // one byte every 40 ms
+    const std::string trickle = std::string(1, 0x02) + std::string(100, 'x');
+    reader.replyPaced(trickle, kBitsPerSecond);
+    const auto start = std::chrono::steady_clock::now();
+    std::string text;
+    EXPECT_EQ(exchange("1001", &text), 104);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              milliseconds(trickle.size() * 10 * 1000 / kBitsPerSecond))
+        << "returned while the reader was still sending";
+    ASSERT_TRUE(reader.waitScriptDone(milliseconds(10000)));
+}
+
+// The frame layer alone, fed from a script: whatever a peer sends, the receive buffer stays within the
+// cap and shrinks back after an answer that failed.
+class ScriptedLink : public STXETX {
+public:
+    explicit ScriptedLink(std::string input) : input(std::move(input)) {}
+    TransportResult empfange(char* bytes, int* count) override {
+        for (int i = 0; i < *count; ++i) {
+            if (position == input.size()) {
+                return TransportResult::TimedOut;
+            }
+            bytes[i] = input[position++];
+        }
+        return TransportResult::Ok;
+    }
+
+private:
+    std::string input;
+    size_t position = 0;
+};
+
+TEST(FrameLimitTest, ReceiveBufferStaysWithinTheCapAndShrinksAfterAFailedAnswer) {
+    const int initial = ScriptedLink("").receiveCapacity();
+    struct Case {
+        const char* what;
+        std::string input;
+        int code;
+        size_t textLength;
+    } cases[] = {
+        {"longest frame", FakeReader::frame(std::string(DRAVLINK_MAX_ANSWER_LENGTH, 'y')), 0,
+         DRAVLINK_MAX_ANSWER_LENGTH},
+        {"one byte too long", FakeReader::frame(std::string(DRAVLINK_MAX_ANSWER_LENGTH + 1, 'y')), 106, 0},
+        {"endless raw", std::string(3 * DRAVLINK_MAX_ANSWER_LENGTH, 'r'), 109, DRAVLINK_MAX_ANSWER_LENGTH},
+    };
+    for (const Case& c : cases) {
+        ScriptedLink link(c.input);
+        EXPECT_EQ(link.stxetxEmpfange(), c.code) << c.what;
+        EXPECT_EQ(std::strlen(link.rxBuffer), c.textLength) << c.what;
+        EXPECT_LE(link.receiveCapacity(), DRAVLINK_MAX_ANSWER_LENGTH + 2) << c.what;
+        if (c.code == 106) {
+            EXPECT_EQ(link.receiveCapacity(), initial) << c.what;
+        }
+    }
 }
 
 TEST_F(ExchangeTest, SilentReaderTimesOutAndKeepsThePreviousText) {

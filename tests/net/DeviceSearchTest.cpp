@@ -4,6 +4,7 @@
 #include "dravlink.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -92,23 +93,28 @@ TEST_F(DeviceSearchTest, NoDeviceServerMeansNoneFoundAfterTheAnswerWindow) {
     EXPECT_GE(elapsed, std::chrono::milliseconds(1900)) << "the search waits for late answers";
 }
 
+// A search request as another host on the network sends it to the group.
+void SendSearchRequestFromOtherHost() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.1.9", &local.sin_addr);
+    bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(2362);
+    inet_pton(AF_INET, "224.0.5.128", &group.sin_addr);
+    const unsigned char request[] = {'D', 'I', 'G', 'I', 0, 1, 0, 6, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    sendto(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
+    close(fd);
+}
+
 // Another host searching at the same time sends the same request: that is no device either.
 TEST_F(DeviceSearchTest, AnotherHostsSearchRequestIsNotListed) {
     StartDevices(1);
     std::thread otherHost([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, "127.0.1.9", &local.sin_addr);
-        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        sockaddr_in group{};
-        group.sin_family = AF_INET;
-        group.sin_port = htons(2362);
-        inet_pton(AF_INET, "224.0.5.128", &group.sin_addr);
-        const unsigned char request[] = {'D', 'I', 'G', 'I', 0, 1, 0, 6, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-        sendto(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
-        close(fd);
+        SendSearchRequestFromOtherHost();
     });
     char all[1000];
     int count = -1;
@@ -116,6 +122,29 @@ TEST_F(DeviceSearchTest, AnotherHostsSearchRequestIsNotListed) {
     otherHost.join();
     EXPECT_EQ(count, 1);
     EXPECT_EQ(std::string(all), kFirstEntry);
+}
+
+// Other hosts searching all the time: the devices answer each of them, yet the search ends after its two
+// seconds and lists every device once.
+TEST_F(DeviceSearchTest, SearchUnderChatterEndsOnTimeAndListsEachDeviceOnce) {
+    StartDevices(2);
+    std::atomic<bool> chatting{true};
+    std::thread otherHosts([&chatting] {
+        for (int i = 0; i < 50 && chatting; ++i) {
+            SendSearchRequestFromOtherHost();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    char all[1000];
+    int count = -1;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(showDeviceListVB(all, &count), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    chatting = false;
+    otherHosts.join();
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Lines(all), (std::set<std::string>{kFirstEntry, kSecondEntry}));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(4000)) << "the chatter went on for five seconds";
 }
 
 TEST_F(DeviceSearchTest, MoreAnswersThanTheListHoldsStopAtTwentyEight) {
