@@ -13,13 +13,18 @@
 namespace {
 constexpr int kBacklog = 8;
 constexpr mode_t kOwnerOnly = 0600;
+
+bool isSocket(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
 } // namespace
 
 ListeningSocket::~ListeningSocket() {
     if (fd_ >= 0) {
         ::close(fd_);
     }
-    if (!unixPath_.empty()) {
+    if (!unixPath_.empty() && isSocket(unixPath_)) {
         ::unlink(unixPath_.c_str());
     }
 }
@@ -51,7 +56,15 @@ bool ListeningSocket::listenUnix(const std::string& path, std::string& error) {
     }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ::unlink(path.c_str());
+    // A socket left by an earlier run is taken over; any other file there is not ours to remove.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode)) {
+            error = "refusing to replace " + path + ": it exists and is not a socket";
+            return false;
+        }
+        ::unlink(path.c_str());
+    }
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd_, kBacklog) != 0) {

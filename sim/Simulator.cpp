@@ -159,25 +159,27 @@ void Simulator::onLineEvent(int fd, short revents) {
     for (ssize_t i = 0; i < count; ++i) {
         FrameReceiver::Result result = line.receiver().feed(static_cast<uint8_t>(buffer[i]));
         if (result != FrameReceiver::Result::Pending) {
-            onFrame(line, result == FrameReceiver::Result::Frame);
-            if (lines_.find(fd) == lines_.end()) {
-                return; // hung up
+            // A hang-up destroys this line: the rest of the buffer was meant for it, not for the new
+            // terminal (which may even have the same descriptor number and address).
+            if (!onFrame(line, result == FrameReceiver::Result::Frame)) {
+                return;
             }
         }
     }
 }
 
-void Simulator::onFrame(HostLine& line, bool checksumOk) {
+bool Simulator::onFrame(HostLine& line, bool checksumOk) {
     DeviceReply reply = device_.onFrame(line.receiver().command(), checksumOk, nowMs());
     if (reply.hangUp) {
         hangUp(line);
-        return;
+        return false;
     }
     // A new command ends whatever the reader was still sending for the previous one.
     line.output().clear();
     line.output().push(reply.bytes, nowUs() + reply.delayMs * kUsPerMs);
     line.output().flush(line.fd(), nowUs());
     updateOutputWatch(line);
+    return true;
 }
 
 void Simulator::hangUp(HostLine& line) {

@@ -38,7 +38,8 @@ private:
     void addLine(int fd);
     void onLineEvent(int fd, short revents);
     void dropLine(int fd);
-    void onFrame(HostLine& line, bool checksumOk);
+    // False when the frame hung the line up (the line is gone).
+    bool onFrame(HostLine& line, bool checksumOk);
     void hangUp(HostLine& line);
     void updateOutputWatch(HostLine& line);
     int64_t nextTimeoutUs();

@@ -381,8 +381,8 @@ void MonitorReport::WriteMainTable(std::string& out, Table table) {
     int rowIndex = 0;
     for (int record = 0; record < records; ++record) {
         const int element = firstElement + record;
-        if (!MondatBank::HasElement(element)) {
-            break; // the rest would lie outside the MONDAT image
+        if (!MondatBank::HasElement(element) || element >= r.mondatBlocksToRead) {
+            break; // the rest lies outside the MONDAT image or was never read from the tag
         }
         for (int slot = 0; slot < layout->rowsPerRecord; ++slot) {
             const RowSlot& bytes = layout->slots[slot];
@@ -410,7 +410,9 @@ void MonitorReport::WriteMainTable(std::string& out, Table table) {
 void MonitorReport::WriteInterruptTable(std::string& out) {
     const MonitorResults& r = m_results;
     out += r.ySensorEnable ? kInterruptHeaderXY : kInterruptHeaderX;
-    for (int element = 0; element < r.interruptCounter && MondatBank::HasElement(element); ++element) {
+    for (int element = 0;
+         element < r.interruptCounter && element < r.mondatBlocksToRead && MondatBank::HasElement(element);
+         ++element) {
         const uint32_t intervalIndex =
             static_cast<uint32_t>(r.mondatBank.Byte(element, kInterruptIntervalIndex));
         const uint32_t minuteOffset =

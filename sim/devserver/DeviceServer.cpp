@@ -18,6 +18,8 @@ const char* const failure = "Failure";
 constexpr size_t macSize = 6;
 constexpr size_t passwordSize = 4;
 constexpr size_t maxDatagram = 1500;
+// A command line longer than this is no command: the client is dropped instead of being buffered.
+constexpr size_t maxCommandLine = 1024;
 constexpr size_t statusOffset = 23; // where a configuration answer carries its result word
 constexpr int listenBacklog = 4;
 constexpr auto bringUpRetry = std::chrono::seconds(1);
@@ -399,6 +401,10 @@ bool DeviceServer::OnClientData(Client& client) {
             line.pop_back();
         }
         OnCommandLine(client, line);
+    }
+    if (client.pending.size() > maxCommandLine) {
+        Log("line too long, dropped");
+        return false;
     }
     return true;
 }

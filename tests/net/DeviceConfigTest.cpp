@@ -139,6 +139,25 @@ TEST_F(DeviceConfigTest, SendTimeOtherThanDigitsIsRefusedAndNothingSent) {
     EXPECT_TRUE(device.Received().empty());
 }
 
+// A client that never ends its command line is dropped, not buffered without limit.
+TEST_F(DeviceConfigTest, CommandLineWithoutEndDropsTheConnection) {
+    DeviceServerPeer device("127.0.1.1", kMac);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(23);
+    inet_pton(AF_INET, "127.0.1.1", &address.sin_addr);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string chunk(4096, 'x');
+    bool dropped = false;
+    for (int i = 0; i < 4096 && !dropped; ++i) { // 16 MB at most
+        dropped = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0;
+    }
+    EXPECT_TRUE(dropped) << "the device server kept reading";
+    close(fd);
+    EXPECT_TRUE(device.WaitForRecord("line too long, dropped"));
+}
+
 TEST_F(DeviceConfigTest, UnreachableCommandPortIsReported) {
     std::string sendTime = "100";
     std::string address = "127.0.1.1";

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -147,6 +148,21 @@ TEST_F(SimOverLinkTest, HangupBreaksTheLinkAndTheReplugedPortOpensAgain) {
     ASSERT_EQ(openPort(port), 0) << errtxt;
     setTimeout(port, kTimeoutMs);
     EXPECT_NE(answerTo("1001").find("RKB"), std::string::npos);
+}
+
+// Frames behind the one that hangs up, in the same write, belong to the line that went away: the new
+// terminal (which may get the old descriptor number) never sees them, and the simulator goes on.
+TEST(SimHangupTest, FramesBehindAHangupInTheSameWriteAreDropped) {
+    SimProcess sim({"--family", "RKB"});
+    ASSERT_EQ(sim.control("fault hangup").substr(0, 2), "OK");
+    const int fd = ::open(sim.ptyPath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const std::string frame = {0x02, '1', '0', '0', '1', 0x03, 0x01};
+    const std::string frames = frame + frame + frame;
+    ASSERT_EQ(::write(fd, frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
+    EXPECT_EQ(sim.control("pty").substr(0, 8), "OK /dev/") << "the simulator is still running";
+    ::close(fd);
+    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1001"});
 }
 
 TEST(SimTcpTest, AnswersFramesOnTheLoopbackPort) {

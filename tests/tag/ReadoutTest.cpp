@@ -107,10 +107,8 @@ TEST_F(ReadoutTest, MonArea255ReadsNoUserBlockAndStopsMondatAtTheLastBlock) {
     EXPECT_NE(view.text.find("                      Mon Size:\t   229\r\n"), std::string::npos);
     EXPECT_NE(view.text.find("                  Startup Date:\t01.01.1970 00:00\r\n"), std::string::npos)
         << "no USER block was read, so there is no start of logging";
-    EXPECT_NE(view.text.find("\r\n912 01.01.1970 15:11\t\t 1.00\r\n"), std::string::npos)
-        << "block 255 belongs to MONDAT here";
-    EXPECT_NE(view.text.find("\r\n916 01.01.1970 15:15\t\t 0.00\r\n\r\n"), std::string::npos)
-        << "229 records of 4 rows; the one behind block 255 reads as zero";
+    EXPECT_NE(view.text.find("\r\n912 01.01.1970 15:11\t\t 1.00\r\n\r\n"), std::string::npos)
+        << "block 255 belongs to MONDAT here and ends the 228 records read; none is shown that was not read";
 }
 
 } // namespace

@@ -284,16 +284,28 @@ TEST_F(ReportTest, RecordCountLimitedToMonSize) {
     EXPECT_NE(tables.find("\r\n896 "), std::string::npos);
 }
 
-TEST_F(ReportTest, RecordsBeyondTheMondatImageAreNotRead) {
-    // monArea 255 gives monSize 229; with interrupt area 250 only elements 250 to 254 exist.
-    r.monregBank.words[kMode] = T;
-    r.monregBank.words[kStatus] = 10;
-    r.monregBank.words[kArea] = 250u << 24 | 255;
-    r.mondatBank.words[254] = 0x64646464;
-    Decode();
-    const std::string tables = MonitorReport(r).Tables();
-    EXPECT_EQ(CountLines(tables), 1 + 5 * 4 + 1);
-    EXPECT_NE(tables.find("020 01.01.1970 00:00\t\t37.00\r\n\r\n"), std::string::npos);
+// The table holds what the readout read from the tag: MONDAT blocks up to Mon Size. Records behind them
+// (or behind the image) were never read and are not shown as samples.
+TEST_F(ReportTest, RecordsBeyondTheDataReadAreNotShown) {
+    struct Case {
+        uint32_t interruptArea;
+        uint32_t monArea;
+        uint32_t monCounter;
+        int records;
+    } cases[] = {
+        {148, 80, 46, 0},  // Mon Size 54: the records start behind the 54 blocks read
+        {10, 80, 60, 44},  // blocks 10 to 53 of the 54 read
+        {250, 255, 10, 0}, // Mon Size 229; elements 250 to 254 exist in the image but were not read
+    };
+    for (const Case& c : cases) {
+        r.mondatBank.words.fill(0x64646464);
+        r.monregBank.words[kMode] = T;
+        r.monregBank.words[kStatus] = c.monCounter;
+        r.monregBank.words[kArea] = c.interruptArea << 24 | c.monArea;
+        Decode();
+        const std::string tables = MonitorReport(r).Tables();
+        EXPECT_EQ(CountLines(tables), 1 + c.records * 4 + 1) << "interrupt area " << c.interruptArea;
+    }
 }
 
 TEST_F(ReportTest, NoUserBlockAtMonArea254Or255GivesStartupDateZero) {
