@@ -151,7 +151,7 @@ void fuzzSearchAnswers(FuzzedDataProvider& input) {
     if (devices > 0) {
         socketsAsked = 0;
         TCPIP byEntry;
-        check(byEntry.oeffneAnschluss(devs[devices - 1]) == Status::FunctionSpecific && socketsAsked == 1,
+        check(byEntry.oeffneAnschluss(devs[devices - 1]) == TransportResult::Failed && socketsAsked == 1,
               "an entry opens its device's address");
     }
 
@@ -189,7 +189,7 @@ void fuzzAddressText(FuzzedDataProvider& input) {
     // Opening a link by this name: whatever the text, it fails here without a network.
     TCPIP link;
     std::string name = text;
-    check(link.oeffneAnschluss(name.data()) == Status::FunctionSpecific, "no link without a network");
+    check(link.oeffneAnschluss(name.data()) == TransportResult::Failed, "no link without a network");
 }
 
 void fuzzDeviceAddress(FuzzedDataProvider& input) {

@@ -16,7 +16,7 @@ done
 for class in 8USERINST 6STXETX 8COM_PORT 5RS485 3USB 5TCPIP; do
     grep -qx -- "_ZTV$class" <<<"$symbols" || { echo "missing class: $class"; missing=1; }
 done
-for hidden in instTable instCount findInstance reportError; do
+for hidden in instTable instCount findInstance reportError statusOf kStatusTextTable storedName; do
     grep -q -- "$hidden" <<<"$symbols" && { echo "internal symbol exported: $hidden"; missing=1; }
 done
 exit $missing
