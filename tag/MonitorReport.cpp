@@ -12,8 +12,6 @@ namespace {
 constexpr const char* kTitle = "KTR4820 Batteryless Temperature Measurement";
 constexpr const char* kVersion = "1.0";
 constexpr int kMakerOstrelon = 0x3E;
-constexpr uint32_t kMinutesPerWrap = 256;
-constexpr int kNoByte = -1;
 
 #define DEG "\xB0" // degree sign of Windows-1252
 
@@ -38,20 +36,10 @@ const char* Choose(bool flag, const char* whenSet, const char* whenClear) {
     return flag ? whenSet : whenClear;
 }
 
-// Byte numbers of one table row within its record, and which pieces print the values.
-struct RowSlot {
-    int temp;
-    int timeIndex;
-    int x;
-    int y;
-};
-
+// How the report prints the rows of each main table.
 struct MainTableLayout {
+    MonitorTable table;
     const char* header;
-    bool fromInterruptArea;
-    bool outband;
-    int rowsPerRecord;
-    RowSlot slots[4];
     const char* tempPiece;
     const char* xPiece;
     const char* yPiece;
@@ -59,117 +47,30 @@ struct MainTableLayout {
     const char* trailer;
 };
 
-constexpr int N = kNoByte;
-
-const MainTableLayout kLayoutA{"Nbr             Date\t  X-Sens [pF]\r\n",
-                               false,
-                               false,
-                               4,
-                               {{N, N, 0, N}, {N, N, 1, N}, {N, N, 2, N}, {N, N, 3, N}},
-                               nullptr,
-                               "%2.3f\r\n",
-                               nullptr,
-                               "",
-                               "\r\n"};
-const MainTableLayout kLayoutB{"Nbr             Date\t  X-Sens [pF]\t Y-Sens [pF]\r\n",
-                               true,
-                               false,
-                               2,
-                               {{N, N, 0, 1}, {N, N, 2, 3}},
-                               nullptr,
-                               "%2.3f\t",
-                               "\t%2.3f\r\n",
-                               "",
-                               ""};
-const MainTableLayout kLayoutC{"Nbr             Date\t   Temp [" DEG "C]\r\n",
-                               true,
-                               false,
-                               4,
-                               {{0, N, N, N}, {1, N, N, N}, {2, N, N, N}, {3, N, N, N}},
-                               "%5.2f\r\n",
-                               nullptr,
-                               nullptr,
-                               "",
-                               "\r\n"};
-const MainTableLayout kLayoutD{"Nbr             Date\t   Temp [" DEG "C]\r\n",
-                               true,
-                               true,
-                               2,
-                               {{0, 1, N, N}, {2, 3, N, N}},
-                               "%5.2f\r\n",
-                               nullptr,
-                               nullptr,
-                               "",
-                               "\r\n"};
-const MainTableLayout kLayoutE{"Nbr             Date\t   Temp [" DEG "C]\t  X-Sens [pF]\r\n",
-                               true,
-                               false,
-                               2,
-                               {{0, N, 1, N}, {2, N, 3, N}},
-                               "%5.2f\t",
-                               "\t%2.3f\r\n",
-                               nullptr,
-                               "",
-                               "\r\n"};
-const MainTableLayout kLayoutF{"Nbr             Date\t   Temp [" DEG "C]\t  X-Sens [pF]\t Y-Sens [pF]\r\n",
-                               true,
-                               false,
-                               1,
-                               {{0, N, 1, 2}},
-                               "%5.2f\t",
-                               "\t%2.3f\t",
-                               "\t%2.3f\r\n",
-                               "",
-                               ""};
-const MainTableLayout kLayoutGWithoutY{"Nbr             Date\t  Temp [" DEG "C]\t  X-Sens [pF]\r\n",
-                                       true,
-                                       true,
-                                       1,
-                                       {{0, 1, 2, N}},
-                                       "%5.2f\t",
-                                       "\t%2.3f\t",
-                                       nullptr,
-                                       "\r\n",
-                                       "\r\n"};
-const MainTableLayout kLayoutGWithY{"Nbr                Date\t  Temp [" DEG
-                                    "C]\t  X-Sens [pF]\t Y-Sens [pF]\r\n",
-                                    true,
-                                    true,
-                                    1,
-                                    {{0, 1, 2, 3}},
-                                    "%5.2f\t",
-                                    "\t%2.3f\t",
-                                    "\t%2.3f",
-                                    "\r\n",
-                                    "\r\n"};
-const MainTableLayout kLayoutH{"Nbr             Date\t  Temp [" DEG "C]\r\n",
-                               true,
-                               false,
-                               4,
-                               {{0, N, N, N}, {1, N, N, N}, {2, N, N, N}, {3, N, N, N}},
-                               "%5.2f\r\n",
-                               nullptr,
-                               nullptr,
-                               "",
-                               "\r\n"};
-const MainTableLayout kLayoutI{"Nbr                Date\t  Temp [" DEG "C]\r\n",
-                               true,
-                               true,
-                               2,
-                               {{0, 1, N, N}, {2, 3, N, N}},
-                               "%5.2f\r\n",
-                               nullptr,
-                               nullptr,
-                               "",
-                               "\r\n"};
+const MainTableLayout kLayouts[] = {
+    {MonitorTable::A, "Nbr             Date\t  X-Sens [pF]\r\n", nullptr, "%2.3f\r\n", nullptr, "", "\r\n"},
+    {MonitorTable::B, "Nbr             Date\t  X-Sens [pF]\t Y-Sens [pF]\r\n", nullptr, "%2.3f\t",
+     "\t%2.3f\r\n", "", ""},
+    {MonitorTable::C, "Nbr             Date\t   Temp [" DEG "C]\r\n", "%5.2f\r\n", nullptr, nullptr, "",
+     "\r\n"},
+    {MonitorTable::D, "Nbr             Date\t   Temp [" DEG "C]\r\n", "%5.2f\r\n", nullptr, nullptr, "",
+     "\r\n"},
+    {MonitorTable::E, "Nbr             Date\t   Temp [" DEG "C]\t  X-Sens [pF]\r\n", "%5.2f\t", "\t%2.3f\r\n",
+     nullptr, "", "\r\n"},
+    {MonitorTable::F, "Nbr             Date\t   Temp [" DEG "C]\t  X-Sens [pF]\t Y-Sens [pF]\r\n", "%5.2f\t",
+     "\t%2.3f\t", "\t%2.3f\r\n", "", ""},
+    {MonitorTable::GWithoutY, "Nbr             Date\t  Temp [" DEG "C]\t  X-Sens [pF]\r\n", "%5.2f\t",
+     "\t%2.3f\t", nullptr, "\r\n", "\r\n"},
+    {MonitorTable::GWithY, "Nbr                Date\t  Temp [" DEG "C]\t  X-Sens [pF]\t Y-Sens [pF]\r\n",
+     "%5.2f\t", "\t%2.3f\t", "\t%2.3f", "\r\n", "\r\n"},
+    {MonitorTable::H, "Nbr             Date\t  Temp [" DEG "C]\r\n", "%5.2f\r\n", nullptr, nullptr, "",
+     "\r\n"},
+    {MonitorTable::I, "Nbr                Date\t  Temp [" DEG "C]\r\n", "%5.2f\r\n", nullptr, nullptr, "",
+     "\r\n"},
+};
 
 constexpr const char* kInterruptHeaderX = "Nbr             Date\t  X-Sens [pF]\r\n";
 constexpr const char* kInterruptHeaderXY = "Nbr             Date\t  X-Sens [pF]\t Y-Sens [pF]\r\n";
-// Interrupt record: X, Y, minute offset, interval index.
-constexpr int kInterruptX = 0;
-constexpr int kInterruptY = 1;
-constexpr int kInterruptMinuteOffset = 2;
-constexpr int kInterruptIntervalIndex = 3;
 
 } // namespace
 
@@ -293,54 +194,16 @@ std::string MonitorReport::ParameterBlock() const {
     return out;
 }
 
-int MonitorReport::RegularRecordCount() const {
-    return std::min(m_results.monCounter, m_results.monSize);
-}
-
-MonitorReport::Table MonitorReport::SelectMainTable() const {
-    const MonitorResults& r = m_results;
-    if (!r.tempEnable) {
-        if (r.interruptMode || !r.xSensorEnable) {
-            return Table::None;
-        }
-        return r.ySensorEnable ? Table::B : Table::A;
-    }
-    if (r.interruptMode) {
-        return r.outbandMode ? Table::I : Table::H;
-    }
-    if (!r.xSensorEnable) {
-        return r.outbandMode ? Table::D : Table::C;
-    }
-    if (r.outbandMode) {
-        return r.ySensorEnable ? Table::GWithY : Table::GWithoutY;
-    }
-    return r.ySensorEnable ? Table::F : Table::E;
-}
-
 std::string MonitorReport::Tables() {
     CLocaleScope cLocale;
+    const MonitorSeries series = ComputeMonitorSeries(m_results, m_wrapCount);
+    m_wrapCount = series.wrapCount;
     std::string out;
-    WriteMainTable(out, SelectMainTable());
+    WriteMainTable(out, series);
     if (m_results.interruptMode) {
-        WriteInterruptTable(out);
+        WriteInterruptTable(out, series);
     }
     return out;
-}
-
-uint32_t MonitorReport::ContinuousMinutes(int rowIndex) const {
-    const MonitorResults& r = m_results;
-    return r.startupDate + static_cast<uint32_t>(r.startupTime) +
-           static_cast<uint32_t>(rowIndex) * static_cast<uint32_t>(r.monInterval);
-}
-
-uint32_t MonitorReport::OutbandMinutes(int timeIndex) {
-    const MonitorResults& r = m_results;
-    if (timeIndex == 0) {
-        ++m_wrapCount;
-    }
-    return r.startupDate + static_cast<uint32_t>(r.startupTime) +
-           static_cast<uint32_t>(m_wrapCount) * kMinutesPerWrap +
-           static_cast<uint32_t>(timeIndex) * static_cast<uint32_t>(r.monInterval);
 }
 
 void MonitorReport::WriteRowStart(std::string& out, uint32_t minutes) {
@@ -349,80 +212,46 @@ void MonitorReport::WriteRowStart(std::string& out, uint32_t minutes) {
     out += LocalDate(TagDate::MinutesToSeconds(minutes), "%d.%m.%Y %H:%M\t\t");
 }
 
-void MonitorReport::WriteMainTable(std::string& out, Table table) {
-    static const struct {
-        Table table;
-        const MainTableLayout* layout;
-    } kLayouts[] = {
-        {Table::A, &kLayoutA},
-        {Table::B, &kLayoutB},
-        {Table::C, &kLayoutC},
-        {Table::D, &kLayoutD},
-        {Table::E, &kLayoutE},
-        {Table::F, &kLayoutF},
-        {Table::GWithoutY, &kLayoutGWithoutY},
-        {Table::GWithY, &kLayoutGWithY},
-        {Table::H, &kLayoutH},
-        {Table::I, &kLayoutI},
-    };
+void MonitorReport::WriteMainTable(std::string& out, const MonitorSeries& series) {
     const MainTableLayout* layout = nullptr;
-    for (const auto& entry : kLayouts) {
-        if (entry.table == table) {
-            layout = entry.layout;
+    for (const auto& candidate : kLayouts) {
+        if (candidate.table == series.table) {
+            layout = &candidate;
         }
     }
     if (layout == nullptr) {
         return;
     }
-    const MonitorResults& r = m_results;
     out += layout->header;
-    const int firstElement = layout->fromInterruptArea ? r.interruptArea : 0;
-    const int records = RegularRecordCount();
-    int rowIndex = 0;
-    for (int record = 0; record < records; ++record) {
-        const int element = firstElement + record;
-        if (!MondatBank::HasElement(element) || element >= r.mondatBlocksToRead) {
-            break; // the rest lies outside the MONDAT image or was never read from the tag
+    for (const MonitorSample& sample : series.samples) {
+        if (sample.kind == MonitorSample::Kind::Interrupt) {
+            continue;
         }
-        for (int slot = 0; slot < layout->rowsPerRecord; ++slot) {
-            const RowSlot& bytes = layout->slots[slot];
-            const uint32_t minutes = layout->outband
-                                         ? OutbandMinutes(r.mondatBank.Byte(element, bytes.timeIndex))
-                                         : ContinuousMinutes(rowIndex);
-            WriteRowStart(out, minutes);
-            if (layout->tempPiece != nullptr) {
-                out +=
-                    Format(layout->tempPiece, r.temperature.Celsius(r.mondatBank.Byte(element, bytes.temp)));
-            }
-            if (layout->xPiece != nullptr) {
-                out += Format(layout->xPiece, r.x.Picofarad(r.mondatBank.Byte(element, bytes.x)));
-            }
-            if (layout->yPiece != nullptr) {
-                out += Format(layout->yPiece, r.y.Picofarad(r.mondatBank.Byte(element, bytes.y)));
-            }
-            out += layout->endPiece;
-            ++rowIndex;
+        WriteRowStart(out, sample.minutes);
+        if (layout->tempPiece != nullptr) {
+            out += Format(layout->tempPiece, sample.celsius);
         }
+        if (layout->xPiece != nullptr) {
+            out += Format(layout->xPiece, sample.xPicofarad);
+        }
+        if (layout->yPiece != nullptr) {
+            out += Format(layout->yPiece, sample.yPicofarad);
+        }
+        out += layout->endPiece;
     }
     out += layout->trailer;
 }
 
-void MonitorReport::WriteInterruptTable(std::string& out) {
-    const MonitorResults& r = m_results;
-    out += r.ySensorEnable ? kInterruptHeaderXY : kInterruptHeaderX;
-    for (int element = 0;
-         element < r.interruptCounter && element < r.mondatBlocksToRead && MondatBank::HasElement(element);
-         ++element) {
-        const uint32_t intervalIndex =
-            static_cast<uint32_t>(r.mondatBank.Byte(element, kInterruptIntervalIndex));
-        const uint32_t minuteOffset =
-            static_cast<uint32_t>(r.mondatBank.Byte(element, kInterruptMinuteOffset));
-        const uint32_t minutes = r.startupDate + static_cast<uint32_t>(r.startupTime) +
-                                 intervalIndex * static_cast<uint32_t>(r.monInterval) + minuteOffset;
-        WriteRowStart(out, minutes);
-        out += Format("%2.3f", r.x.Picofarad(r.mondatBank.Byte(element, kInterruptX)));
-        if (r.ySensorEnable) {
-            out += Format("\t\t%2.3f", r.y.Picofarad(r.mondatBank.Byte(element, kInterruptY)));
+void MonitorReport::WriteInterruptTable(std::string& out, const MonitorSeries& series) {
+    out += m_results.ySensorEnable ? kInterruptHeaderXY : kInterruptHeaderX;
+    for (const MonitorSample& sample : series.samples) {
+        if (sample.kind != MonitorSample::Kind::Interrupt) {
+            continue;
+        }
+        WriteRowStart(out, sample.minutes);
+        out += Format("%2.3f", sample.xPicofarad);
+        if (sample.hasY) {
+            out += Format("\t\t%2.3f", sample.yPicofarad);
         }
         out += "\r\n";
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MonitorResults.h"
+#include "MonitorSamples.h"
 
 #include <ctime>
 #include <string>
@@ -19,15 +20,9 @@ public:
     std::string Tables();
 
 private:
-    enum class Table { None, A, B, C, D, E, F, GWithoutY, GWithY, H, I };
-
-    Table SelectMainTable() const;
-    int RegularRecordCount() const;
-    void WriteMainTable(std::string& out, Table table);
-    void WriteInterruptTable(std::string& out);
+    void WriteMainTable(std::string& out, const MonitorSeries& series);
+    void WriteInterruptTable(std::string& out, const MonitorSeries& series);
     void WriteRowStart(std::string& out, uint32_t minutes);
-    uint32_t ContinuousMinutes(int rowIndex) const;
-    uint32_t OutbandMinutes(int timeIndex);
 
     std::string IdentityBlock() const;
     std::string StatusBlock() const;
