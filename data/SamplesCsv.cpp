@@ -1,0 +1,79 @@
+#include "SamplesCsv.h"
+
+#include "Csv.h"
+#include "IsoTime.h"
+#include "OutputFile.h"
+
+namespace SamplesCsv {
+
+namespace {
+// As many decimals as the report prints.
+constexpr int kCelsiusDecimals = 2;
+constexpr int kPicofaradDecimals = 3;
+
+const char* KindName(MonitorSample::Kind kind) {
+    switch (kind) {
+    case MonitorSample::Kind::Outband:
+        return "outband";
+    case MonitorSample::Kind::Interrupt:
+        return "interrupt";
+    case MonitorSample::Kind::Regular:
+        break;
+    }
+    return "regular";
+}
+} // namespace
+
+std::string Text(const MonitorSeries& series) {
+    std::string out;
+    out.reserve(96 + series.samples.size() * 80);
+    CsvRecord row(out);
+    for (const char* name : {"record", "sample", "kind", "time", "temperature_c", "temperature_raw", "x_pf",
+                             "x_raw", "y_pf", "y_raw"}) {
+        row.Text(name);
+    }
+    row.End();
+    for (const MonitorSample& s : series.samples) {
+        row.Integer(int64_t{s.record})
+            .Integer(int64_t{s.sample})
+            .Text(KindName(s.kind))
+            .Text(IsoTime::Local(s.Seconds()));
+        if (s.hasTemperature) {
+            row.Fixed(s.celsius, kCelsiusDecimals).Integer(int64_t{s.temperatureRaw});
+        } else {
+            row.Empty().Empty();
+        }
+        if (s.hasX) {
+            row.Fixed(s.xPicofarad, kPicofaradDecimals).Integer(int64_t{s.xRaw});
+        } else {
+            row.Empty().Empty();
+        }
+        if (s.hasY) {
+            row.Fixed(s.yPicofarad, kPicofaradDecimals).Integer(int64_t{s.yRaw});
+        } else {
+            row.Empty().Empty();
+        }
+        row.End();
+    }
+    return out;
+}
+
+std::string SummaryText(const MonitorSummary& summary) {
+    std::string out;
+    CsvRecord row(out);
+    row.Text("quantity").Text("value").End();
+    for (const auto& [quantity, value] : SummaryLines(summary)) {
+        row.Text(quantity).Text(value).End();
+    }
+    return out;
+}
+
+DataStatus Export(const MonitorSeries& series, const std::string& path, bool overwrite) {
+    return OutputFile::WriteWhole(path, Text(series), overwrite);
+}
+
+DataStatus ExportSummary(const MonitorSummary& summary, const std::string& path, bool overwrite) {
+    return OutputFile::WriteWhole(path, SummaryText(summary), overwrite);
+}
+
+} // namespace SamplesCsv
