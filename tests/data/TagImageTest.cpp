@@ -1,12 +1,12 @@
 // Tag memory images: the simulator replays what the writer wrote, a readout of it gives back the same
 // image, and loading the image gives the report that readout wrote.
 
+#include "TagImage.h"
 #include "CReader.h"
 #include "DataTestSupport.h"
 #include "MonitorReadout.h"
 #include "MonitorReport.h"
 #include "SimProcess.h"
-#include "TagImage.h"
 #include "UtcZone.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +120,8 @@ TEST(TagImageFileTest, BadFilesAreNamedWithWhatIsWrongAndLeaveTheImageAlone) {
 
 TEST(TagImageFileTest, ReadsTheSparseHandWrittenFormWithCommentsAndCrLf) {
     TagImage image;
-    ASSERT_TRUE(image.Parse("# a tag\r\n  2 e03e4820   # UID, lower case\r\n\t255 01C2C120\r\n0 00010003", "x"));
+    ASSERT_TRUE(
+        image.Parse("# a tag\r\n  2 e03e4820   # UID, lower case\r\n\t255 01C2C120\r\n0 00010003", "x"));
     EXPECT_EQ(image.Block(0), 0x00010003u);
     EXPECT_EQ(image.Block(2), 0xE03E4820u);
     EXPECT_EQ(image.Block(255), 0x01C2C120u);

@@ -1,0 +1,163 @@
+// The tag's logged samples as exported and summarised: the CSV read back by Python's csv module equals the
+// report's tables, the summary numbers are the hand-computed ones, the saved report keeps its bytes.
+
+#include "DataTestSupport.h"
+#include "MonitorReport.h"
+#include "MonitorSummary.h"
+#include "ReportFile.h"
+#include "SamplesCsv.h"
+#include "TagImage.h"
+#include "UtcZone.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::time_t kNow = 1772445000;
+
+MonitorResults LoadImage(const std::string& text) {
+    TagImage image;
+    EXPECT_TRUE(image.Parse(text, "fixture"));
+    MonitorResults results;
+    image.LoadInto(results);
+    return results;
+}
+
+MonitorResults LoadImageFile(const std::string& path) {
+    TagImage image;
+    EXPECT_TRUE(image.Load(path));
+    MonitorResults results;
+    image.LoadInto(results);
+    return results;
+}
+
+// Continuous temperature, one record of four samples: 20, 30, 40 and 10 degrees every 10 minutes from
+// 08:05; limits 15 and 35 degrees.
+const char* const kFourSamples = "0 00010003\n1 00800000\n2 E03E4820\n3 1A2B3C4D\n"
+                                 "14 00003228\n" // 0.5 degrees per step, offset 40
+                                 "16 00008001\n17 00000001\n"
+                                 "18 966E0000\n" // high 150 (35 C), low 110 (15 C)
+                                 "20 000000FA\n21 0005000A\n"
+                                 "28 64A08C78\n" // 120, 140, 160, 100
+                                 "255 01C2C120\n";
+
+class SamplesTest : public ::testing::Test {
+protected:
+    void SetUp() override { PinTimeZoneToUtc(); }
+    ScratchFolder folder;
+};
+
+TEST_F(SamplesTest, CsvReadByPythonsCsvModuleEqualsTheReportTables) {
+    for (const char* name :
+         {"continuous.img", "outband.img", "xy-sensors.img", "interrupt.img", "full-monitor.img"}) {
+        const MonitorResults results = LoadImageFile(std::string(READERSIM_IMAGES_DIR) + "/" + name);
+        const std::string csv = folder / (std::string(name) + ".csv");
+        const std::string report = folder / (std::string(name) + ".txt");
+        ASSERT_TRUE(SamplesCsv::Export(ComputeMonitorSeries(results), csv, false));
+        ASSERT_TRUE(ReportFile::Save(report, WriteMonitorReport(results, kNow),
+                                     ReportFile::Encoding::Windows1252, false));
+        const std::string command =
+            std::string(PYTHON3) + " " + CHECK_SAMPLES_SCRIPT + " " + csv + " " + report + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[512] = {};
+        const std::string said = std::fgets(line, sizeof line, pipe) ? line : "";
+        EXPECT_EQ(pclose(pipe), 0) << name << ": " << said;
+        EXPECT_NE(said.find("rows agree"), std::string::npos) << name << ": " << said;
+    }
+}
+
+TEST_F(SamplesTest, CsvMarksInterruptEventsAndLeavesValuesTheModeDoesNotLogEmpty) {
+    const MonitorResults results = LoadImageFile(std::string(READERSIM_IMAGES_DIR) + "/interrupt.img");
+    const std::string text = SamplesCsv::Text(ComputeMonitorSeries(results));
+    // Single-ended X: (code * 16 - calibration 0x100) * 0.002 pF; Y is off.
+    const std::string ending = "3,3,regular,2026-03-02T10:33:00+00:00,23.50,127,,,,\r\n"
+                               "0,0,interrupt,2026-03-02T08:40:00+00:00,,,1.536,64,,\r\n"
+                               "1,0,interrupt,2026-03-02T09:55:00+00:00,,,1.792,72,,\r\n";
+    ASSERT_GE(text.size(), ending.size());
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+}
+
+TEST_F(SamplesTest, SummaryGivesTheHandComputedFigures) {
+    const MonitorResults results = LoadImage(kFourSamples);
+    const MonitorSummary summary = SummarizeMonitor(results, ComputeMonitorSeries(results));
+    EXPECT_EQ(summary.count, 4);
+    EXPECT_DOUBLE_EQ(summary.minimum, 10.0);
+    EXPECT_DOUBLE_EQ(summary.maximum, 40.0);
+    EXPECT_DOUBLE_EQ(summary.mean, 25.0);
+    // 10000.48 K / -ln(mean(exp(-10000.48 K / T))) over 293.15, 303.15, 313.15, 283.15 K
+    EXPECT_NEAR(summary.meanKinetic, 30.6431, 0.0005);
+    EXPECT_EQ(summary.minutesAboveHigh, 10);
+    EXPECT_EQ(summary.minutesBelowLow, 10);
+    EXPECT_EQ(SamplesCsv::SummaryText(summary), "quantity,value\r\n"
+                                                "Samples,4\r\n"
+                                                "First sample,2026-03-02T08:05:00+00:00\r\n"
+                                                "Last sample,2026-03-02T08:35:00+00:00\r\n"
+                                                "Minimum [\xC2\xB0"
+                                                "C],10.00\r\n"
+                                                "Maximum [\xC2\xB0"
+                                                "C],40.00\r\n"
+                                                "Mean [\xC2\xB0"
+                                                "C],25.00\r\n"
+                                                "Mean kinetic temperature [\xC2\xB0"
+                                                "C],30.64\r\n"
+                                                "High limit [\xC2\xB0"
+                                                "C],35.00\r\n"
+                                                "Low limit [\xC2\xB0"
+                                                "C],15.00\r\n"
+                                                "Time above high limit,0 h 10 min\r\n"
+                                                "Time below low limit,0 h 10 min\r\n"
+                                                "First excursion,2026-03-02T08:25:00+00:00 40.00 \xC2\xB0"
+                                                "C above limit\r\n");
+
+    // The same tag with one sample at 25 degrees: no excursion; MKT of a constant is that constant.
+    std::string flat = kFourSamples;
+    flat.replace(flat.find("16 00008001"), 11, "16 00008001");
+    flat.replace(flat.find("28 64A08C78"), 11, "28 82828282");
+    const MonitorResults steady = LoadImage(flat);
+    const MonitorSummary constant = SummarizeMonitor(steady, ComputeMonitorSeries(steady));
+    EXPECT_NEAR(constant.meanKinetic, 25.0, 1e-9);
+    EXPECT_FALSE(constant.excursion);
+    EXPECT_EQ(SummaryLines(constant).back().second, "none");
+}
+
+TEST_F(SamplesTest, SummaryOfATagWithoutTemperatureSamplesIsOnlyTheCount) {
+    std::string empty = kFourSamples;
+    empty.replace(empty.find("16 00008001"), 11, "16 00008000");
+    const MonitorResults results = LoadImage(empty);
+    const MonitorSummary summary = SummarizeMonitor(results, ComputeMonitorSeries(results));
+    EXPECT_EQ(summary.count, 0);
+    EXPECT_EQ(SamplesCsv::SummaryText(summary), "quantity,value\r\nSamples,0\r\n");
+}
+
+TEST_F(SamplesTest, SavedReportIsTheShownTextInUtf8OrByteForByteInWindows1252) {
+    const struct {
+        std::string windows1252;
+        std::string utf8;
+    } characters[] = {
+        {"\xB0", "\xC2\xB0"}, {"\x80", "\xE2\x82\xAC"}, {"\x81", "\xC2\x81"},
+        {"\x9F", "\xC5\xB8"}, {"\xFF", "\xC3\xBF"},     {"Nbr\r\n\t", "Nbr\r\n\t"},
+    };
+    for (const auto& c : characters) {
+        EXPECT_EQ(ReportFile::Utf8FromWindows1252(c.windows1252), c.utf8);
+    }
+    const std::string report =
+        WriteMonitorReport(LoadImageFile(std::string(READERSIM_IMAGES_DIR) + "/continuous.img"), kNow);
+    ASSERT_TRUE(ReportFile::Save(folder / "r1252.txt", report, ReportFile::Encoding::Windows1252, false));
+    ASSERT_TRUE(ReportFile::Save(folder / "r8.txt", report, ReportFile::Encoding::Utf8, false));
+    EXPECT_EQ(ReadFile(folder / "r1252.txt"), report);
+    std::string expected = report;
+    for (size_t at = expected.find('\xB0'); at != std::string::npos; at = expected.find('\xB0', at + 2)) {
+        expected.replace(at, 1, "\xC2\xB0");
+    }
+    EXPECT_EQ(ReadFile(folder / "r8.txt"), expected);
+    EXPECT_NE(expected.find("Temp [\xC2\xB0"
+                            "C]\r\n001 02.03.2026 08:05\t\t22.00\r\n"),
+              std::string::npos);
+    EXPECT_EQ(ReportFile::Save(folder / "r8.txt", "other", ReportFile::Encoding::Utf8, false).Error(),
+              DataError::Exists);
+}
+
+} // namespace
