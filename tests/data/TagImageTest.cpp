@@ -25,9 +25,7 @@ public:
     void ReplaceText(const char* value) override { text = value; }
     void ClearText() override { text.clear(); }
     void AppendText(const std::string& value) override { text += value; }
-    void RepaintNow() override {}
-    void ResetMonitorData() override { results->ClearImages(); }
-    MonitorResults* results = nullptr;
+    void ResetMonitorData() override {}
     std::string text;
 };
 
@@ -49,7 +47,6 @@ TEST_P(TagImageTest, ReadoutOfTheReplayedImageGivesTheSameImageAndLoadingItTheSa
     ASSERT_TRUE(reader.ScanPort(kPort));
     MonitorResults readOut;
     TextView view;
-    view.results = &readOut;
     MonitorReadout readout(reader, readOut, view);
     ASSERT_TRUE(readout.Run(true, kNow));
     reader.Disconnect();
