@@ -19,6 +19,9 @@ std::vector<PlotPoint> DecimateForPlot(const std::vector<PlotPoint>& points, dou
     if (columns <= 0 || !(xMax > xMin)) {
         return out;
     }
+    // No screen is this wide; a wrong width must not allocate gigabytes.
+    constexpr int kMaxColumns = 1 << 16;
+    columns = std::min(columns, kMaxColumns);
     std::vector<Column> bins(static_cast<size_t>(columns));
     const double perColumn = columns / (xMax - xMin);
     long before = -1;

@@ -145,7 +145,8 @@ DataStatus TagImage::Parse(const std::string& text, const std::string& name) {
 
 DataStatus TagImage::Load(const std::string& path) {
     const std::string prefix = "Cannot open the tag image " + path + ": ";
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO or device offered as an image must not hang the caller in open().
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return DataStatus::Fail(DataError::Io, prefix + std::strerror(errno));
     }

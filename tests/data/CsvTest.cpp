@@ -2,6 +2,7 @@
 
 #include "DataTestSupport.h"
 #include "HistoryCsv.h"
+#include "IsoTime.h"
 #include "MeasurementStore.h"
 #include "OutputFile.h"
 #include "UtcZone.h"
@@ -56,6 +57,23 @@ TEST(HistoryCsvTest, QuotesWhatNeedsItAndLeavesMissingValuesEmpty) {
         "1,1,2026-03-02T09:00:00+01:00,E03E48201A2B3C4D,23.50,,127,3000,\"Lab \"\"north\"\", bench 2\"\r\n"
         "2,1,2026-03-02T09:01:30+01:00,E03E48201A2B3C4D,-0.25,,0,3000,\"RKB\r\nCOM6\"\r\n"
         "3,2,2026-03-02T09:03:00-04:30,E03E48201A2B3C4D,,Bat Error,,0,\r\n");
+}
+
+TEST(IsoTimeTest, LocalTimeCarriesTheZonesOffsetWithItsSign) {
+    const struct {
+        const char* zone; // POSIX TZ rules: the offset is west of Greenwich, so "-1" is UTC+1
+        const char* expected;
+    } cases[] = {
+        {"UTC0", "2026-03-02T08:00:00+00:00"},    {"CET-1", "2026-03-02T09:00:00+01:00"},
+        {"XYZ4:30", "2026-03-02T03:30:00-04:30"}, {"NPT-5:45", "2026-03-02T13:45:00+05:45"},
+        {"LMT-0:19:32", "2026-03-02T08:00:00Z"}, // no seconds in ISO 8601 offsets: UTC instead
+    };
+    for (const auto& c : cases) {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(IsoTime::Local(1772438400), c.expected) << c.zone;
+    }
+    PinTimeZoneToUtc();
 }
 
 TEST(HistoryCsvTest, ExportsOneSessionOrAllFromTheStore) {

@@ -80,9 +80,10 @@ TEST(TagImageFileTest, BadFilesAreNamedWithWhatIsWrongAndLeaveTheImageAlone) {
         random[i] = static_cast<char>((i * 2654435761u) >> 13);
     }
     mkdir((folder / "a-folder.img").c_str(), 0755);
+    mkfifo((folder / "a-fifo.img").c_str(), 0644);
     const struct {
         const char* name;
-        std::string bytes; // not written when empty and the name is a folder or missing
+        std::string bytes; // not written for the missing file, the folder and the FIFO
         DataError error;
         std::string why;
     } cases[] = {
@@ -100,10 +101,11 @@ TEST(TagImageFileTest, BadFilesAreNamedWithWhatIsWrongAndLeaveTheImageAlone) {
          "line 1: expected <block 0-255> <8 hex digits>, found \"16 00008006 00000001\""},
         {"missing.img", "", DataError::Io, "No such file or directory"},
         {"a-folder.img", "", DataError::BadInput, "it is not a regular file"},
+        {"a-fifo.img", "", DataError::BadInput, "it is not a regular file"},
     };
     for (const auto& c : cases) {
         const std::string path = folder / c.name;
-        if (std::string(c.name) != "missing.img" && std::string(c.name) != "a-folder.img") {
+        if (c.name[0] != 'a' && std::string(c.name) != "missing.img") {
             WriteFile(path, c.bytes);
         }
         TagImage image;
