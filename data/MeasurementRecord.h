@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
-// One measurement of the temperature measurement page, successful or not.
+struct MeasurementResult;
+
+// One measurement of the temperature measurement page, successful or not. Texts are UTF-8.
 struct MeasurementRecord {
     int64_t id = 0;      // given by the store
     int64_t session = 0; // given by the store: one program run
@@ -18,6 +20,10 @@ struct MeasurementRecord {
     std::string reader; // the reader's name as the program shows it
 
     bool Failed() const { return !celsius.has_value(); }
+
+    // The record of what a measurement's stop and readout gave: its temperature, or "Bat Error" when the
+    // tag logged nothing, or the step that failed.
+    static MeasurementRecord Of(const MeasurementResult& result, const std::string& reader);
 };
 
 // One program run that stored measurements.

@@ -2,6 +2,7 @@
 // messages for files it cannot use.
 
 #include "DataTestSupport.h"
+#include "MeasurementPageView.h"
 #include "MeasurementStore.h"
 #include "ScratchMount.h"
 #include "UtcZone.h"
@@ -126,6 +127,43 @@ TEST_F(StoreTest, RefusesARecordWithNeitherOrBothOfTemperatureAndFailure) {
         EXPECT_NE(status.Message().find(path), std::string::npos) << status.Message();
     }
     EXPECT_EQ(QueryText(path, "SELECT count(*) FROM measurements"), "0");
+}
+
+TEST_F(StoreTest, AMeasurementResultBecomesItsTemperatureBatErrorOrTheFailedStep) {
+    auto result = [](bool completed, bool measured, const char* failure) {
+        MeasurementResult r;
+        r.time = 1772438400;
+        r.uid = completed ? "E03E48201A2B3C4D" : "";
+        r.loadTimeMs = 3000;
+        r.completed = completed;
+        r.measured = measured;
+        r.rawSample = measured ? 127 : 0;
+        r.celsius = measured ? 23.5 : 0;
+        r.failure = failure;
+        return r;
+    };
+    const struct {
+        MeasurementResult result;
+        std::optional<double> celsius;
+        std::optional<int> raw;
+        const char* failure;
+    } cases[] = {
+        {result(true, true, ""), 23.5, 127, ""},
+        {result(true, false, ""), std::nullopt, std::nullopt, "Bat Error"},
+        {result(false, false, "Reading UID Bank - Error"), std::nullopt, std::nullopt,
+         "Reading UID Bank - Error"},
+    };
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(path));
+    for (const auto& c : cases) {
+        MeasurementRecord record = MeasurementRecord::Of(c.result, "RKB on COM6");
+        EXPECT_EQ(record.celsius, c.celsius) << c.failure;
+        EXPECT_EQ(record.rawSample, c.raw) << c.failure;
+        EXPECT_EQ(record.failure, c.failure);
+        EXPECT_EQ(record.unixTime, 1772438400);
+        EXPECT_EQ(record.reader, "RKB on COM6");
+        EXPECT_TRUE(store.Append(record)) << c.failure;
+    }
 }
 
 TEST_F(StoreTest, DefaultPathFollowsTheOverrideThenXdgDataHomeThenHome) {
