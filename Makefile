@@ -47,8 +47,10 @@ demo: build
 bench: build
 	tools/bench.sh $(BUILD)
 
+# Formats the tracked sources with the checked-in .clang-format (clang-format is in the package list).
 format:
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@command -v clang-format >/dev/null || { echo "make format needs clang-format: tools/install-deps.sh as root, or apt-get install clang-format" >&2; exit 1; }
+	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ)

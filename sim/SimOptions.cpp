@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 
 namespace {
 constexpr int kMaxPort = 65535;
@@ -47,7 +48,40 @@ const char* SimOptions::usage() {
     return "usage: readersim [--family RKA|RKB|RKC|<3 letters>] [--link PATH] [--tcp [PORT]] [--image FILE]\n"
            "                 [--tag-type 80|90] [--temp C | --temp-ramp START:PER_MINUTE |\n"
            "                 --temp-noise CENTER:AMPLITUDE] [--min-load-ms MS] [--baud N] [--no-tag]\n"
-           "                 [--control SOCKET_PATH] [--log FILE]\n";
+           "                 [--control SOCKET_PATH] [--log FILE] [-h|--help]\n";
+}
+
+const char* SimOptions::help() {
+    static const std::string text =
+        std::string(usage()) +
+        "\n"
+        "A simulated reader with a KTR4820 tag in its field, on a pseudo-terminal (and on TCP at 127.0.0.1\n"
+        "with --tcp). It prints \"PTY /dev/pts/N\", then \"READY\"; map a COM name to it, e.g.\n"
+        "DRAVLINK_COM3=/tmp/com3 with --link /tmp/com3.\n"
+        "\n"
+        "  --family CODE            family in the answer to \"1001\" (default RKA)\n"
+        "  --link PATH              symlink to the pseudo-terminal, kept across a hangup fault\n"
+        "  --tcp [PORT]             also answer on 127.0.0.1:PORT (alone: 2101; 0 picks a free port)\n"
+        "  --image FILE             tag memory image to start with (default: a fresh tag)\n"
+        "  --tag-type 80|90         chip type; the calibration moves to block 14 or 13\n"
+        "  --temp C                 what the tag measures (default 23.5)\n"
+        "  --temp-ramp START:PER_MINUTE, --temp-noise CENTER:AMPLITUDE\n"
+        "                           a temperature that changes steadily, or wanders around a centre\n"
+        "  --min-load-ms MS         field time after the start command needed for a record (default 1000)\n"
+        "  --baud N                 send answers no faster than N bit/s\n"
+        "  --no-tag                 start with the tag out of the field\n"
+        "  --control SOCKET_PATH    Unix socket for control lines, e.g. socat - UNIX-CONNECT:SOCKET_PATH\n"
+        "  --log FILE               append every command received, one a line\n"
+        "  -h, --help               this text\n"
+        "\n"
+        "Control lines (standard input or the control socket), each answered with \"OK ...\" or \"ERR "
+        "...\":\n"
+        "  temp C | temp ramp START:PER_MINUTE | temp noise CENTER:AMPLITUDE\n"
+        "  fault KIND [N]           for the next N commands: silent nak badbcc nobcc nostx cut delay:MS\n"
+        "                           hangup notag rfoff badaddr family:XYZ\n"
+        "  fault clear | field out | field in | load FILE | save FILE | dump | block N [WORD]\n"
+        "  status | pty | quit\n";
+    return text.c_str();
 }
 
 std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& args, std::string& error) {
@@ -100,6 +134,10 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& args
         const std::string& name = args[i];
         if (name == "--no-tag") {
             options.noTag = true;
+            continue;
+        }
+        if (name == "--help" || name == "-h") {
+            options.showHelp = true;
             continue;
         }
         if (name == "--tcp" && (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)) {

@@ -22,8 +22,11 @@ struct SimOptions {
     bool noTag = false;
     std::string controlPath;
     std::string logPath;
+    bool showHelp = false; // --help or -h: print help() and stop
 
     // Returns nothing and sets error on a bad command line.
     static std::optional<SimOptions> parse(const std::vector<std::string>& args, std::string& error);
     static const char* usage();
+    // The usage followed by what each option and control line does.
+    static const char* help();
 };

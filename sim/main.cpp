@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "readersim: %s\n%s", error.c_str(), SimOptions::usage());
         return 2;
     }
+    if (options->showHelp) {
+        std::fputs(SimOptions::help(), stdout);
+        return 0;
+    }
     std::signal(SIGPIPE, SIG_IGN);
     // Started with `&` from a shell, reading the terminal would stop the whole simulator; with these
     // ignored the read fails instead and the simulator just goes on without stdin control.

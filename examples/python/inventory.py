@@ -3,8 +3,9 @@
 
 Run (serial port COM1 unless another name is given; DRAVLINK_COM<n> maps COM<n> to a device):
     python3 inventory.py COM3
-The library is loaded as libdravlink.so.3 from the system's library path, or from the file named by
-DRAVLINK_LIBRARY. Exit status: 0 tag found, 1 link or reader failure, 2 no tag in the field.
+The library is loaded as libdravlink.so.3 from the system's library path (after `cmake --install build`
+and `ldconfig`), or from the file named by DRAVLINK_LIBRARY, e.g. build/link/libdravlink.so.3 in a build
+tree. Exit status: 0 tag found, 1 library, link or reader failure, 2 no tag in the field.
 """
 import ctypes
 import os
@@ -30,8 +31,22 @@ AFI_POSITION = 27
 INVENTORY_LENGTH = 29
 
 
+class LinkError(Exception):
+    pass
+
+
+LOAD_HINT = (
+    "install the library (as root: cmake --install build, then ldconfig), or name its file, e.g.\n"
+    "DRAVLINK_LIBRARY=build/link/libdravlink.so.3 python3 examples/python/inventory.py COM3"
+)
+
+
 def load_library():
-    lib = ctypes.CDLL(os.environ.get("DRAVLINK_LIBRARY", "libdravlink.so.3"))
+    name = os.environ.get("DRAVLINK_LIBRARY", "libdravlink.so.3")
+    try:
+        lib = ctypes.CDLL(name)
+    except OSError as error:
+        raise LinkError(f"cannot load {name}: {error}\n{LOAD_HINT}") from None
     text = ctypes.c_char_p
     lib.openPort.argtypes = [text]
     lib.closePort.argtypes = [text]
@@ -40,10 +55,6 @@ def load_library():
     lib.request.argtypes = [text, text, ctypes.c_int, ctypes.c_char_p, ctypes.POINTER(ctypes.c_int)]
     lib.dravlink_version.argtypes = [ctypes.c_char_p, ctypes.c_uint]
     return lib
-
-
-class LinkError(Exception):
-    pass
 
 
 class Reader:
@@ -94,7 +105,11 @@ def identify_and_inventory(reader):
 
 
 def main():
-    lib = load_library()
+    try:
+        lib = load_library()
+    except LinkError as error:
+        print(error, file=sys.stderr)
+        return EXIT_LINK_FAILURE
     version = ctypes.create_string_buffer(VERSION_CAPACITY)
     if lib.dravlink_version(version, len(version)) == 0:
         print(version.value.decode())

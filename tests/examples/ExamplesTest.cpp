@@ -13,6 +13,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace {
@@ -118,6 +119,32 @@ TEST_P(ExampleTest, SaysWhatWentWrong) {
         const CommandResult run = RunExample();
         EXPECT_EQ(run.status, kExitLinkFailure) << run.output;
         EXPECT_THAT(run.output, HasSubstr("openPort COM4: 102"));
+    }
+}
+
+// Run from a clone before any install: without the library it says how to get one, and the file it
+// names for that (the build tree's library) works.
+TEST(PythonExampleTest, WithoutTheLibraryHintsAtInstallOrTheBuildTreeFile) {
+    const std::string example = ShellQuoted(PYTHON) + " " + ShellQuoted(EXAMPLES_DIR "/python/inventory.py");
+    {
+        SCOPED_TRACE("no library to load");
+        const CommandResult run = RunCommand(
+            "LD_LIBRARY_PATH= DRAVLINK_LIBRARY=/nonexistent/libdravlink.so.3 " + example + " " + kPortName);
+        EXPECT_EQ(run.status, kExitLinkFailure) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("cannot load /nonexistent/libdravlink.so.3"));
+        EXPECT_THAT(run.output, HasSubstr("cmake --install build"));
+        EXPECT_THAT(run.output, HasSubstr("DRAVLINK_LIBRARY=build/link/libdravlink.so.3"));
+        EXPECT_THAT(run.output, Not(HasSubstr("Traceback")));
+    }
+    {
+        SCOPED_TRACE("the build tree's library");
+        SimProcess sim({"--family", "RKB"});
+        sim.mapToCom(kComNumber);
+        const CommandResult run =
+            RunCommand("LD_LIBRARY_PATH= DRAVLINK_LIBRARY=" + ShellQuoted(LIBRARY_FILE) + " " + example +
+                       " " + kPortName);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("reader: RKB"));
     }
 }
 

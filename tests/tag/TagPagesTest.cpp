@@ -269,6 +269,9 @@ TEST_F(TagPagesTest, MonitorResultsReportOfScenarioTags) {
          {"Nbr             Date\t  Temp [\u00B0C]\n001 02.03.2026 08:03\t\t21.00\n",
           "\nNbr             Date\t  X-Sens [pF]\n017 02.03.2026 08:40\t\t1.536\n018 02.03.2026 "
           "09:55\t\t1.792\n"}},
+        {"logging-running.img",
+         {"Mon Status:\tLogging Started\n", "Activity Status:\tLogging is Active\n",
+          "001 02.03.2026 08:05\t\t22.00\n"}},
         {"xy-sensors.img",
          {"Temperatur (Continuous), X-Sensor (Differential), Y-Sensor (Single Ended)\n",
           "001 02.03.2026 08:00\t\t20.00\t\t0.256\t\t1.152\n",
