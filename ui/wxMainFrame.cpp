@@ -4,6 +4,7 @@
 #include "WindowFonts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -141,10 +142,22 @@ wxMainFrame::wxMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
 }
 
 void wxMainFrame::GrowToFitPages() {
+    // The held notes appear later without the window growing, so their room is counted now.
+    wxStaticText* const notes[] = {m_staticTextInventoryHeld, m_staticTextResultsHeld};
+    bool wasShown[std::size(notes)];
+    for (size_t i = 0; i < std::size(notes); ++i) {
+        wasShown[i] = notes[i]->IsShown();
+        notes[i]->Show();
+    }
     const wxSize pageSize = m_notebook->GetCurrentPage()->GetSize();
     wxSize missing(0, 0);
-    for (size_t i = 0; i < m_notebook->GetPageCount(); ++i)
-        missing.IncTo(m_notebook->GetPage(i)->GetBestSize() - pageSize);
+    for (size_t i = 0; i < m_notebook->GetPageCount(); ++i) {
+        wxWindow* page = m_notebook->GetPage(i);
+        page->InvalidateBestSize();
+        missing.IncTo(page->GetBestSize() - pageSize);
+    }
+    for (size_t i = 0; i < std::size(notes); ++i)
+        notes[i]->Show(wasShown[i]);
     if (missing.x > 0 || missing.y > 0)
         SetSize(GetSize() + missing);
 }

@@ -147,6 +147,18 @@ TEST_P(FontFitTest, EveryPageShowsEveryControlWhole) {
         ShowPage(page);
         ExpectPageShowsEverything(page);
     }
+    // While a measurement holds the reader, a note joins two of the pages.
+    for (wxStaticText* note : {frame->m_staticTextInventoryHeld, frame->m_staticTextResultsHeld}) {
+        note->Show();
+        note->GetParent()->Layout();
+        const wxAuiNotebook* pages = frame->m_notebook;
+        SCOPED_TRACE("with the note on " +
+                     pages->GetPageText(pages->GetPageIndex(note->GetParent())).utf8_string());
+        ShowPage(note->GetParent());
+        ExpectPageShowsEverything(note->GetParent());
+        note->Hide();
+        note->GetParent()->Layout();
+    }
     // The RF button takes each of its labels in turn.
     for (const char* label : {"RF On", "RF Off"}) {
         frame->m_buttonRf->SetLabel(label);
