@@ -1,5 +1,7 @@
 // Every control of the main window shows its whole text whatever font the desktop has: the face
 // differs from machine to machine (a fresh system may have only one), and the sizes with it.
+#include "CAboutDialog.h"
+#include "CHistoryDialog.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
 #include "WindowDriver.h"
@@ -10,6 +12,7 @@
 #include <wx/weakref.h>
 
 #include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,9 +61,9 @@ protected:
         frame->m_notebook->SetSelection(frame->m_notebook->GetPageIndex(page));
         WindowDriver::RunFor(kSettleMs);
     }
-    // Each control lies within its page, and a control with a label has at least the room its label
-    // asks for (the toolkit cuts a label given less).
-    void ExpectPageShowsEverything(wxWindow* page) {
+    // Each control lies within its page or dialog, and a control with a label has at least the room its
+    // label asks for (the toolkit cuts a label given less).
+    void ExpectShowsEverything(wxWindow* page) {
         const wxRect area(page->GetClientSize());
         for (wxWindow* control : page->GetChildren()) {
             if (!control->IsShown())
@@ -145,7 +148,7 @@ TEST_P(FontFitTest, EveryPageShowsEveryControlWhole) {
     for (wxWindow* page : {frame->m_panelInventory, frame->m_panelMeasurement, frame->m_panelResults}) {
         SCOPED_TRACE(frame->m_notebook->GetPageText(frame->m_notebook->GetPageIndex(page)).utf8_string());
         ShowPage(page);
-        ExpectPageShowsEverything(page);
+        ExpectShowsEverything(page);
     }
     // While a measurement holds the reader, a note joins two of the pages.
     for (wxStaticText* note : {frame->m_staticTextInventoryHeld, frame->m_staticTextResultsHeld}) {
@@ -155,7 +158,7 @@ TEST_P(FontFitTest, EveryPageShowsEveryControlWhole) {
         SCOPED_TRACE("with the note on " +
                      pages->GetPageText(pages->GetPageIndex(note->GetParent())).utf8_string());
         ShowPage(note->GetParent());
-        ExpectPageShowsEverything(note->GetParent());
+        ExpectShowsEverything(note->GetParent());
         note->Hide();
         note->GetParent()->Layout();
     }
@@ -172,6 +175,19 @@ TEST_P(FontFitTest, EveryPageShowsEveryControlWhole) {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     WindowDriver::SaveScreenshot(
         frame, GuiTest::ScreenshotPath("font-fit-" + name.substr(name.find('/') + 1) + ".png"));
+}
+
+TEST_P(FontFitTest, AboutAndHistoryShowEveryControlWhole) {
+    const std::function<wxDialog*()> makers[] = {[] { return new CAboutDialog(nullptr); },
+                                                 [] { return new CHistoryDialog(nullptr); }};
+    for (const auto& make : makers) {
+        std::unique_ptr<wxDialog> dialog(make());
+        SCOPED_TRACE(dialog->GetTitle().utf8_string());
+        dialog->Show();
+        WindowDriver::RunFor(kSettleMs);
+        ExpectShowsEverything(dialog.get());
+        dialog->Hide();
+    }
 }
 
 // A common desktop default, a serif and a fixed-pitch face, and a large size.
