@@ -13,7 +13,6 @@
 
 #include <cctype>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
