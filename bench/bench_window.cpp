@@ -1,0 +1,314 @@
+// The main window against readersim paced at 230400 bit/s, on a virtual display of its own:
+//  - "Get Monitor Results" of a full tag (monArea 250, 224 records) clicked in the real window: time from
+//    the field-on command to the field-off command, less the 100 ms power-up, divided by the wire time of
+//    the exchanges in between (everything beyond 1.0 is the program's own overhead), and the time from the
+//    click to the whole report being in the Results page;
+//  - start-up: from starting tempmon to its main window being mapped on the display, against the same for
+//    a bare wxWidgets frame.
+#include "BenchLine.h"
+#include "CReader.h"
+#include "MainFrameProbe.h"
+#include "MonitorReadout.h"
+#include "ProgramInfo.h"
+#include "SimProcess.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned long kBaud = 230400;
+constexpr int kBitsPerByte = 10;
+constexpr int kFrameBytes = 3; // STX, ETX, checksum around a command; ACK (shown as A), STX, ETX, checksum
+constexpr int kPort = 1;
+constexpr int kRuns = 7;
+constexpr int kStartRuns = 9;
+constexpr double kRatioTarget = 1.05;
+constexpr double kStartRatioTarget = 1.25;
+constexpr int kTimeoutMs = 30000;
+const char* const kTxPrefix = "TX >> S";
+const char* const kRxPrefix = "RX << ";
+const char* const kFieldOn = "TX >> SF00001\n";
+const char* const kFieldOff = "TX >> SF00000\n";
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double MsSince(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// A virtual display of the benchmark's own, so no other window shares the X server with the figures.
+class OwnDisplay {
+public:
+    OwnDisplay() {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        std::string number;
+        char c = 0;
+        while (m_pid > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(ready[0]);
+        if (!number.empty())
+            ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        m_started = !number.empty();
+    }
+    ~OwnDisplay() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    bool Started() const { return m_started; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_started = false;
+};
+
+// Counts the bytes of every exchange from the reader console lines (on the reader thread, where the
+// session may be read) and notes when the field-on and field-off commands go out.
+class WireWatch : public ConsoleSink {
+public:
+    void Append(const char* text) override {
+        const Clock::time_point now = Clock::now();
+        if (std::strcmp(text, kFieldOn) == 0 && !m_counting) {
+            m_counting = true;
+            fieldOn = now;
+            bytes = 0;
+        } else if (std::strcmp(text, kFieldOff) == 0 && m_counting) {
+            m_counting = false;
+            fieldOff = now;
+            done = true;
+            return;
+        }
+        if (!m_counting)
+            return;
+        if (std::strncmp(text, kTxPrefix, std::strlen(kTxPrefix)) == 0) {
+            bytes += std::strlen(text) - std::strlen(kTxPrefix) - 1 + kFrameBytes;
+        } else if (std::strncmp(text, kRxPrefix, std::strlen(kRxPrefix)) == 0 && reader != nullptr) {
+            bytes += static_cast<size_t>(reader->commandLength) + kFrameBytes;
+        }
+    }
+    void Reset() {
+        done = false;
+        m_counting = false;
+    }
+
+    const CReader* reader = nullptr;
+    size_t bytes = 0;
+    Clock::time_point fieldOn;
+    Clock::time_point fieldOff;
+    std::atomic<bool> done{false};
+
+private:
+    bool m_counting = false;
+};
+
+// The event loop with a fine poll, so the GUI side of a figure is not rounded up to a coarse tick.
+bool Spin(const std::function<bool()>& finished, int timeoutMs) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!finished()) {
+        if (Clock::now() > end)
+            return false;
+        wxTheApp->Yield(true);
+        ::usleep(500);
+    }
+    return true;
+}
+
+bool ReadoutFigures() {
+    SimProcess sim({"--family", "RKB", "--baud", std::to_string(kBaud), "--image",
+                    SimProcess::imagePath("full-monitor.img")});
+    for (int port = 1; port <= 9; ++port)
+        ::setenv(("DRAVLINK_COM" + std::to_string(port)).c_str(),
+                 ("/nonexistent/bench-window-COM" + std::to_string(port)).c_str(), 1);
+    sim.mapToCom(kPort);
+    auto* frame = new MainFrameProbe();
+    frame->Show(true);
+    Spin([] { return false; }, 300);
+    if (!frame->ConnectOn(kPort)) {
+        std::printf("bench_window: no reader on the simulator\n");
+        return false;
+    }
+    WireWatch watch;
+    frame->GetWorker().Call([&watch](TagSession& session) {
+        watch.reader = session.reader.get();
+        session.reader->console = &watch;
+    });
+    frame->m_notebook->SetSelection(2);
+
+    Clock::time_point lastText;
+    frame->m_textCtrlResults->Bind(wxEVT_TEXT, [&lastText](wxCommandEvent& event) {
+        lastText = Clock::now();
+        event.Skip();
+    });
+
+    std::vector<double> ratios;
+    std::vector<double> walls;
+    std::vector<double> clickToReport;
+    size_t wireBytes = 0;
+    bool ok = true;
+    for (int run = 0; run < kRuns && ok; ++run) {
+        watch.Reset();
+        const Clock::time_point click = Clock::now();
+        WindowDriver::Click(frame->m_buttonGetResults);
+        ok = Spin([&] { return watch.done && !frame->IsReaderBusy(); }, kTimeoutMs) &&
+             frame->m_gaugeResults->GetValue() == MonitorReadout::kGaugeRange;
+        if (!ok) {
+            std::printf("bench_window: readout failed at gauge %d\n", frame->m_gaugeResults->GetValue());
+            break;
+        }
+        const double wall = MsSince(watch.fieldOn, watch.fieldOff);
+        const double wire = static_cast<double>(watch.bytes) * kBitsPerByte / kBaud * 1e3;
+        ratios.push_back((wall - MonitorReadout::kPowerUpMs) / wire);
+        walls.push_back(wall);
+        clickToReport.push_back(MsSince(click, lastText));
+        wireBytes = watch.bytes;
+    }
+    frame->TapConsole(nullptr);
+    frame->Destroy();
+    Spin([] { return false; }, 300);
+    if (!ok)
+        return false;
+
+    const double ratio = Median(ratios);
+    const double wireMs = static_cast<double>(wireBytes) * kBitsPerByte / kBaud * 1e3;
+    std::printf("window readout, monArea 250, 224 records, %lu bit/s: %zu bytes on the wire (%.1f ms), field on "
+                "to field off %.1f ms incl. %d ms power-up\n",
+                kBaud, wireBytes, wireMs, Median(walls), MonitorReadout::kPowerUpMs);
+    std::printf("window readout: (field on to off - power-up) / wire median %.3f, worst %.3f (target <= %.2f) %s\n",
+                ratio, *std::max_element(ratios.begin(), ratios.end()), kRatioTarget,
+                ratio <= kRatioTarget ? "OK" : "MISSED");
+    std::printf("window readout: click to the whole report in the page, median %.1f ms\n", Median(clickToReport));
+    PrintBenchLine("window_readout_wall_per_wire", ratio, "ratio", "<=", kRatioTarget);
+    return true;
+}
+
+// Whether a top-level window with this title is mapped on the display.
+bool TitleShown(Display* display, const char* title) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return false;
+    bool shown = false;
+    for (unsigned i = 0; i < count && !shown; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            shown = std::strcmp(name, title) == 0;
+            XFree(name);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return shown;
+}
+
+// Milliseconds from starting the program to its window with this title being mapped; negative on failure.
+double StartUpMs(const char* program, const char* title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return -1;
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(program, program, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    double elapsed = -1;
+    const Clock::time_point end = start + std::chrono::milliseconds(kTimeoutMs);
+    while (Clock::now() < end) {
+        if (TitleShown(display, title)) {
+            elapsed = MsSince(start, Clock::now());
+            break;
+        }
+        ::usleep(200);
+    }
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    XCloseDisplay(display);
+    return elapsed;
+}
+
+bool StartUpFigures() {
+    const std::string title = std::string(kProgramName) + " " + kProgramVersion;
+    std::vector<double> program;
+    std::vector<double> bare;
+    for (int run = 0; run < kStartRuns; ++run) {
+        const double p = StartUpMs(TEMPMON_PATH, title.c_str());
+        const double b = StartUpMs(BARE_FRAME_PATH, "bare wx frame");
+        if (p < 0 || b < 0) {
+            std::printf("bench_window: a window did not come up\n");
+            return false;
+        }
+        program.push_back(p);
+        bare.push_back(b);
+    }
+    const double ratio = Median(program) / Median(bare);
+    std::printf("start-up to the main window mapped: tempmon median %.1f ms, bare wx frame %.1f ms, ratio %.2f "
+                "(target <= %.2f) %s\n",
+                Median(program), Median(bare), ratio, kStartRatioTarget, ratio <= kStartRatioTarget ? "OK" : "MISSED");
+    PrintBenchLine("window_start_up_per_bare_frame", ratio, "ratio", "<=", kStartRatioTarget);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    OwnDisplay display;
+    if (!display.Started()) {
+        std::printf("bench_window: Xvfb did not start\n");
+        return 1;
+    }
+    // The programs started for the start-up figure must never reach a real port either.
+    for (int port = 1; port <= 9; ++port)
+        ::setenv(("DRAVLINK_COM" + std::to_string(port)).c_str(),
+                 ("/nonexistent/bench-window-COM" + std::to_string(port)).c_str(), 1);
+    if (!StartUpFigures())
+        return 1;
+
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::printf("bench_window: no display\n");
+        return 1;
+    }
+    const bool ok = ReadoutFigures();
+    wxEntryCleanup();
+    return ok ? 0 : 1;
+}
