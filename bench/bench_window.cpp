@@ -69,7 +69,7 @@ public:
             ::close(ready[0]);
             const std::string fd = std::to_string(ready[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                     "tcp", static_cast<char*>(nullptr));
+                     "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(ready[1]);
@@ -241,10 +241,7 @@ bool TitleShown(Display* display, const char* title) {
 }
 
 // Milliseconds from starting the program to its window with this title being mapped; negative on failure.
-double StartUpMs(const char* program, const char* title) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return -1;
+double StartUpMs(Display* display, const char* program, const char* title) {
     const Clock::time_point start = Clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -262,24 +259,30 @@ double StartUpMs(const char* program, const char* title) {
     }
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
-    XCloseDisplay(display);
     return elapsed;
 }
 
 bool StartUpFigures() {
     const std::string title = std::string(kProgramName) + " " + kProgramVersion;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::printf("bench_window: no display\n");
+        return false;
+    }
     std::vector<double> program;
     std::vector<double> bare;
     for (int run = 0; run < kStartRuns; ++run) {
-        const double p = StartUpMs(TEMPMON_PATH, title.c_str());
-        const double b = StartUpMs(BARE_FRAME_PATH, "bare wx frame");
+        const double p = StartUpMs(display, TEMPMON_PATH, title.c_str());
+        const double b = StartUpMs(display, BARE_FRAME_PATH, "bare wx frame");
         if (p < 0 || b < 0) {
-            std::printf("bench_window: a window did not come up\n");
+            XCloseDisplay(display);
+            std::printf("bench_window: a window did not come up (tempmon %.0f ms, bare frame %.0f ms)\n", p, b);
             return false;
         }
         program.push_back(p);
         bare.push_back(b);
     }
+    XCloseDisplay(display);
     const double ratio = Median(program) / Median(bare);
     std::printf("start-up to the main window mapped: tempmon median %.1f ms, bare wx frame %.1f ms, ratio %.2f "
                 "(target <= %.2f) %s\n",
