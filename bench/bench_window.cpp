@@ -205,13 +205,16 @@ bool ReadoutFigures() {
 
     const double ratio = Median(ratios);
     const double wireMs = static_cast<double>(wireBytes) * kBitsPerByte / kBaud * 1e3;
-    std::printf("window readout, monArea 250, 224 records, %lu bit/s: %zu bytes on the wire (%.1f ms), field on "
-                "to field off %.1f ms incl. %d ms power-up\n",
-                kBaud, wireBytes, wireMs, Median(walls), MonitorReadout::kPowerUpMs);
-    std::printf("window readout: (field on to off - power-up) / wire median %.3f, worst %.3f (target <= %.2f) %s\n",
-                ratio, *std::max_element(ratios.begin(), ratios.end()), kRatioTarget,
-                ratio <= kRatioTarget ? "OK" : "MISSED");
-    std::printf("window readout: click to the whole report in the page, median %.1f ms\n", Median(clickToReport));
+    std::printf(
+        "window readout, monArea 250, 224 records, %lu bit/s: %zu bytes on the wire (%.1f ms), field on "
+        "to field off %.1f ms incl. %d ms power-up\n",
+        kBaud, wireBytes, wireMs, Median(walls), MonitorReadout::kPowerUpMs);
+    std::printf(
+        "window readout: (field on to off - power-up) / wire median %.3f, worst %.3f (target <= %.2f) %s\n",
+        ratio, *std::max_element(ratios.begin(), ratios.end()), kRatioTarget,
+        ratio <= kRatioTarget ? "OK" : "MISSED");
+    std::printf("window readout: click to the whole report in the page, median %.1f ms\n",
+                Median(clickToReport));
     PrintBenchLine("window_readout_wall_per_wire", ratio, "ratio", "<=", kRatioTarget);
     return true;
 }
@@ -227,7 +230,8 @@ bool TitleShown(Display* display, const char* title) {
     bool shown = false;
     for (unsigned i = 0; i < count && !shown; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+        if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
+            attributes.map_state != IsViewable)
             continue;
         char* name = nullptr;
         if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
@@ -276,7 +280,8 @@ bool StartUpFigures() {
         const double b = StartUpMs(display, BARE_FRAME_PATH, "bare wx frame");
         if (p < 0 || b < 0) {
             XCloseDisplay(display);
-            std::printf("bench_window: a window did not come up (tempmon %.0f ms, bare frame %.0f ms)\n", p, b);
+            std::printf("bench_window: a window did not come up (tempmon %.0f ms, bare frame %.0f ms)\n", p,
+                        b);
             return false;
         }
         program.push_back(p);
@@ -284,9 +289,11 @@ bool StartUpFigures() {
     }
     XCloseDisplay(display);
     const double ratio = Median(program) / Median(bare);
-    std::printf("start-up to the main window mapped: tempmon median %.1f ms, bare wx frame %.1f ms, ratio %.2f "
-                "(target <= %.2f) %s\n",
-                Median(program), Median(bare), ratio, kStartRatioTarget, ratio <= kStartRatioTarget ? "OK" : "MISSED");
+    std::printf(
+        "start-up to the main window mapped: tempmon median %.1f ms, bare wx frame %.1f ms, ratio %.2f "
+        "(target <= %.2f) %s\n",
+        Median(program), Median(bare), ratio, kStartRatioTarget,
+        ratio <= kStartRatioTarget ? "OK" : "MISSED");
     PrintBenchLine("window_start_up_per_bare_frame", ratio, "ratio", "<=", kStartRatioTarget);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "TextConv.h"
 
 #include <ctime>
+#include <sys/utsname.h>
 #include <wx/utils.h>
 
 namespace {
@@ -26,47 +27,61 @@ constexpr int kDefaultLoadTimeSeconds = 3;
 constexpr int kInventoryDelayMs = 100;
 const char* const kNoReaderText = "No Reader connected";
 
+// The toolkit's own description ("Linux 6.1.0-18-amd64 x86_64") starts a shell for uname; the system call
+// gives the same text without one.
+wxString OsDescription() {
+    utsname system;
+    if (uname(&system) != 0)
+        return wxGetOsDescription();
+    return wxString::Format("%s %s %s", system.sysname, system.release, system.machine);
+}
+
 } // namespace
 
 void CMainFrame::ConsolePoster::Append(const char* text) {
     m_frame.m_mailbox->Post(
-        [&frame = m_frame, line = std::string(text)] { frame.m_console->Append(line.c_str()); });
+        [&frame = m_frame, line = std::string(text)] { frame.GetConsole()->Append(line.c_str()); });
 }
 
 CMainFrame::CMainFrame(wxWindow* parent)
-    : wxMainFrame(parent), m_console(new CConsole(this, this)), m_timerInventory(this, ID_TIMER_INVENTORY),
+    : wxMainFrame(parent), m_timerInventory(this, ID_TIMER_INVENTORY),
       m_timerMeasureStart(this, ID_TIMER_MEASURE_START), m_timerMeasureStop(this, ID_TIMER_MEASURE_STOP),
       m_mailbox(GuiMailbox::For(this)), m_inventoryView(m_mailbox, InventoryControls()),
-      m_measurementView(m_mailbox, m_textCtrlStatus, m_textCtrlTemperature, m_textCtrlResults,
-                        MeasurementHooks{[this](bool on) { m_buttonRf->SetLabel(on ? "RF Off" : "RF On"); },
-                                         [this] {
-                                             m_timerMeasureStop.StartOnce(m_loadTimeMs);
-                                             if (m_checkBoxContinuous->GetValue()) {
-                                                 m_timerMeasureStart.StartOnce(
-                                                     MeasurementTiming::RepeatPeriodMs(
-                                                         ToAnsi(m_textCtrlInterval->GetValue())));
-                                             } else {
-                                                 m_startWanted = true;
-                                             }
-                                         },
-                                         [this](const MeasurementResult& result) {
-                                             if (!result.completed || result.monregReadFailed ||
-                                                 !m_checkBoxContinuous->GetValue())
-                                                 m_startWanted = true;
-                                         }}),
-      m_resultsView(m_mailbox, m_gaugeResults, m_textCtrlResults, m_textCtrlStatus),
       m_worker(std::make_unique<ReaderWorker>(&m_consolePoster)) {
     SetIcons(AppIcons());
     SetTitle(wxString::Format("%s %s", kProgramName, kProgramVersion));
     // Menu and tool help must never overwrite the reader name.
     SetStatusBarPane(-1);
-    SetStatusText(wxGetOsDescription(), kStatusFieldSystem);
+    SetStatusText(OsDescription(), kStatusFieldSystem);
 
     ShowConnectionState(false);
     ShowConsole(false);
+    Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    UpdateControls();
+}
+
+void CMainFrame::OnLaterPagesBuilt() {
+    m_measurementView = std::make_unique<MeasurementPagePoster>(
+        m_mailbox, m_textCtrlStatus, m_textCtrlTemperature, m_textCtrlResults,
+        MeasurementHooks{[this](bool on) { m_buttonRf->SetLabel(on ? "RF Off" : "RF On"); },
+                         [this] {
+                             m_timerMeasureStop.StartOnce(m_loadTimeMs);
+                             if (m_checkBoxContinuous->GetValue()) {
+                                 m_timerMeasureStart.StartOnce(MeasurementTiming::RepeatPeriodMs(
+                                     ToAnsi(m_textCtrlInterval->GetValue())));
+                             } else {
+                                 m_startWanted = true;
+                             }
+                         },
+                         [this](const MeasurementResult& result) {
+                             if (!result.completed || result.monregReadFailed ||
+                                 !m_checkBoxContinuous->GetValue())
+                                 m_startWanted = true;
+                         }});
+    m_resultsView =
+        std::make_unique<ResultsPagePoster>(m_mailbox, m_gaugeResults, m_textCtrlResults, m_textCtrlStatus);
     m_buttonRf->SetLabel("RF On");
     SetFieldDefaults();
-    Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
     UpdateControls();
 }
 
@@ -75,6 +90,12 @@ CMainFrame::~CMainFrame() {
     m_mailbox->Close();
     m_worker->Finish();
     delete m_console;
+}
+
+CConsole* CMainFrame::GetConsole() {
+    if (m_console == nullptr)
+        m_console = new CConsole(this, this);
+    return m_console;
 }
 
 InventoryPageControls CMainFrame::InventoryControls() const {
@@ -110,13 +131,15 @@ void CMainFrame::UpdateControls() {
     const bool idle = !running && !m_inventoryChain && !m_measurementHeld;
     m_buttonInventory->Enable(m_connected && idle);
     m_buttonReaderDefault->Enable(m_connected && idle);
+    m_menuItemConnect->Enable(idle);
+    m_toolBar->EnableTool(ID_TOOL_CONNECT, idle);
+    if (!LaterPagesBuilt())
+        return;
     m_buttonConfigureTag->Enable(idle);
     // "RF On" also ends a continuous inventory: it waits for the running tick.
     m_buttonRf->Enable(!m_closing && !m_measurementHeld && (!running || m_inventoryChain));
     m_buttonStartMeasurement->Enable(m_startWanted && idle);
     m_buttonGetResults->Enable(idle);
-    m_menuItemConnect->Enable(idle);
-    m_toolBar->EnableTool(ID_TOOL_CONNECT, idle);
 
     bool relayout = false;
     for (wxStaticText* note : {m_staticTextInventoryHeld, m_staticTextResultsHeld}) {
@@ -147,8 +170,8 @@ void CMainFrame::ShowConsole(bool show) {
     m_toolBar->SetToolNormalBitmap(
         ID_TOOL_CONSOLE, PictureBundle(show ? "ICO_CONSOLE_ON" : "ICO_CONSOLE_OFF", kToolPictureSize));
     if (show)
-        m_console->Show(true);
-    else
+        GetConsole()->Show(true);
+    else if (m_console != nullptr)
         m_console->Hide();
 }
 
@@ -204,6 +227,7 @@ void CMainFrame::BeginClose() {
 }
 
 void CMainFrame::OnPageChanged(wxAuiNotebookEvent&) {
+    BuildLaterPages();
     const int selection = m_notebook->GetSelection();
     if (selection == m_notebook->GetPageIndex(m_panelInventory))
         ResetInventoryDisplay();
@@ -280,7 +304,7 @@ void CMainFrame::OnButtonConfigureTag(wxCommandEvent&) {
     auto configured = std::make_shared<bool>(false);
     RunOnReader(
         [this, configured](TagSession& session) {
-            *configured = TagConfiguration(*session.reader, session.results, m_measurementView).Run();
+            *configured = TagConfiguration(*session.reader, session.results, *m_measurementView).Run();
         },
         [this, configured] {
             if (!*configured)
@@ -303,7 +327,7 @@ void CMainFrame::OnButtonRf(wxCommandEvent&) {
         m_rfOn = false;
         RunOnReader(
             [this](TagSession& session) {
-                MeasurementOperation(*session.reader, session.results, m_measurementView).SwitchFieldOff();
+                MeasurementOperation(*session.reader, session.results, *m_measurementView).SwitchFieldOff();
             },
             [this] {
                 m_startWanted = false;
@@ -316,7 +340,7 @@ void CMainFrame::OnButtonRf(wxCommandEvent&) {
     m_checkBoxContinuousInventory->SetValue(false); // ends a continuous inventory
     RunOnReader(
         [this](TagSession& session) {
-            MeasurementOperation(*session.reader, session.results, m_measurementView).SwitchFieldOn();
+            MeasurementOperation(*session.reader, session.results, *m_measurementView).SwitchFieldOn();
         },
         [this] { m_startWanted = true; });
 }
@@ -327,7 +351,7 @@ void CMainFrame::OnButtonStartMeasurement(wxCommandEvent&) {
     m_measurementHeld = true;
     RunOnReader(
         [this](TagSession& session) {
-            MeasurementOperation(*session.reader, session.results, m_measurementView).PowerField();
+            MeasurementOperation(*session.reader, session.results, *m_measurementView).PowerField();
         },
         [this] { m_timerMeasureStart.StartOnce(MeasurementOperation::kStartDelayMs); });
 }
@@ -345,7 +369,7 @@ void CMainFrame::StartMeasurement() {
     auto started = std::make_shared<bool>(false);
     RunOnReader(
         [this, started](TagSession& session) {
-            *started = MeasurementOperation(*session.reader, session.results, m_measurementView).Start();
+            *started = MeasurementOperation(*session.reader, session.results, *m_measurementView).Start();
         },
         [this, started] {
             if (*started)
@@ -359,7 +383,8 @@ void CMainFrame::StopAndReadMeasurement() {
     const int loadTimeMs = m_loadTimeMs;
     RunOnReader(
         [this, loadTimeMs](TagSession& session) {
-            MeasurementOperation(*session.reader, session.results, m_measurementView).StopAndRead(loadTimeMs);
+            MeasurementOperation(*session.reader, session.results, *m_measurementView)
+                .StopAndRead(loadTimeMs);
         },
         [this] { m_measurementHeld = m_timerMeasureStart.IsRunning() || m_timerMeasureStop.IsRunning(); });
 }
@@ -376,6 +401,6 @@ void CMainFrame::OnButtonGetResults(wxCommandEvent&) {
         return; // a disabled operation waits, however the event came
     const bool connected = m_connected;
     RunOnReader([this, connected](TagSession& session) {
-        MonitorReadout(*session.reader, session.results, m_resultsView).Run(connected, std::time(nullptr));
+        MonitorReadout(*session.reader, session.results, *m_resultsView).Run(connected, std::time(nullptr));
     });
 }

@@ -27,7 +27,8 @@ public:
     void ShowConnectionState(bool connected);
     void ShowConsole(bool show) override;
 
-    CConsole* GetConsole() const { return m_console; }
+    // The console window, made when first needed: it costs start-up time and most sessions never open it.
+    CConsole* GetConsole();
     ReaderWorker& GetWorker() { return *m_worker; }
     // An operation runs or waits, a continuous inventory goes on, or a measurement holds the reader.
     bool IsReaderBusy() const;
@@ -47,6 +48,7 @@ protected:
     void OnButtonStartMeasurement(wxCommandEvent& event) override;
     void OnButtonGetResults(wxCommandEvent& event) override;
     virtual void OnTimer(wxTimerEvent& event);
+    void OnLaterPagesBuilt() override;
 
     // Inventory page
     void RunInventory();
@@ -62,7 +64,7 @@ protected:
     // The sink that posts the reader's lines to the console window.
     ConsoleSink* ConsoleSinkOfWindow() { return &m_consolePoster; }
 
-    CConsole* m_console; // a window of its own, destroyed with this one
+    CConsole* m_console = nullptr; // a window of its own, destroyed with this one
     wxTimer m_timerInventory;
     wxTimer m_timerMeasureStart;
     wxTimer m_timerMeasureStop;
@@ -94,7 +96,7 @@ private:
         CMainFrame& m_frame;
     } m_consolePoster{*this};
     InventoryPagePoster m_inventoryView;
-    MeasurementPagePoster m_measurementView;
-    ResultsPagePoster m_resultsView;
+    std::unique_ptr<MeasurementPagePoster> m_measurementView; // with the measurement and Results pages
+    std::unique_ptr<ResultsPagePoster> m_resultsView;
     std::unique_ptr<ReaderWorker> m_worker; // last: its thread uses everything above
 };

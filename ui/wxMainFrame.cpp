@@ -126,8 +126,12 @@ wxMainFrame::wxMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     m_notebook->SetName("Flat Notebook");
     m_notebook->SetFont(WindowFont());
     BuildInventoryPage();
-    BuildMeasurementPage();
-    BuildResultsPage();
+    // The other pages get their controls right after the window is on the screen (or when first needed):
+    // start-up shows the first page without waiting for controls nobody sees yet.
+    m_panelMeasurement = NewPage();
+    m_notebook->AddPage(m_panelMeasurement, "Temparature Measurement", false);
+    m_panelResults = NewPage();
+    m_notebook->AddPage(m_panelResults, "Results", false);
     m_notebook->SetSelection(0);
 
     // The notebook fills the client area edge to edge.
@@ -137,8 +141,21 @@ wxMainFrame::wxMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     Centre(wxBOTH);
 
     BindEvents();
+    CallAfter(&wxMainFrame::BuildLaterPages);
     // The notebook knows its tab height only once shown; then the window grows if the pages need it.
     CallAfter(&wxMainFrame::GrowToFitPages);
+}
+
+void wxMainFrame::BuildLaterPages() {
+    if (m_laterPagesBuilt)
+        return;
+    m_laterPagesBuilt = true;
+    Freeze();
+    BuildMeasurementPage();
+    BuildResultsPage();
+    BindLaterPageEvents();
+    Thaw();
+    OnLaterPagesBuilt();
 }
 
 void wxMainFrame::GrowToFitPages() {
@@ -221,10 +238,14 @@ wxPanel* wxMainFrame::NewPage() {
     return page;
 }
 
-void wxMainFrame::AddPage(wxPanel* page, wxSizer* pageSizer, const wxString& text, bool selected) {
+void wxMainFrame::FillPage(wxPanel* page, wxSizer* pageSizer) {
     page->SetSizer(pageSizer);
     page->Layout();
     pageSizer->Fit(page);
+}
+
+void wxMainFrame::AddPage(wxPanel* page, wxSizer* pageSizer, const wxString& text, bool selected) {
+    FillPage(page, pageSizer);
     m_notebook->AddPage(page, text, selected);
 }
 
@@ -286,7 +307,6 @@ void wxMainFrame::BuildInventoryPage() {
 }
 
 void wxMainFrame::BuildMeasurementPage() {
-    m_panelMeasurement = NewPage();
     wxPanel* page = m_panelMeasurement;
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
 
@@ -342,11 +362,10 @@ void wxMainFrame::BuildMeasurementPage() {
     loadTime->Add(m_staticTextLoadTimeUnit, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     pageSizer->Add(loadTime, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL, kBorder);
 
-    AddPage(page, pageSizer, "Temparature Measurement", false);
+    FillPage(page, pageSizer);
 }
 
 void wxMainFrame::BuildResultsPage() {
-    m_panelResults = NewPage();
     wxPanel* page = m_panelResults;
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
 
@@ -367,7 +386,7 @@ void wxMainFrame::BuildResultsPage() {
                  TeletypeFont(8), "instant massaging of readed data, read only");
     pageSizer->Add(m_textCtrlResults, 1, wxEXPAND | wxALL, kBorder);
 
-    AddPage(page, pageSizer, "Results", false);
+    FillPage(page, pageSizer);
 }
 
 void wxMainFrame::BindEvents() {
@@ -384,6 +403,9 @@ void wxMainFrame::BindEvents() {
     m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &wxMainFrame::OnPageChanged, this);
     m_buttonInventory->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonInventory, this);
     m_buttonReaderDefault->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonReaderDefault, this);
+}
+
+void wxMainFrame::BindLaterPageEvents() {
     m_buttonConfigureTag->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonConfigureTag, this);
     m_buttonRf->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonRf, this);
     m_buttonStartMeasurement->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonStartMeasurement, this);

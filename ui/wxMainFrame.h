@@ -28,56 +28,60 @@ public:
                                       wxRESIZE_BORDER | wxCLIP_CHILDREN);
     ~wxMainFrame() override;
 
+    // Gives the measurement and Results pages their controls now, if they have none yet.
+    void BuildLaterPages();
+    bool LaterPagesBuilt() const { return m_laterPagesBuilt; }
+
 protected:
-    wxMenuBar* m_menubar;
-    wxMenu* m_menuFile;
-    wxMenuItem* m_menuItemConnect;
-    wxMenuItem* m_menuItemExit;
-    wxMenu* m_menuOptions;
-    wxMenuItem* m_menuItemConsole;
-    wxMenu* m_menuHelp;
-    wxMenuItem* m_menuItemHistory;
-    wxMenuItem* m_menuItemAbout;
-    wxToolBar* m_toolBar;
-    wxStatusBar* m_statusBar;
-    wxAuiNotebook* m_notebook;
+    wxMenuBar* m_menubar = nullptr;
+    wxMenu* m_menuFile = nullptr;
+    wxMenuItem* m_menuItemConnect = nullptr;
+    wxMenuItem* m_menuItemExit = nullptr;
+    wxMenu* m_menuOptions = nullptr;
+    wxMenuItem* m_menuItemConsole = nullptr;
+    wxMenu* m_menuHelp = nullptr;
+    wxMenuItem* m_menuItemHistory = nullptr;
+    wxMenuItem* m_menuItemAbout = nullptr;
+    wxToolBar* m_toolBar = nullptr;
+    wxStatusBar* m_statusBar = nullptr;
+    wxAuiNotebook* m_notebook = nullptr;
 
     // Page "Tag Inventory"
-    wxPanel* m_panelInventory;
-    wxButton* m_buttonInventory;
-    wxGauge* m_gaugeInventory;
-    wxCheckBox* m_checkBoxContinuousInventory;
-    wxStaticText* m_staticTextUid;
-    wxStaticBitmap* m_bitmapInventory;
-    wxTextCtrl* m_textCtrlUid;
-    wxStaticText* m_staticTextFlags;
-    wxStaticText* m_staticTextAfi;
-    wxTextCtrl* m_textCtrlAfi;
-    wxStaticText* m_staticTextDsfid;
-    wxTextCtrl* m_textCtrlDsfid;
-    wxButton* m_buttonReaderDefault;
-    wxStaticText* m_staticTextInventoryHeld;
+    wxPanel* m_panelInventory = nullptr;
+    wxButton* m_buttonInventory = nullptr;
+    wxGauge* m_gaugeInventory = nullptr;
+    wxCheckBox* m_checkBoxContinuousInventory = nullptr;
+    wxStaticText* m_staticTextUid = nullptr;
+    wxStaticBitmap* m_bitmapInventory = nullptr;
+    wxTextCtrl* m_textCtrlUid = nullptr;
+    wxStaticText* m_staticTextFlags = nullptr;
+    wxStaticText* m_staticTextAfi = nullptr;
+    wxTextCtrl* m_textCtrlAfi = nullptr;
+    wxStaticText* m_staticTextDsfid = nullptr;
+    wxTextCtrl* m_textCtrlDsfid = nullptr;
+    wxButton* m_buttonReaderDefault = nullptr;
+    wxStaticText* m_staticTextInventoryHeld = nullptr;
 
     // Page "Temparature Measurement"
-    wxPanel* m_panelMeasurement;
-    wxButton* m_buttonConfigureTag;
-    wxButton* m_buttonRf;
-    wxButton* m_buttonStartMeasurement;
-    wxCheckBox* m_checkBoxContinuous;
-    wxTextCtrl* m_textCtrlInterval;
-    wxStaticText* m_staticTextIntervalUnit;
-    wxTextCtrl* m_textCtrlStatus;
-    wxTextCtrl* m_textCtrlTemperature;
-    wxStaticText* m_staticTextLoadTime;
-    wxTextCtrl* m_textCtrlLoadTime;
-    wxStaticText* m_staticTextLoadTimeUnit;
+    wxPanel* m_panelMeasurement = nullptr;
+    wxButton* m_buttonConfigureTag = nullptr;
+    wxButton* m_buttonRf = nullptr;
+    wxButton* m_buttonStartMeasurement = nullptr;
+    wxCheckBox* m_checkBoxContinuous = nullptr;
+    wxTextCtrl* m_textCtrlInterval = nullptr;
+    wxStaticText* m_staticTextIntervalUnit = nullptr;
+    wxTextCtrl* m_textCtrlStatus = nullptr;
+    wxTextCtrl* m_textCtrlTemperature = nullptr;
+    wxStaticText* m_staticTextLoadTime = nullptr;
+    wxTextCtrl* m_textCtrlLoadTime = nullptr;
+    wxStaticText* m_staticTextLoadTimeUnit = nullptr;
 
     // Page "Results"
-    wxPanel* m_panelResults;
-    wxButton* m_buttonGetResults;
-    wxGauge* m_gaugeResults;
-    wxStaticText* m_staticTextResultsHeld;
-    wxTextCtrl* m_textCtrlResults;
+    wxPanel* m_panelResults = nullptr;
+    wxButton* m_buttonGetResults = nullptr;
+    wxGauge* m_gaugeResults = nullptr;
+    wxStaticText* m_staticTextResultsHeld = nullptr;
+    wxTextCtrl* m_textCtrlResults = nullptr;
 
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
     virtual void OnConnectReader(wxCommandEvent& event) { event.Skip(); }
@@ -93,16 +97,22 @@ protected:
     virtual void OnButtonStartMeasurement(wxCommandEvent& event) { event.Skip(); }
     virtual void OnButtonGetResults(wxCommandEvent& event) { event.Skip(); }
     virtual void OnResultsFocus(wxFocusEvent& event) { event.Skip(); }
+    // The measurement and Results pages have just got their controls.
+    virtual void OnLaterPagesBuilt() {}
 
 private:
     void BuildMenuBar();
     void BuildToolBar();
     void BuildStatusBar();
     wxPanel* NewPage();
+    void FillPage(wxPanel* page, wxSizer* pageSizer);
     void AddPage(wxPanel* page, wxSizer* pageSizer, const wxString& text, bool selected);
     void BuildInventoryPage();
     void BuildMeasurementPage();
     void BuildResultsPage();
     void GrowToFitPages();
     void BindEvents();
+    void BindLaterPageEvents();
+
+    bool m_laterPagesBuilt = false;
 };

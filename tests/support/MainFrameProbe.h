@@ -9,7 +9,7 @@
 
 class MainFrameProbe : public CMainFrame {
 public:
-    MainFrameProbe() : CMainFrame(nullptr) {}
+    MainFrameProbe() : CMainFrame(nullptr) { BuildLaterPages(); }
 
     using CMainFrame::m_bitmapInventory;
     using CMainFrame::m_buttonConfigureTag;
