@@ -78,6 +78,7 @@ bool MonitorReadout::Run(bool connected, std::time_t now) {
     m_view.SetGauge(kGaugeMondatRead);
     r.DecodeAll();
     WriteReport(now);
+    m_view.ReadoutDecoded(r);
     m_reader.RfOff();
     m_view.SetGauge(kGaugeDone);
     return true;

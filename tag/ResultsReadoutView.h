@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MonitorResults.h"
+
 #include <string>
 
 // What the monitor results readout shows while it runs: the Results page's text box and gauge, and the
@@ -15,4 +17,7 @@ public:
     virtual void AppendText(const std::string& text) = 0;
     // The readout starts from cleared bank images: the measurement page's status goes too.
     virtual void ResetMonitorData() = 0;
+    // After a complete readout, before the field goes off: everything decoded (for a plot of the samples,
+    // say). Keep a copy of what you need; the next operation changes these results.
+    virtual void ReadoutDecoded(const MonitorResults& results) { (void)results; }
 };

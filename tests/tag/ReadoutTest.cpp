@@ -23,10 +23,12 @@ public:
     void ClearText() override { text.clear(); }
     void AppendText(const std::string& value) override { text += value; }
     void ResetMonitorData() override { ++resets; }
+    void ReadoutDecoded(const MonitorResults& results) override { decodedMonSize = results.monSize; }
 
     int gaugeRange = 0;
     int gauge = -1;
     int resets = 0;
+    int decodedMonSize = -1;
     std::string text;
 };
 
@@ -89,6 +91,7 @@ TEST_F(ReadoutTest, FailureAtEachBankShowsItsErrorAndSwitchesTheFieldOff) {
         EXPECT_EQ(view.text, c.text);
         EXPECT_EQ(view.gauge, c.gauge);
         EXPECT_EQ(sim->receivedCommands().back(), "F00000");
+        EXPECT_EQ(view.decodedMonSize, -1);
     }
 }
 
@@ -104,6 +107,7 @@ TEST_F(ReadoutTest, MonArea255ReadsNoUserBlockAndStopsMondatAtTheLastBlock) {
                                         "4C129C3Fn", "4C12DC23n", "F00000"}));
     EXPECT_EQ(results.userCount, -1);
     EXPECT_EQ(results.mondatBlocksToRead, 228);
+    EXPECT_EQ(view.decodedMonSize, 229) << "the decoded results are handed on before the field goes off";
     EXPECT_NE(view.text.find("                      Mon Size:\t   229\r\n"), std::string::npos);
     EXPECT_NE(view.text.find("                  Startup Date:\t01.01.1970 00:00\r\n"), std::string::npos)
         << "no USER block was read, so there is no start of logging";
