@@ -159,6 +159,7 @@ void wxMainFrame::BuildLaterPages() {
 }
 
 void wxMainFrame::GrowToFitPages() {
+    BuildLaterPages(); // every page counts
     // The held notes appear later without the window growing, so their room is counted now.
     wxStaticText* const notes[] = {m_staticTextInventoryHeld, m_staticTextResultsHeld};
     bool wasShown[std::size(notes)];
