@@ -4,7 +4,9 @@ BUILD     ?= build
 ASAN      ?= build-asan
 FUZZ      ?= build-fuzz
 FUZZ_SECS ?= 20
-XVFB      := xvfb-run -a -s "-screen 0 1280x1024x24"
+# -noreset: the server stays up between test programs; a reset while the last client leaves refuses the
+# next program's display connection ("no display") when tests run in parallel.
+XVFB      := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
 .PHONY: all deps build check test asan fuzz demo bench format clean
 
