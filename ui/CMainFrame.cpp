@@ -5,6 +5,7 @@
 #include "CConsole.h"
 #include "CHistoryDialog.h"
 #include "InventoryOperation.h"
+#include "MeasurementHistory.h"
 #include "MeasurementOperation.h"
 #include "MeasurementTiming.h"
 #include "MonitorReadout.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kStatusFieldReader = 0;
 constexpr int kStatusFieldSystem = 1;
+constexpr int kStatusFieldData = 2;
 constexpr int kDefaultIntervalSeconds = 10;
 constexpr int kDefaultLoadTimeSeconds = 3;
 constexpr int kInventoryDelayMs = 100;
@@ -34,6 +36,16 @@ wxString OsDescription() {
     if (uname(&system) != 0)
         return wxGetOsDescription();
     return wxString::Format("%s %s %s", system.sysname, system.release, system.machine);
+}
+
+// The data module speaks UTF-8; a file name that is not falls back to the system's encoding.
+wxString FromData(const std::string& text) {
+    const wxString converted = wxString::FromUTF8(text);
+    return converted.empty() && !text.empty() ? wxString(text.c_str(), wxConvLibc) : converted;
+}
+
+std::string ToFileName(const wxString& path) {
+    return std::string(path.fn_str());
 }
 
 } // namespace
@@ -74,6 +86,7 @@ void CMainFrame::OnLaterPagesBuilt() {
                              }
                          },
                          [this](const MeasurementResult& result) {
+                             StoreMeasurement(result);
                              if (!result.completed || result.monregReadFailed ||
                                  !m_checkBoxContinuous->GetValue())
                                  m_startWanted = true;
@@ -83,6 +96,10 @@ void CMainFrame::OnLaterPagesBuilt() {
     m_buttonRf->SetLabel("RF On");
     SetFieldDefaults();
     UpdateControls();
+
+    m_history = std::make_unique<MeasurementHistory>(m_choiceSession, m_plotHistory);
+    if (const DataStatus opened = m_history->Open(MeasurementStore::DefaultPath()); !opened)
+        ShowDataMessage(FromData(opened.Message()));
 }
 
 CMainFrame::~CMainFrame() {
@@ -231,8 +248,11 @@ void CMainFrame::OnPageChanged(wxAuiNotebookEvent&) {
     const int selection = m_notebook->GetSelection();
     if (selection == m_notebook->GetPageIndex(m_panelInventory))
         ResetInventoryDisplay();
-    if (selection == m_notebook->GetPageIndex(m_panelMeasurement))
+    if (selection == m_notebook->GetPageIndex(m_panelMeasurement)) {
         ResetMonitorData();
+        if (m_history)
+            m_history->RefreshSessions(); // sessions another program stored meanwhile
+    }
 }
 
 void CMainFrame::OnTimer(wxTimerEvent& event) {
@@ -392,6 +412,56 @@ void CMainFrame::StopAndReadMeasurement() {
 void CMainFrame::ResetMonitorData() {
     m_worker->Post([](TagSession& session) { session.results.ClearImages(); });
     m_textCtrlStatus->Clear();
+}
+
+void CMainFrame::StoreMeasurement(const MeasurementResult& result) {
+    const DataStatus stored = m_history->Add(result, FromAnsi(m_readerName.c_str()).utf8_string());
+    // The measurement shows on the page either way; the status line tells why it was not kept.
+    ShowDataMessage(stored ? wxString() : FromData(stored.Message()));
+}
+
+void CMainFrame::OnSessionChoice(wxCommandEvent&) {
+    const DataStatus shown = m_history->ShowSelectedSession();
+    ShowDataMessage(shown ? wxString() : FromData(shown.Message()));
+}
+
+void CMainFrame::OnExportMeasurements(wxCommandEvent&) {
+    BuildLaterPages(); // the history lives on the measurement page
+    const FilePrompts::SaveChoice choice =
+        m_prompts->ChooseSavePath(this, "Export Measurements", "measurements.csv",
+                                  "CSV, the session shown in the plot (*.csv)|*.csv|"
+                                  "CSV, all sessions (*.csv)|*.csv");
+    if (choice.path.empty())
+        return;
+    const auto scope =
+        choice.filter == 1 ? MeasurementHistory::Scope::AllSessions : MeasurementHistory::Scope::ShownSession;
+    const std::string path = ToFileName(choice.path);
+    if (WriteAsked(choice.path, "Export Measurements",
+                   [&](bool overwrite) { return m_history->Export(scope, path, overwrite); }))
+        ShowDataMessage("Measurements exported to " + choice.path);
+}
+
+void CMainFrame::ShowDataMessage(const wxString& message) {
+    SetStatusText(message, kStatusFieldData);
+    m_statusBar->SetToolTip(message);
+}
+
+bool CMainFrame::WriteAsked(const wxString& path, const wxString& title,
+                            const std::function<DataStatus(bool)>& write) {
+    DataStatus status = write(false);
+    if (status.Error() == DataError::Exists) {
+        if (!m_prompts->ConfirmReplace(this, path)) {
+            ShowDataMessage(path + " kept as it was");
+            return false;
+        }
+        status = write(true);
+    }
+    if (!status) {
+        ShowDataMessage(FromData(status.Message()));
+        m_prompts->ShowError(this, title, FromData(status.Message()));
+        return false;
+    }
+    return true;
 }
 
 // Results page

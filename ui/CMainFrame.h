@@ -5,6 +5,8 @@
 // readout, the controls that would start another one are disabled.
 
 #include "ConsoleOwner.h"
+#include "DataStatus.h"
+#include "FilePrompts.h"
 #include "GuiMailbox.h"
 #include "PageViews.h"
 #include "ReaderWorker.h"
@@ -16,6 +18,7 @@
 #include <wx/timer.h>
 
 class CConsole;
+class MeasurementHistory;
 
 class CMainFrame : public wxMainFrame, public ConsoleOwner {
 public:
@@ -37,6 +40,8 @@ protected:
     void OnClose(wxCloseEvent& event) override;
     void OnConnectReader(wxCommandEvent& event) override;
     void OnExit(wxCommandEvent& event) override;
+    void OnExportMeasurements(wxCommandEvent& event) override;
+    void OnSessionChoice(wxCommandEvent& event) override;
     void OnReaderConsole(wxCommandEvent& event) override;
     void OnHistory(wxCommandEvent& event) override;
     void OnAbout(wxCommandEvent& event) override;
@@ -57,6 +62,16 @@ protected:
     void StartMeasurement();
     void StopAndReadMeasurement();
     void ResetMonitorData();
+    void StoreMeasurement(const MeasurementResult& result);
+
+    // The data commands' and the store's message in the status line ("" clears it).
+    void ShowDataMessage(const wxString& message);
+    // Writes a file through write(overwrite): an existing file is replaced only after the user agreed.
+    // Failures go to the status line and a message box; returns true when the file was written.
+    bool WriteAsked(const wxString& path, const wxString& title,
+                    const std::function<DataStatus(bool)>& write);
+    std::unique_ptr<FilePrompts> m_prompts = std::make_unique<DialogPrompts>();
+    std::unique_ptr<MeasurementHistory> m_history;
 
     // Runs job on the reader thread, then done on the GUI thread; the controls follow.
     void RunOnReader(ReaderWorker::Job job, std::function<void()> done = {});

@@ -1,5 +1,6 @@
 #include "wxMainFrame.h"
 
+#include "CTimePlot.h"
 #include "Pictures.h"
 #include "WindowFonts.h"
 
@@ -26,6 +27,7 @@ const wxSize kShortFieldSize(40, -1);
 const wxSize kStatusFieldSize(300, -1);
 const wxSize kTemperatureFieldSize(200, -1);
 const wxSize kResultsButtonSize(140, 30);
+const wxSize kHistoryPlotSize(640, 260);
 
 // The widest texts each field must show whole. A temperature is slope x raw - offset, each from a
 // byte of the tag (slope at most 2.55, raw and offset at most 255), printed as "%5.2f °C".
@@ -190,6 +192,10 @@ void wxMainFrame::BuildMenuBar() {
     m_menuItemConnect = new wxMenuItem(m_menuFile, wxID_ANY, "&Connect Reader", wxEmptyString, wxITEM_CHECK);
     m_menuFile->Append(m_menuItemConnect);
     m_menuFile->AppendSeparator();
+    m_menuItemExportMeasurements =
+        new wxMenuItem(m_menuFile, wxID_ANY, "&Export Measurements...", wxEmptyString, wxITEM_NORMAL);
+    m_menuFile->Append(m_menuItemExportMeasurements);
+    m_menuFile->AppendSeparator();
     m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tAlt+F4", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
     m_menubar->Append(m_menuFile, "&File");
@@ -228,7 +234,10 @@ void wxMainFrame::BuildToolBar() {
 }
 
 void wxMainFrame::BuildStatusBar() {
-    m_statusBar = CreateStatusBar(2, 0, wxID_ANY, "status_line");
+    // Reader, system, and what the data commands and the measurement store have to say.
+    m_statusBar = CreateStatusBar(3, 0, wxID_ANY, "status_line");
+    const int widths[] = {-3, -4, -4};
+    m_statusBar->SetStatusWidths(3, widths);
     m_statusBar->SetFont(WindowFont());
 }
 
@@ -363,6 +372,20 @@ void wxMainFrame::BuildMeasurementPage() {
     loadTime->Add(m_staticTextLoadTimeUnit, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     pageSizer->Add(loadTime, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_CENTER_HORIZONTAL, kBorder);
 
+    // The stored measurements of one session over time, below the controls and growing with the window.
+    auto* session = new wxBoxSizer(wxHORIZONTAL);
+    m_staticTextSession = NewLabel(page, "Plot of", LabelFont(8, false));
+    session->Add(m_staticTextSession, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+    m_choiceSession = new wxChoice(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                   wxDefaultValidator, "sessions");
+    m_choiceSession->SetFont(LabelFont(8, false));
+    m_choiceSession->SetToolTip("the measurements of this run, or of an earlier one");
+    session->Add(m_choiceSession, 1, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+    pageSizer->Add(session, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, kWideGridBorder);
+    m_plotHistory = new CTimePlot(page, "historyPlot", kHistoryPlotSize);
+    m_plotHistory->SetFont(LabelFont(8, false));
+    pageSizer->Add(m_plotHistory, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kWideGridBorder);
+
     FillPage(page, pageSizer);
 }
 
@@ -394,6 +417,7 @@ void wxMainFrame::BindEvents() {
     Bind(wxEVT_CLOSE_WINDOW, &wxMainFrame::OnClose, this);
     Bind(wxEVT_MENU, &wxMainFrame::OnConnectReader, this, m_menuItemConnect->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnExit, this, m_menuItemExit->GetId());
+    Bind(wxEVT_MENU, &wxMainFrame::OnExportMeasurements, this, m_menuItemExportMeasurements->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnReaderConsole, this, m_menuItemConsole->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnHistory, this, m_menuItemHistory->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnAbout, this, m_menuItemAbout->GetId());
@@ -407,6 +431,7 @@ void wxMainFrame::BindEvents() {
 }
 
 void wxMainFrame::BindLaterPageEvents() {
+    m_choiceSession->Bind(wxEVT_CHOICE, &wxMainFrame::OnSessionChoice, this);
     m_buttonConfigureTag->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonConfigureTag, this);
     m_buttonRf->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonRf, this);
     m_buttonStartMeasurement->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonStartMeasurement, this);

@@ -5,6 +5,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
@@ -15,6 +16,8 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+
+class CTimePlot;
 
 class wxMainFrame : public wxFrame {
 public:
@@ -36,6 +39,7 @@ protected:
     wxMenuBar* m_menubar = nullptr;
     wxMenu* m_menuFile = nullptr;
     wxMenuItem* m_menuItemConnect = nullptr;
+    wxMenuItem* m_menuItemExportMeasurements = nullptr;
     wxMenuItem* m_menuItemExit = nullptr;
     wxMenu* m_menuOptions = nullptr;
     wxMenuItem* m_menuItemConsole = nullptr;
@@ -75,6 +79,9 @@ protected:
     wxStaticText* m_staticTextLoadTime = nullptr;
     wxTextCtrl* m_textCtrlLoadTime = nullptr;
     wxStaticText* m_staticTextLoadTimeUnit = nullptr;
+    wxStaticText* m_staticTextSession = nullptr;
+    wxChoice* m_choiceSession = nullptr;
+    CTimePlot* m_plotHistory = nullptr;
 
     // Page "Results"
     wxPanel* m_panelResults = nullptr;
@@ -86,6 +93,8 @@ protected:
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
     virtual void OnConnectReader(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnExportMeasurements(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnSessionChoice(wxCommandEvent& event) { event.Skip(); }
     virtual void OnReaderConsole(wxCommandEvent& event) { event.Skip(); }
     virtual void OnHistory(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }

@@ -3,13 +3,23 @@
 
 #include "CMainFrame.h"
 #include "CReader.h"
+#include "ScriptedPrompts.h"
 #include "WindowDriver.h"
 
 #include <functional>
 
 class MainFrameProbe : public CMainFrame {
 public:
-    MainFrameProbe() : CMainFrame(nullptr) { BuildLaterPages(); }
+    MainFrameProbe() : CMainFrame(nullptr) {
+        auto scripted = std::make_unique<ScriptedPrompts>();
+        prompts = scripted.get();
+        m_prompts = std::move(scripted);
+        BuildLaterPages();
+    }
+
+    // Answers the file questions in place of a user.
+    ScriptedPrompts* prompts;
+    wxString DataMessage() const { return m_statusBar->GetStatusText(2); }
 
     using CMainFrame::m_bitmapInventory;
     using CMainFrame::m_buttonConfigureTag;
@@ -20,15 +30,18 @@ public:
     using CMainFrame::m_buttonStartMeasurement;
     using CMainFrame::m_checkBoxContinuous;
     using CMainFrame::m_checkBoxContinuousInventory;
+    using CMainFrame::m_choiceSession;
     using CMainFrame::m_connected;
     using CMainFrame::m_gaugeInventory;
     using CMainFrame::m_gaugeResults;
     using CMainFrame::m_menuItemConnect;
     using CMainFrame::m_menuItemConsole;
+    using CMainFrame::m_menuItemExportMeasurements;
     using CMainFrame::m_notebook;
     using CMainFrame::m_panelInventory;
     using CMainFrame::m_panelMeasurement;
     using CMainFrame::m_panelResults;
+    using CMainFrame::m_plotHistory;
     using CMainFrame::m_rfOn;
     using CMainFrame::m_staticTextInventoryHeld;
     using CMainFrame::m_staticTextResultsHeld;

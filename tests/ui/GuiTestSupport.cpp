@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdlib.h>
 #include <string>
 
 namespace {
@@ -33,8 +34,20 @@ public:
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display";
         wxInitAllImageHandlers();
         wxSetAssertHandler(FailOnAssert);
+        // Measurements of the tests go to a file of their own, never into the user's history.
+        std::string folder = "/tmp/tempmon-ui-test-XXXXXX";
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
+        m_storeFolder = folder;
+        ::setenv("TEMPMON_MEASUREMENTS_DB", (folder + "/measurements.sqlite3").c_str(), 1);
     }
-    void TearDown() override { wxEntryCleanup(); }
+    void TearDown() override {
+        wxEntryCleanup();
+        if (!m_storeFolder.empty())
+            std::system(("rm -rf '" + m_storeFolder + "'").c_str());
+    }
+
+private:
+    std::string m_storeFolder;
 };
 ::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 

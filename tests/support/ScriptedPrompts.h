@@ -1,0 +1,39 @@
+#pragma once
+// Answers the window's file questions instead of a user, for the window tests and the tour: the next save
+// or open path, whether to replace a file, and a record of what was asked and which errors were shown.
+
+#include "FilePrompts.h"
+
+#include <deque>
+#include <vector>
+
+class ScriptedPrompts : public FilePrompts {
+public:
+    std::deque<SaveChoice> savePaths;
+    std::deque<wxString> openPaths;
+    bool replace = false;
+    std::vector<wxString> replaceAsked;
+    std::vector<wxString> errors;
+
+    SaveChoice ChooseSavePath(wxWindow*, const wxString&, const wxString&, const wxString&) override {
+        if (savePaths.empty())
+            return {};
+        SaveChoice next = savePaths.front();
+        savePaths.pop_front();
+        return next;
+    }
+    wxString ChooseOpenPath(wxWindow*, const wxString&, const wxString&) override {
+        if (openPaths.empty())
+            return {};
+        wxString next = openPaths.front();
+        openPaths.pop_front();
+        return next;
+    }
+    bool ConfirmReplace(wxWindow*, const wxString& path) override {
+        replaceAsked.push_back(path);
+        return replace;
+    }
+    void ShowError(wxWindow*, const wxString&, const wxString& message) override {
+        errors.push_back(message);
+    }
+};

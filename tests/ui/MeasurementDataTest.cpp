@@ -1,0 +1,168 @@
+// The measurement page's data: measurements stored in a real SQLite file, shown in the history plot and
+// exported by the File menu, with readersim as reader and tag.
+
+#include "CTimePlot.h"
+#include "ConsoleTap.h"
+#include "DataTestSupport.h"
+#include "GuiTestSupport.h"
+#include "MainFrameProbe.h"
+#include "SimProcess.h"
+#include "WindowDriver.h"
+
+#include <gtest/gtest.h>
+#include <wx/weakref.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kPort = 6;
+constexpr int kStepTimeoutMs = 5000;
+constexpr int kMeasurementTimeoutMs = 8000;
+
+class MeasurementDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GuiTest::UnplugAllPorts();
+        ::setenv("TEMPMON_MEASUREMENTS_DB", StorePath().c_str(), 1);
+    }
+    void TearDown() override { CloseFrame(); }
+
+    std::string StorePath() const { return scratch / "history.sqlite3"; }
+    void OpenFrame() {
+        frame = new MainFrameProbe();
+        frame->Show(true);
+        WindowDriver::RunFor(50);
+    }
+    void CloseFrame() {
+        if (frame)
+            frame->Destroy();
+        WindowDriver::RunUntil([this] { return !frame; }, kStepTimeoutMs);
+    }
+    void Connect() {
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--family", "RKB", "--temp", "23.5"});
+        sim->mapToCom(kPort);
+        ASSERT_TRUE(frame->ConnectOn(kPort));
+        console.sim = sim.get();
+        frame->TapConsole(&console);
+        WindowDriver::Click(frame->m_buttonRf);
+        ASSERT_TRUE(frame->WaitForReader(kStepTimeoutMs));
+        frame->m_textCtrlLoadTime->SetValue("1");
+    }
+    void Measure() {
+        ASSERT_TRUE(frame->m_buttonStartMeasurement->IsEnabled());
+        WindowDriver::Click(frame->m_buttonStartMeasurement);
+        ASSERT_TRUE(WindowDriver::RunUntil([this] { return frame->IsReaderBusy(); }, kStepTimeoutMs));
+        ASSERT_TRUE(frame->WaitForReader(kMeasurementTimeoutMs));
+    }
+    const std::vector<PlotPoint>& Plotted() const { return frame->m_plotHistory->GetSeries().at(0).points; }
+    void Export(const std::string& path, int filter) {
+        frame->prompts->savePaths.push_back({wxString::FromUTF8(path), filter});
+        WindowDriver::Command(frame, frame->m_menuItemExportMeasurements->GetId());
+    }
+
+    ScratchFolder scratch;
+    wxWeakRef<MainFrameProbe> frame;
+    std::unique_ptr<SimProcess> sim;
+    ConsoleTap console;
+};
+
+// Rows as HistoryCsv writes them, without the time column's value (the clock's).
+std::vector<std::string> RowsWithoutTime(const std::string& csv) {
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < csv.size()) {
+        const size_t end = csv.find("\r\n", start);
+        std::string row = csv.substr(start, end - start);
+        // record,session,time,...: the third field goes
+        const size_t second = row.find(',', row.find(',') + 1);
+        const size_t third = row.find(',', second + 1);
+        rows.push_back(row.substr(0, second) + row.substr(third));
+        start = end == std::string::npos ? csv.size() : end + 2;
+    }
+    return rows;
+}
+
+TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
+    OpenFrame();
+    Connect();
+    Measure();
+    EXPECT_EQ(frame->m_textCtrlTemperature->GetValue(), wxString::FromUTF8("23.50 \xC2\xB0"
+                                                                           "C"));
+    // The readout's UID read fails: the failure is a record too, marked on the time axis.
+    console.FaultOn("Tag Read Adr 00\n", "fault notag 10");
+    Measure();
+    ASSERT_EQ(Plotted().size(), 2u);
+    EXPECT_FALSE(Plotted()[0].marker);
+    EXPECT_DOUBLE_EQ(Plotted()[0].y, 23.5);
+    EXPECT_TRUE(Plotted()[1].marker);
+    EXPECT_LE(Plotted()[0].x, Plotted()[1].x);
+    EXPECT_EQ(frame->DataMessage(), "");
+
+    const std::string csv = scratch / "measurements.csv";
+    Export(csv, 0);
+    const std::vector<std::string> expected = {
+        "record,session,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader",
+        "1,1,E03E48201A2B3C4D,23.50,,127,1000,TORVEXA RKB",
+        "2,1,,,Reading UID Bank - Error,,1000,TORVEXA RKB"};
+    EXPECT_EQ(RowsWithoutTime(ReadFile(csv)), expected);
+
+    // The same name again: asked, and kept when the answer is no.
+    WriteFile(csv, "mine");
+    Export(csv, 0);
+    EXPECT_EQ(frame->prompts->replaceAsked, std::vector<wxString>{wxString::FromUTF8(csv)});
+    EXPECT_EQ(ReadFile(csv), "mine");
+    frame->prompts->replace = true;
+    Export(csv, 1);
+    EXPECT_EQ(RowsWithoutTime(ReadFile(csv)), expected);
+    EXPECT_TRUE(frame->DataMessage().Contains("measurements.csv")) << frame->DataMessage();
+
+    // The next run lists this one as an earlier session and plots it when picked.
+    CloseFrame();
+    OpenFrame();
+    EXPECT_TRUE(Plotted().empty());
+    ASSERT_EQ(frame->m_choiceSession->GetCount(), 2u);
+    EXPECT_TRUE(frame->m_choiceSession->GetString(1).StartsWith("Session 1, "));
+    EXPECT_TRUE(frame->m_choiceSession->GetString(1).EndsWith(", 2 measurements"));
+    frame->m_choiceSession->SetSelection(1);
+    wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
+    picked.SetInt(1);
+    frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
+    ASSERT_EQ(Plotted().size(), 2u);
+    EXPECT_TRUE(Plotted()[1].marker);
+}
+
+struct UnusableStore {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* says;
+};
+
+TEST_F(MeasurementDataTest, AnUnusableStoreIsNamedInTheStatusLineWhileTheMeasurementShows) {
+    const UnusableStore cases[] = {
+        {"not a database", [](const std::string& path) { WriteFile(path, std::string(4096, 'x')); },
+         "not an SQLite database"},
+        {"a folder", [](const std::string& path) { ::mkdir(path.c_str(), 0700); }, "it is a folder"},
+    };
+    for (const UnusableStore& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + StorePath() + "'").c_str());
+        c.make(StorePath());
+        OpenFrame();
+        EXPECT_TRUE(frame->DataMessage().Contains(StorePath())) << frame->DataMessage();
+        Connect();
+        frame->m_statusBar->SetStatusText("", 2);
+        Measure();
+        EXPECT_EQ(frame->m_textCtrlTemperature->GetValue(), wxString::FromUTF8("23.50 \xC2\xB0"
+                                                                               "C"));
+        EXPECT_EQ(Plotted().size(), 1u);
+        EXPECT_TRUE(frame->DataMessage().Contains(StorePath())) << frame->DataMessage();
+        EXPECT_TRUE(frame->DataMessage().Contains(c.says)) << frame->DataMessage();
+        CloseFrame();
+    }
+}
+
+} // namespace

@@ -1,0 +1,418 @@
+#include "CTimePlot.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/graphics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <iterator>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr double kPad = 6.0;
+constexpr double kTick = 4.0;
+constexpr double kMarkSize = 7.0;
+constexpr double kDotRadius = 2.0;
+constexpr double kSwatch = 14.0;
+constexpr double kRangeMargin = 0.05;
+constexpr double kMinLabelGap = 24.0;
+constexpr int kMinValueTickSpacing = 36;
+constexpr double kEmptySpanSeconds = 60.0;
+constexpr double kSecondsPerDay = 86400.0;
+
+const wxColour kAxisColour(60, 60, 60);
+const wxColour kGridColour(225, 225, 225);
+const wxColour kFailureColour(200, 30, 30);
+
+struct Box {
+    double left, top, width, height;
+    double Right() const { return left + width; }
+    double Bottom() const { return top + height; }
+};
+
+// 1, 2 or 5 times a power of ten, so that about maxCount steps cover the range.
+double NiceStep(double span, int maxCount) {
+    const double rough = span / std::max(1, maxCount);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+        if (factor * power >= rough)
+            return factor * power;
+    }
+    return 10.0 * power;
+}
+
+std::vector<double> ValueTicks(double low, double high, int maxCount, double& step) {
+    step = NiceStep(high - low, maxCount);
+    std::vector<double> ticks;
+    for (double value = std::ceil(low / step) * step; value <= high + step * 1e-9; value += step)
+        ticks.push_back(std::abs(value) < step * 1e-9 ? 0.0 : value);
+    return ticks;
+}
+
+wxString ValueText(double value, double step) {
+    const int decimals = step >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    // The toolkit's own formatting follows the locale; plots show the dot of the exports.
+    return wxString::FromCDouble(value, decimals);
+}
+
+long LocalOffset(double seconds) {
+    const std::time_t t = static_cast<std::time_t>(std::floor(seconds));
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+wxString LocalText(double seconds, const char* format) {
+    const std::time_t t = static_cast<std::time_t>(std::floor(seconds));
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[64];
+    std::strftime(text, sizeof text, format, &local);
+    return wxString::FromUTF8(text);
+}
+
+// Steps on which clock labels fall naturally: seconds, minutes, hours, days, weeks, 30-day months.
+constexpr double kTimeSteps[] = {1,      2,      5,       10,      15,      30,       60,      120,   300,
+                                 600,    900,    1800,    3600,    7200,    10800,    21600,   43200, 86400,
+                                 172800, 604800, 1209600, 2592000, 7776000, 15552000, 31536000};
+
+struct TimeTicks {
+    std::vector<double> at;
+    double step = 0.0;
+};
+
+TimeTicks MakeTimeTicks(double low, double high, int maxCount) {
+    TimeTicks ticks;
+    ticks.step = *std::rbegin(kTimeSteps);
+    for (const double step : kTimeSteps) {
+        if ((high - low) / step <= maxCount) {
+            ticks.step = step;
+            break;
+        }
+    }
+    // Steps of an hour or more count from local midnight; shorter ones fall on whole minutes anyway.
+    const double offset = ticks.step > 3600.0 ? static_cast<double>(LocalOffset(low)) : 0.0;
+    for (double t = std::ceil((low + offset) / ticks.step) * ticks.step - offset; t <= high; t += ticks.step)
+        ticks.at.push_back(t);
+    return ticks;
+}
+
+wxString TimeText(double seconds, double step) {
+    if (step >= kSecondsPerDay)
+        return LocalText(seconds, "%m-%d");
+    if (step < 60.0)
+        return LocalText(seconds, "%H:%M:%S");
+    // Midnight names its day when a plot spans more than one.
+    if (std::fmod(seconds + static_cast<double>(LocalOffset(seconds)), kSecondsPerDay) == 0.0)
+        return LocalText(seconds, "%m-%d");
+    return LocalText(seconds, "%H:%M");
+}
+
+double Map(double value, double low, double high, double from, double to) {
+    return from + (value - low) / (high - low) * (to - from);
+}
+
+} // namespace
+
+void CTimePlot::Range::Include(double value) {
+    if (!std::isfinite(value))
+        return;
+    if (empty) {
+        low = high = value;
+        empty = false;
+        return;
+    }
+    low = std::min(low, value);
+    high = std::max(high, value);
+}
+
+CTimePlot::CTimePlot(wxWindow* parent, const wxString& name, const wxSize& minSize)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, minSize, wxFULL_REPAINT_ON_RESIZE | wxBORDER_THEME,
+               name) {
+    SetMinSize(minSize);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CTimePlot::OnPaint, this);
+}
+
+void CTimePlot::SetAxisTitles(const wxString& left, const wxString& right) {
+    m_leftTitle = left;
+    m_rightTitle = right;
+    Refresh();
+}
+
+void CTimePlot::SetEmptyText(const wxString& text) {
+    m_emptyText = text;
+    Refresh();
+}
+
+void CTimePlot::SetSeries(std::vector<Series> series) {
+    m_series = std::move(series);
+    UpdateRanges();
+    Refresh();
+}
+
+void CTimePlot::SetLevels(std::vector<Level> levels) {
+    m_levels = std::move(levels);
+    UpdateRanges();
+    Refresh();
+}
+
+void CTimePlot::AppendPoint(size_t series, const PlotPoint& point) {
+    if (series >= m_series.size())
+        return;
+    m_series[series].points.push_back(point);
+    Include(m_series[series], point);
+    Refresh();
+}
+
+void CTimePlot::Clear() {
+    for (Series& series : m_series)
+        series.points.clear();
+    UpdateRanges();
+    Refresh();
+}
+
+void CTimePlot::Include(const Series& series, const PlotPoint& point) {
+    m_time.Include(point.x);
+    if (point.marker || series.style == Style::Events)
+        return;
+    (series.axis == Axis::Left ? m_left : m_right).Include(point.y);
+}
+
+void CTimePlot::UpdateRanges() {
+    m_time = m_left = m_right = Range();
+    for (const Series& series : m_series) {
+        for (const PlotPoint& point : series.points)
+            Include(series, point);
+    }
+    // The limits stay in view only beside values; alone they would make an empty plot look measured.
+    if (!m_left.empty) {
+        for (const Level& level : m_levels)
+            m_left.Include(level.value);
+    }
+}
+
+void CTimePlot::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    if (gc)
+        Render(*gc, GetClientSize());
+}
+
+void CTimePlot::Render(wxGraphicsContext& gc, const wxSize& size) const {
+    gc.SetAntialiasMode(wxANTIALIAS_DEFAULT);
+    gc.SetBrush(*wxWHITE_BRUSH);
+    gc.SetPen(*wxTRANSPARENT_PEN);
+    gc.DrawRectangle(0, 0, size.x, size.y);
+    gc.SetFont(GetFont(), kAxisColour);
+
+    double textWidth = 0.0;
+    double textHeight = 0.0;
+    gc.GetTextExtent("00:00:00", &textWidth, &textHeight);
+    const double lineHeight = textHeight;
+
+    // Value ranges with a margin, so no line runs along the frame.
+    auto padded = [](const Range& range) {
+        if (range.empty)
+            return std::pair<double, double>(0.0, 1.0);
+        const double span = range.high - range.low;
+        const double margin = span > 1e-9 ? span * kRangeMargin : 1.0;
+        return std::pair<double, double>(range.low - margin, range.high + margin);
+    };
+    const auto [leftLow, leftHigh] = padded(m_left);
+    const auto [rightLow, rightHigh] = padded(m_right);
+    double timeLow = m_time.low;
+    double timeHigh = m_time.high;
+    if (m_time.empty) {
+        timeHigh = static_cast<double>(std::time(nullptr));
+        timeLow = timeHigh - kEmptySpanSeconds;
+    } else if (timeHigh - timeLow < 1.0) {
+        timeLow -= kEmptySpanSeconds / 2;
+        timeHigh += kEmptySpanSeconds / 2;
+    } else {
+        const double margin = (timeHigh - timeLow) * kRangeMargin / 2;
+        timeLow -= margin;
+        timeHigh += margin;
+    }
+    const bool rightAxis = std::any_of(m_series.begin(), m_series.end(), [](const Series& series) {
+        return series.axis == Axis::Right && series.style != Style::Events;
+    });
+
+    // Room for the labels of both value axes, the time labels and the legend.
+    const int valueTickCount =
+        std::max(2, (size.y - static_cast<int>(4 * lineHeight)) / kMinValueTickSpacing);
+    double leftStep = 0.0;
+    double rightStep = 0.0;
+    const std::vector<double> leftTicks = ValueTicks(leftLow, leftHigh, valueTickCount, leftStep);
+    const std::vector<double> rightTicks =
+        rightAxis ? ValueTicks(rightLow, rightHigh, valueTickCount, rightStep) : std::vector<double>();
+    auto widest = [&gc](const std::vector<double>& ticks, double step) {
+        double widestText = 0.0;
+        for (const double tick : ticks) {
+            double w = 0.0;
+            double h = 0.0;
+            gc.GetTextExtent(ValueText(tick, step), &w, &h);
+            widestText = std::max(widestText, w);
+        }
+        return widestText;
+    };
+    const bool legend = m_series.size() + m_levels.size() > 1;
+    Box plot;
+    plot.left = kPad + lineHeight + kPad + widest(leftTicks, leftStep) + kTick + kPad;
+    const double right = rightAxis ? kPad + lineHeight + kPad + widest(rightTicks, rightStep) + kTick + kPad
+                                   : 2 * kPad + textWidth / 2;
+    plot.top = kPad + (legend ? lineHeight + kPad : lineHeight / 2);
+    plot.width = std::max(1.0, size.x - plot.left - right);
+    plot.height = std::max(1.0, size.y - plot.top - (kTick + kMarkSize + 2 * lineHeight + 3 * kPad));
+
+    auto xOf = [&](double t) { return Map(t, timeLow, timeHigh, plot.left, plot.Right()); };
+    auto yOf = [&](double v, Axis axis) {
+        return axis == Axis::Left ? Map(v, leftLow, leftHigh, plot.Bottom(), plot.top)
+                                  : Map(v, rightLow, rightHigh, plot.Bottom(), plot.top);
+    };
+
+    // Grid and value labels.
+    gc.SetPen(wxPen(kGridColour));
+    for (const double tick : leftTicks)
+        gc.StrokeLine(plot.left, yOf(tick, Axis::Left), plot.Right(), yOf(tick, Axis::Left));
+    const TimeTicks timeTicks = MakeTimeTicks(
+        timeLow, timeHigh, std::max(1, static_cast<int>(plot.width / (textWidth + kMinLabelGap))));
+    for (const double t : timeTicks.at)
+        gc.StrokeLine(xOf(t), plot.top, xOf(t), plot.Bottom());
+
+    gc.SetPen(wxPen(kAxisColour));
+    gc.SetBrush(*wxTRANSPARENT_BRUSH);
+    gc.DrawRectangle(plot.left, plot.top, plot.width, plot.height);
+    for (const double tick : leftTicks) {
+        const double y = yOf(tick, Axis::Left);
+        gc.StrokeLine(plot.left - kTick, y, plot.left, y);
+        const wxString text = ValueText(tick, leftStep);
+        double w = 0.0;
+        double h = 0.0;
+        gc.GetTextExtent(text, &w, &h);
+        gc.DrawText(text, plot.left - kTick - kPad / 2 - w, y - h / 2);
+    }
+    for (const double tick : rightTicks) {
+        const double y = yOf(tick, Axis::Right);
+        gc.StrokeLine(plot.Right(), y, plot.Right() + kTick, y);
+        double w = 0.0;
+        double h = 0.0;
+        gc.GetTextExtent(ValueText(tick, rightStep), &w, &h);
+        gc.DrawText(ValueText(tick, rightStep), plot.Right() + kTick + kPad / 2, y - h / 2);
+    }
+    const double labelTop = plot.Bottom() + kTick + kMarkSize + kPad / 2;
+    for (const double t : timeTicks.at) {
+        const double x = xOf(t);
+        gc.StrokeLine(x, plot.Bottom(), x, plot.Bottom() + kTick);
+        const wxString text = TimeText(t, timeTicks.step);
+        double w = 0.0;
+        double h = 0.0;
+        gc.GetTextExtent(text, &w, &h);
+        gc.DrawText(text, x - w / 2, labelTop);
+    }
+
+    // Axis titles: time below (with the dates it spans), values turned along their axes.
+    const wxString firstDay = LocalText(timeLow, "%Y-%m-%d");
+    const wxString lastDay = LocalText(timeHigh, "%Y-%m-%d");
+    const wxString timeTitle =
+        wxString::FromUTF8("Local time, ") + firstDay +
+        (firstDay == lastDay ? wxString() : wxString::FromUTF8(" \xE2\x80\x93 ") + lastDay);
+    double w = 0.0;
+    double h = 0.0;
+    gc.GetTextExtent(timeTitle, &w, &h);
+    gc.DrawText(timeTitle, plot.left + (plot.width - w) / 2, labelTop + lineHeight + kPad / 2);
+    gc.GetTextExtent(m_leftTitle, &w, &h);
+    gc.DrawText(m_leftTitle, kPad, plot.top + (plot.height + w) / 2, M_PI / 2);
+    if (rightAxis) {
+        gc.GetTextExtent(m_rightTitle, &w, &h);
+        gc.DrawText(m_rightTitle, size.x - kPad, plot.top + (plot.height - w) / 2, -M_PI / 2);
+    }
+
+    // Limit lines, dashed, their names at the right end.
+    for (const Level& level : m_levels) {
+        if (m_left.empty)
+            break;
+        const double y = yOf(level.value, Axis::Left);
+        wxPen pen(level.colour, 1, wxPENSTYLE_SHORT_DASH);
+        gc.SetPen(pen);
+        gc.StrokeLine(plot.left, y, plot.Right(), y);
+    }
+
+    // The series, each thinned to the columns of the plot.
+    gc.Clip(plot.left - kMarkSize, plot.top - kMarkSize, plot.width + 2 * kMarkSize,
+            plot.height + 2 * kMarkSize + kTick);
+    const int columns = std::max(1, static_cast<int>(plot.width));
+    for (const Series& series : m_series) {
+        const std::vector<PlotPoint> shown = DecimateForPlot(series.points, timeLow, timeHigh, columns);
+        wxGraphicsPath values = gc.CreatePath();
+        wxGraphicsPath marks = gc.CreatePath();
+        bool started = false;
+        for (const PlotPoint& point : shown) {
+            const double x = xOf(point.x);
+            if (point.marker || series.style == Style::Events) {
+                // A triangle on the time axis, pointing up into the plot.
+                marks.MoveToPoint(x, plot.Bottom());
+                marks.AddLineToPoint(x - kMarkSize / 2, plot.Bottom() + kMarkSize);
+                marks.AddLineToPoint(x + kMarkSize / 2, plot.Bottom() + kMarkSize);
+                marks.CloseSubpath();
+                continue;
+            }
+            const double y = yOf(point.y, series.axis);
+            if (series.style == Style::Dots) {
+                values.AddCircle(x, y, kDotRadius);
+            } else if (!started) {
+                values.MoveToPoint(x, y);
+                started = true;
+            } else {
+                values.AddLineToPoint(x, y);
+            }
+        }
+        if (series.style == Style::Dots) {
+            gc.SetPen(*wxTRANSPARENT_PEN);
+            gc.SetBrush(wxBrush(series.colour));
+            gc.FillPath(values);
+        } else {
+            gc.SetPen(wxPen(series.colour, 2));
+            gc.StrokePath(values);
+            // A lone value would be an invisible line.
+            if (shown.size() == 1 && !shown.front().marker && series.style == Style::Line) {
+                gc.SetBrush(wxBrush(series.colour));
+                gc.DrawEllipse(xOf(shown.front().x) - kDotRadius * 1.5,
+                               yOf(shown.front().y, series.axis) - kDotRadius * 1.5, 3 * kDotRadius,
+                               3 * kDotRadius);
+            }
+        }
+        gc.SetPen(*wxTRANSPARENT_PEN);
+        gc.SetBrush(wxBrush(series.style == Style::Events ? series.colour : kFailureColour));
+        gc.FillPath(marks);
+    }
+    gc.ResetClip();
+
+    // Legend along the top: a swatch and the name of each series and limit.
+    gc.SetFont(GetFont(), kAxisColour);
+    if (legend) {
+        double x = plot.left;
+        auto entry = [&](const wxString& name, const wxColour& colour, bool dashed) {
+            const double y = kPad + lineHeight / 2;
+            gc.SetPen(wxPen(colour, dashed ? 1 : 3, dashed ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID));
+            gc.StrokeLine(x, y, x + kSwatch, y);
+            double nameWidth = 0.0;
+            double nameHeight = 0.0;
+            gc.GetTextExtent(name, &nameWidth, &nameHeight);
+            gc.DrawText(name, x + kSwatch + kPad / 2, kPad);
+            x += kSwatch + kPad / 2 + nameWidth + 2 * kPad;
+        };
+        for (const Series& series : m_series)
+            entry(series.name, series.colour, false);
+        for (const Level& level : m_levels)
+            entry(level.name, level.colour, true);
+    }
+    if (std::all_of(m_series.begin(), m_series.end(), [](const Series& s) { return s.points.empty(); }) &&
+        !m_emptyText.empty()) {
+        gc.GetTextExtent(m_emptyText, &w, &h);
+        gc.DrawText(m_emptyText, plot.left + (plot.width - w) / 2, plot.top + (plot.height - h) / 2);
+    }
+}

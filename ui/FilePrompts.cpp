@@ -1,0 +1,31 @@
+#include "FilePrompts.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+FilePrompts::SaveChoice DialogPrompts::ChooseSavePath(wxWindow* parent, const wxString& title,
+                                                      const wxString& defaultName, const wxString& wildcard) {
+    // No overwrite prompt here: the writer refuses an existing file and the window asks then, so a file
+    // that appears while the dialog is open is not replaced unasked either.
+    wxFileDialog dialog(parent, title, wxEmptyString, defaultName, wildcard, wxFD_SAVE);
+    if (dialog.ShowModal() != wxID_OK)
+        return {};
+    return {dialog.GetPath(), dialog.GetFilterIndex()};
+}
+
+wxString DialogPrompts::ChooseOpenPath(wxWindow* parent, const wxString& title, const wxString& wildcard) {
+    wxFileDialog dialog(parent, title, wxEmptyString, wxEmptyString, wildcard,
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
+
+bool DialogPrompts::ConfirmReplace(wxWindow* parent, const wxString& path) {
+    const wxString question =
+        wxString::Format("%s already exists.\nDo you want to replace it?", wxFileName(path).GetFullName());
+    return wxMessageBox(question, "Replace File", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent) == wxYES;
+}
+
+void DialogPrompts::ShowError(wxWindow* parent, const wxString& title, const wxString& message) {
+    wxMessageBox(message, title, wxOK | wxICON_ERROR, parent);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The questions the file commands ask the user: where to save or what to open, whether to replace a
+// file, and what went wrong. The window asks through this, so the window tests can answer for the user.
+
+#include <wx/string.h>
+
+class wxWindow;
+
+class FilePrompts {
+public:
+    struct SaveChoice {
+        wxString path;  // empty when cancelled
+        int filter = 0; // which of the wildcard's file types was picked
+    };
+
+    virtual ~FilePrompts() = default;
+    virtual SaveChoice ChooseSavePath(wxWindow* parent, const wxString& title, const wxString& defaultName,
+                                      const wxString& wildcard) = 0;
+    // Empty when cancelled.
+    virtual wxString ChooseOpenPath(wxWindow* parent, const wxString& title, const wxString& wildcard) = 0;
+    virtual bool ConfirmReplace(wxWindow* parent, const wxString& path) = 0;
+    virtual void ShowError(wxWindow* parent, const wxString& title, const wxString& message) = 0;
+};
+
+// The toolkit's file dialogs and message boxes.
+class DialogPrompts : public FilePrompts {
+public:
+    SaveChoice ChooseSavePath(wxWindow* parent, const wxString& title, const wxString& defaultName,
+                              const wxString& wildcard) override;
+    wxString ChooseOpenPath(wxWindow* parent, const wxString& title, const wxString& wildcard) override;
+    bool ConfirmReplace(wxWindow* parent, const wxString& path) override;
+    void ShowError(wxWindow* parent, const wxString& title, const wxString& message) override;
+};

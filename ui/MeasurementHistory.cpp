@@ -1,0 +1,134 @@
+#include "MeasurementHistory.h"
+
+#include "CTimePlot.h"
+#include "HistoryCsv.h"
+#include "MeasurementPageView.h"
+
+#include <sys/stat.h>
+#include <wx/choice.h>
+
+namespace {
+
+const wxColour kTemperatureColour(30, 90, 180);
+const char* const kThisRun = "This run";
+
+PlotPoint PointOf(const MeasurementRecord& record) {
+    PlotPoint point;
+    point.x = static_cast<double>(record.unixTime);
+    point.marker = record.Failed();
+    point.y = record.celsius.value_or(0.0);
+    return point;
+}
+
+wxString SessionText(const MeasurementSession& session) {
+    wxString started = wxString::FromUTF8(session.started);
+    started.Replace("T", " ");
+    return wxString::Format("Session %lld, %s, %lld measurements", static_cast<long long>(session.id),
+                            started, static_cast<long long>(session.count));
+}
+
+} // namespace
+
+MeasurementHistory::MeasurementHistory(wxChoice* sessions, CTimePlot* plot)
+    : m_sessions(sessions), m_plot(plot) {
+    m_plot->SetAxisTitles(wxString::FromUTF8("Temperature [\xC2\xB0"
+                                             "C]"),
+                          wxEmptyString);
+    m_plot->SetEmptyText("No measurements in this session");
+    m_plot->SetSeries(
+        {{"Temperature", kTemperatureColour, CTimePlot::Axis::Left, CTimePlot::Style::Line, {}}});
+    FillSessionList();
+    m_sessions->SetSelection(0);
+}
+
+DataStatus MeasurementHistory::Open(const std::string& path) {
+    m_path = path;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return {};
+    DataStatus status = OpenStore();
+    RefreshSessions();
+    return status;
+}
+
+DataStatus MeasurementHistory::OpenStore() {
+    return m_store.Open(m_path, kBusyTimeoutMs);
+}
+
+DataStatus MeasurementHistory::Add(const MeasurementResult& result, const std::string& readerName) {
+    MeasurementRecord record = MeasurementRecord::Of(result, readerName);
+    DataStatus status;
+    if (!m_store.IsOpen())
+        status = OpenStore();
+    if (status)
+        status = m_store.Append(record);
+    m_runPoints.push_back(PointOf(record));
+    if (m_sessions->GetSelection() <= 0)
+        m_plot->AppendPoint(0, m_runPoints.back());
+    return status;
+}
+
+int64_t MeasurementHistory::ShownSession() const {
+    const int selection = m_sessions->GetSelection();
+    if (selection <= 0)
+        return m_store.CurrentSession();
+    return m_earlier.at(static_cast<size_t>(selection - 1)).id;
+}
+
+void MeasurementHistory::FillSessionList() {
+    m_sessions->Clear();
+    m_sessions->Append(kThisRun);
+    for (const MeasurementSession& session : m_earlier)
+        m_sessions->Append(SessionText(session));
+}
+
+void MeasurementHistory::RefreshSessions() {
+    const int selection = m_sessions->GetSelection();
+    const int64_t shown = selection > 0 ? m_earlier.at(static_cast<size_t>(selection - 1)).id : 0;
+    std::vector<MeasurementSession> sessions;
+    if (!m_store.IsOpen() || !m_store.Sessions(sessions))
+        return;
+    m_earlier.clear();
+    for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
+        if (it->id != m_store.CurrentSession())
+            m_earlier.push_back(*it);
+    }
+    FillSessionList();
+    int keep = 0;
+    for (size_t i = 0; i < m_earlier.size(); ++i) {
+        if (m_earlier[i].id == shown)
+            keep = static_cast<int>(i) + 1;
+    }
+    m_sessions->SetSelection(keep);
+}
+
+DataStatus MeasurementHistory::ShowSelectedSession() {
+    std::vector<CTimePlot::Series> series = m_plot->GetSeries();
+    std::vector<PlotPoint>& points = series.front().points;
+    DataStatus status;
+    if (m_sessions->GetSelection() <= 0) {
+        points = m_runPoints;
+    } else {
+        std::vector<MeasurementRecord> records;
+        status = m_store.Records(records, ShownSession());
+        points.clear();
+        points.reserve(records.size());
+        for (const MeasurementRecord& record : records)
+            points.push_back(PointOf(record));
+    }
+    m_plot->SetSeries(std::move(series));
+    return status;
+}
+
+DataStatus MeasurementHistory::Export(Scope scope, const std::string& path, bool overwrite) {
+    if (!m_store.IsOpen())
+        return DataStatus::Fail(DataError::BadInput, "No measurements stored yet in " + m_path);
+    int64_t session = MeasurementStore::kAllSessions;
+    if (scope == Scope::ShownSession) {
+        session = ShownSession();
+        // Before its first stored record this run has no session, and 0 would mean every session.
+        if (session == 0)
+            return DataStatus::Fail(DataError::BadInput, "No measurements stored yet in this run");
+    }
+    return HistoryCsv::Export(m_store, session, path, overwrite);
+}
