@@ -335,6 +335,12 @@ TEST_F(TagOperationsTest, FinishDuringASlowExchangeEndsAfterItAndDisconnects) {
         readoutDone = true;
     });
     ASSERT_EQ(slowExchange.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // The console line comes just before the command goes out; finish only once the reader holds the
+    // exchange, otherwise the worker rightly stops before sending it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (CountSent(kReadMonreg) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(CountSent(kReadMonreg), 1u);
     worker->Finish();
     EXPECT_TRUE(readoutDone);
     EXPECT_EQ(Sent(), (std::vector<std::string>{kRfOn, kReadUid, kReadMonreg, "1000"}));
