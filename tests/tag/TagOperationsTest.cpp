@@ -8,13 +8,13 @@
 #include "ReaderWorker.h"
 #include "SimProcess.h"
 #include "TagConfiguration.h"
+#include "ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <future>
 #include <iomanip>
@@ -286,16 +286,6 @@ TEST_F(TagOperationsTest, MeasurementFailures) {
     EXPECT_TRUE(result.completed);
     EXPECT_TRUE(tap.Saw("Tag Read Adr 00\n"));
     EXPECT_NE(pages.temperature, "Bat Error");
-}
-
-size_t ThreadCount() {
-    size_t count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks))
-            count += entry->d_name[0] != '.';
-        closedir(tasks);
-    }
-    return count;
 }
 
 TEST(ReaderWorkerTest, RunsJobsInOrderAndCancelDropsTheQueuedOnes) {

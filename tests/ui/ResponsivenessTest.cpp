@@ -7,6 +7,7 @@
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
 #include "SimProcess.h"
+#include "ThreadCount.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <wx/weakref.h>
 
 #include <atomic>
-#include <dirent.h>
 
 namespace {
 
@@ -25,16 +25,6 @@ constexpr int kPort = 3;
 constexpr int kWithheldMs = 3000;
 const std::string kWithhold = "fault delay:" + std::to_string(kWithheldMs);
 constexpr int kAnswerWithinMs = 500; // what "answers" means here: far below the withheld time
-
-size_t ThreadCount() {
-    size_t count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks))
-            count += entry->d_name[0] != '.';
-        closedir(tasks);
-    }
-    return count;
-}
 
 class ResponsivenessTest : public ::testing::Test {
 protected:
