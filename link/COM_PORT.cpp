@@ -1,7 +1,11 @@
 #include "COM_PORT.h"
 
+#include "LinkTable.h"
 #include "SerialDevice.h"
 #include "SerialNameMap.h"
+
+#include <cerrno>
+#include <cstring>
 
 COM_PORT::COM_PORT() : device(new SerialDevice) {
     baud = kDefaultSerialBaud;
@@ -22,7 +26,13 @@ COM_PORT::~COM_PORT() {
 
 TransportResult COM_PORT::oeffneAnschluss(char* name) {
     const std::string path = name != nullptr ? serialDevicePath(name) : std::string();
-    if (path.empty() || !device->open(path)) {
+    if (path.empty()) {
+        noteFailureReason(portName,
+                          std::string(std::strerror(ENODEV)) + ": " + (name != nullptr ? name : ""));
+        return TransportResult::Failed;
+    }
+    if (!device->open(path)) {
+        noteFailureReason(portName, device->failure());
         return TransportResult::Failed;
     }
     konfig();
@@ -43,11 +53,11 @@ TransportResult COM_PORT::versende(char* bytes, int* count) {
         return TransportResult::Ok;
     }
     if (!deviceReady()) {
-        return TransportResult::LinkLost;
+        return lost();
     }
     if (!device->write(bytes, *count, timeout)) {
         device->close();
-        return TransportResult::LinkLost;
+        return lost();
     }
     return TransportResult::Ok;
 }
@@ -59,7 +69,7 @@ TransportResult COM_PORT::empfange(char* bytes, int* count) {
         return TransportResult::Ok;
     }
     if (!deviceReady()) {
-        return TransportResult::LinkLost;
+        return lost();
     }
     switch (device->read(bytes, *count, timeout)) {
     case SerialDevice::ReadResult::Arrived:
@@ -70,7 +80,7 @@ TransportResult COM_PORT::empfange(char* bytes, int* count) {
     case SerialDevice::ReadResult::Failed:
     default:
         device->close();
-        return TransportResult::LinkLost;
+        return lost();
     }
 }
 
@@ -80,7 +90,12 @@ TransportResult COM_PORT::leerePuffer() {
     }
     // A port that cannot be cleared has gone away (hung up); a device that is back is used at once.
     device->close();
-    return reopenDevice() && device->discard() ? TransportResult::Ok : TransportResult::LinkLost;
+    return reopenDevice() && device->discard() ? TransportResult::Ok : lost();
+}
+
+TransportResult COM_PORT::lost() {
+    noteFailureReason(portName, device->failure());
+    return TransportResult::LinkLost;
 }
 
 TransportResult COM_PORT::trenneAnschluss() {

@@ -49,7 +49,8 @@ int openPort(char* port) {
         return reportError(Status::CannotOpen);
     }
     const PortKind kind = portKind(port);
-    if (kind == PortKind::Invalid) {
+    // A device path is stored whole: one longer than a stored name can be is refused, not cut.
+    if (kind == PortKind::Invalid || (port[0] == '/' && strnlen(port, kPortNameSize) >= kPortNameSize)) {
         return reportError(Status::InvalidName);
     }
     // RS-485 names have no transport of their own; a full table takes no more links.
@@ -69,6 +70,7 @@ int openPort(char* port) {
         delete link;
         return reportError(Status::CannotOpen);
     }
+    forgetFailureReason(link->portName);
     return reportError(Status::Ok);
 }
 
@@ -199,4 +201,12 @@ int writeRaw(char* port, char* buffer, unsigned count) {
         link->writeRaw(buffer, count);
     }
     return reportError(Status::Ok);
+}
+
+int dravlink_last_reason(char* port, char* text, unsigned capacity) {
+    if (isMissingName(port) || text == nullptr || capacity == 0) {
+        return Status::NullPointer;
+    }
+    copyText(text, capacity, failureReasonOf(port).c_str());
+    return Status::Ok;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <strings.h>
 
 // Exported buffers (declared in dravlink.h).
@@ -35,6 +36,9 @@ bool isMissingName(const char* name) {
 }
 
 PortKind portKind(const char* name) {
+    if (name[0] == '/') {
+        return PortKind::Serial; // a serial device by its path
+    }
     if (startsWithIgnoringCase(name, "COM", 2)) {
         return PortKind::Serial;
     }
@@ -55,6 +59,9 @@ std::string storedName(const char* name) {
     constexpr size_t kUsbNameLength = 4;
     constexpr size_t kNetworkNameLength = 15;
     const std::string whole(name, strnlen(name, kPortNameSize - 1));
+    if (name[0] == '/') {
+        return whole;
+    }
     switch (portKind(name)) {
     case PortKind::Serial:
         return whole.substr(0, kSerialNameLength);
@@ -85,6 +92,38 @@ USERINST* findLink(const char* name) {
     }
     const int slot = findInstance(name);
     return slot == kNotFound ? nullptr : instTable[slot];
+}
+
+namespace {
+
+std::map<std::string, std::string>& failureReasons() {
+    static std::map<std::string, std::string> reasons;
+    return reasons;
+}
+
+std::string reasonKey(const std::string& stored) {
+    std::string key = stored;
+    for (char& c : key) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
+} // namespace
+
+void noteFailureReason(const char* storedName, const std::string& reason) {
+    if (storedName != nullptr && storedName[0] != '\0' && !reason.empty()) {
+        failureReasons()[reasonKey(storedName)] = reason;
+    }
+}
+
+void forgetFailureReason(const char* storedName) {
+    failureReasons().erase(reasonKey(storedName));
+}
+
+std::string failureReasonOf(const char* name) {
+    const auto found = failureReasons().find(reasonKey(storedName(name)));
+    return found != failureReasons().end() ? found->second : std::string();
 }
 
 void clearDeviceLists() {

@@ -18,13 +18,19 @@ extern int instCount;
 // True for a missing port name: null or the all-ones pointer value (also its 32-bit form).
 bool isMissingName(const char* name);
 PortKind portKind(const char* name);
-// The form a name is stored in and looked up by: a serial name keeps its first five characters, a USB
-// name its first four, a network name its first word (at most 15 characters), any other name itself.
+// The form a name is stored in and looked up by: a device path ("/...") is kept whole, a serial name
+// keeps its first five characters, a USB name its first four, a network name its first word (at most 15
+// characters), any other name itself.
 std::string storedName(const char* name);
 // Slot of the link stored under the stored form of name, without regard to case; kNotFound otherwise.
 int findInstance(const char* name);
 // The open link of that name, or null (also for a missing name).
 USERINST* findLink(const char* name);
+// The system's reason for the last failed open or transfer of each link name ("Permission denied:
+// /dev/ttyUSB0"); it outlives the link, so that a failed open can still be explained.
+void noteFailureReason(const char* storedName, const std::string& reason);
+void forgetFailureReason(const char* storedName);
+std::string failureReasonOf(const char* name);
 // Sets the first 100 bytes of deviceList to 0 and every devs entry to the all-ones pointer.
 void clearDeviceLists();
 

@@ -76,12 +76,22 @@ bool SerialDevice::open(const std::string& path) {
     close();
     const int opened = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0) {
+        noteFailure(errno, path);
         return false;
     }
     termios settings{};
     // TIOCEXCL keeps other programs out, the advisory lock also root and this process's other links.
-    if (tcgetattr(opened, &settings) != 0 || flock(opened, LOCK_EX | LOCK_NB) != 0 ||
-        ioctl(opened, TIOCEXCL) != 0) {
+    // A lock held elsewhere is a busy port, as TIOCEXCL held elsewhere is.
+    int failure = 0;
+    if (tcgetattr(opened, &settings) != 0) {
+        failure = errno;
+    } else if (flock(opened, LOCK_EX | LOCK_NB) != 0) {
+        failure = EBUSY;
+    } else if (ioctl(opened, TIOCEXCL) != 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        noteFailure(failure, path);
         ::close(opened);
         return false;
     }
@@ -89,6 +99,10 @@ bool SerialDevice::open(const std::string& path) {
     devicePath = path;
     readAheadStart = readAheadEnd = 0;
     return true;
+}
+
+void SerialDevice::noteFailure(int error, const std::string& path) {
+    lastFailure = std::string(std::strerror(error)) + ": " + path;
 }
 
 void SerialDevice::close() {
@@ -178,6 +192,7 @@ SerialDevice::FillResult SerialDevice::fillReadAhead(int waitMs) {
         return FillResult::TimedOut;
     }
     if ((watched.revents & POLLIN) == 0) {
+        noteFailure(EIO, devicePath); // hung up: what a read would report
         return FillResult::Failed;
     }
     const ssize_t n = ::read(fd, readAhead, sizeof readAhead);
@@ -189,6 +204,7 @@ SerialDevice::FillResult SerialDevice::fillReadAhead(int waitMs) {
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
         return FillResult::Filled;
     }
+    noteFailure(n < 0 ? errno : EIO, devicePath);
     return FillResult::Failed;
 }
 
@@ -208,10 +224,13 @@ bool SerialDevice::write(const char* bytes, int count, unsigned timeoutMs) {
             continue;
         }
         if (n < 0 && errno != EAGAIN) {
+            noteFailure(errno, devicePath);
             return false;
         }
         pollfd watched{fd, POLLOUT, 0};
-        if (poll(&watched, 1, msUntil(deadline)) <= 0 || (watched.revents & POLLOUT) == 0) {
+        const int ready = poll(&watched, 1, msUntil(deadline));
+        if (ready <= 0 || (watched.revents & POLLOUT) == 0) {
+            noteFailure(ready == 0 ? ETIMEDOUT : EIO, devicePath);
             return false;
         }
     }

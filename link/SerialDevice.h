@@ -19,6 +19,8 @@ public:
     void close();
     bool isOpen() const { return fd >= 0; }
     const std::string& path() const { return devicePath; }
+    // The system's reason for the last failed open, read or write: "<errno text>: <path>".
+    const std::string& failure() const { return lastFailure; }
 
     // Raw 8N1 at baud, DTR on, RTS off, software flow control off, low latency where the driver has it.
     void configure(unsigned long baud);
@@ -36,10 +38,12 @@ private:
     int takeReadAhead(char* bytes, int count);
     void setModemLines();
     void requestLowLatency();
+    void noteFailure(int error, const std::string& path);
 
     static constexpr int kReadAheadSize = 4096;
     int fd = -1;
     std::string devicePath;
+    std::string lastFailure;
     char readAhead[kReadAheadSize];
     int readAheadStart = 0;
     int readAheadEnd = 0;

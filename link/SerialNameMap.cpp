@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <strings.h>
 
 namespace {
@@ -17,6 +18,15 @@ constexpr const char* kEnvironmentPrefix = "DRAVLINK_COM";
 constexpr const char* kById = "/dev/serial/by-id";
 constexpr const char* kDevDir = "/dev";
 constexpr const char* kSysTty = "/sys/class/tty/";
+constexpr const char* kConsoles = "/proc/consoles";
+constexpr const char* kActiveConsoles = "/sys/class/tty/console/active";
+// Put in front of the paths above, so that a test can show the library a machine of its own making.
+constexpr const char* kSystemRootVariable = "DRAVLINK_SYSTEM_ROOT";
+
+std::string underRoot(const char* path) {
+    const char* root = std::getenv(kSystemRootVariable);
+    return std::string(root != nullptr ? root : "") + path;
+}
 
 // The number of a COM<n> name; 0 when the name has another form.
 unsigned long comNumber(const char* name) {
@@ -32,9 +42,9 @@ unsigned long comNumber(const char* name) {
     return std::strtoul(digits, nullptr, 10);
 }
 
-std::vector<std::string> directoryEntries(const char* directory) {
+std::vector<std::string> directoryEntries(const std::string& directory) {
     std::vector<std::string> names;
-    DIR* dir = opendir(directory);
+    DIR* dir = opendir(directory.c_str());
     if (dir == nullptr) {
         return names;
     }
@@ -51,7 +61,7 @@ std::vector<std::string> directoryEntries(const char* directory) {
 // tty devices named prefix<number>, by number (ttyUSB2 before ttyUSB10).
 std::vector<std::string> numberedTtys(const std::string& prefix) {
     std::vector<std::pair<unsigned long, std::string>> found;
-    for (const std::string& name : directoryEntries(kDevDir)) {
+    for (const std::string& name : directoryEntries(underRoot(kDevDir))) {
         if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) {
             continue;
         }
@@ -70,9 +80,35 @@ std::vector<std::string> numberedTtys(const std::string& prefix) {
 
 // The kernel lists every possible 8250 port; only those with a known UART type exist.
 bool hasUart(const std::string& ttyName) {
-    std::ifstream type(kSysTty + ttyName + "/type");
+    std::ifstream type(underRoot(kSysTty) + ttyName + "/type");
     int uart = 0;
     return static_cast<bool>(type >> uart) && uart != 0;
+}
+
+// Names of the terminals the kernel uses as its console: writing reader frames there would write to
+// the machine's console, and waiting for an answer there would wait for nothing.
+std::set<std::string> consoleNames() {
+    std::set<std::string> names;
+    std::ifstream consoles(underRoot(kConsoles));
+    std::string line;
+    while (std::getline(consoles, line)) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> name) {
+            names.insert(name);
+        }
+    }
+    std::ifstream active(underRoot(kActiveConsoles));
+    std::string name;
+    while (active >> name) {
+        names.insert(name);
+    }
+    return names;
+}
+
+std::string baseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string canonical(const std::string& path) {
@@ -88,24 +124,29 @@ std::string canonical(const std::string& path) {
 } // namespace
 
 std::vector<std::string> defaultSerialDevices() {
+    const std::string byId = underRoot(kById);
+    const std::string devDir = underRoot(kDevDir);
     std::vector<std::string> candidates;
-    for (const std::string& name : directoryEntries(kById)) {
-        candidates.push_back(std::string(kById) + "/" + name);
+    for (const std::string& name : directoryEntries(byId)) {
+        candidates.push_back(byId + "/" + name);
     }
     for (const char* prefix : {"ttyUSB", "ttyACM"}) {
         for (const std::string& name : numberedTtys(prefix)) {
-            candidates.push_back(std::string(kDevDir) + "/" + name);
+            candidates.push_back(devDir + "/" + name);
         }
     }
     for (const std::string& name : numberedTtys("ttyS")) {
         if (hasUart(name)) {
-            candidates.push_back(std::string(kDevDir) + "/" + name);
+            candidates.push_back(devDir + "/" + name);
         }
     }
+    const std::set<std::string> consoles = consoleNames();
     std::vector<std::string> devices;
     std::set<std::string> seen;
     for (const std::string& path : candidates) {
-        if (seen.insert(canonical(path)).second) {
+        const std::string device = canonical(path);
+        const bool console = consoles.count(baseName(path)) > 0 || consoles.count(baseName(device)) > 0;
+        if (!console && seen.insert(device).second) {
             devices.push_back(path);
         }
     }
@@ -113,6 +154,9 @@ std::vector<std::string> defaultSerialDevices() {
 }
 
 std::string serialDevicePath(const char* name) {
+    if (name[0] == '/') {
+        return name;
+    }
     const unsigned long number = comNumber(name);
     if (number == 0) {
         return {};

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-// COM<n> (any letter case): the path in DRAVLINK_COM<n> when set, else entry n of
-// defaultSerialDevices(). Empty when the name is not COM<n> or no device has that number.
+// A path ("/...") is that device. COM<n> (any letter case): the path in DRAVLINK_COM<n> when set, else
+// entry n of defaultSerialDevices(). Empty when the name is neither or no device has that number.
 std::string serialDevicePath(const char* name);
 
 // The machine's serial devices in a stable order: /dev/serial/by-id (by name), /dev/ttyUSB*,
-// /dev/ttyACM*, then /dev/ttyS* ports with hardware (by number); each device once.
+// /dev/ttyACM*, then /dev/ttyS* ports with hardware (by number); each device once, none that is in use as
+// the system console. DRAVLINK_SYSTEM_ROOT, when set, goes in front of /dev, /proc and /sys.
 std::vector<std::string> defaultSerialDevices();
 
 #endif

@@ -1,6 +1,7 @@
 #include "TCPIP.h"
 
 #include "LinkClock.h"
+#include "LinkTable.h"
 #include "NetworkSeam.h"
 #include "StatusCodes.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -175,6 +177,7 @@ int TCPIP::konfig(int, char* address, unsigned port) {
     normaliseAddress(normalised);
     in_addr ip{};
     if (inet_pton(AF_INET, normalised, &ip) != 1 || port == 0 || port > 65535) {
+        noteFailureReason(portName, std::string(std::strerror(EINVAL)) + ": " + normalised);
         return Status::FunctionSpecific;
     }
     tcpAddress = socketAddress(ip.s_addr, static_cast<int>(port));
@@ -185,16 +188,21 @@ bool TCPIP::connectSocket(long limitMs) {
     closeSocket();
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
+        noteReason(errno);
         return false;
     }
     int result = connect(fd, reinterpret_cast<sockaddr*>(&tcpAddress), sizeof tcpAddress);
-    if (result != 0 && errno == EINPROGRESS && waitFor(fd, POLLOUT, limitMs)) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    int error = result == 0 ? 0 : errno;
+    if (result != 0 && error == EINPROGRESS) {
+        error = ETIMEDOUT;
+        if (waitFor(fd, POLLOUT, limitMs)) {
+            socklen_t length = sizeof error;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        }
         result = error == 0 ? 0 : -1;
     }
     if (result != 0) {
+        noteReason(error);
         close(fd);
         return false;
     }
@@ -211,9 +219,18 @@ bool TCPIP::reconnect() {
     return connectSocket(std::min<long>(static_cast<long>(timeout), kConnectTimeoutMs));
 }
 
-TransportResult TCPIP::lose() {
+TransportResult TCPIP::lose(int error) {
+    noteReason(error);
     closeSocket();
     return TransportResult::LinkLost;
+}
+
+// "<errno text>: <address>:<port>", kept under the link's name; a peer that closed is told apart.
+void TCPIP::noteReason(int error) {
+    char address[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &tcpAddress.sin_addr, address, sizeof address);
+    const std::string what = error == 0 ? "Connection closed by peer" : std::strerror(error);
+    noteFailureReason(portName, what + ": " + address + ":" + std::to_string(ntohs(tcpAddress.sin_port)));
 }
 
 TransportResult TCPIP::versende(char* bytes, int* count) {
@@ -239,7 +256,7 @@ TransportResult TCPIP::versende(char* bytes, int* count) {
         } else if (n < 0 && errno == EAGAIN) {
             return TransportResult::TimedOut; // a frame cut short is no frame
         } else {
-            return lose(); // the device server closed or reset the connection
+            return lose(n < 0 ? errno : 0); // the device server closed or reset the connection
         }
     }
     return TransportResult::Ok;
@@ -263,7 +280,7 @@ TransportResult TCPIP::empfange(char* bytes, int* count) {
         if (n > 0) {
             received += static_cast<int>(n);
         } else if (n == 0 || errno != EINTR) {
-            return lose(); // the device server closed the connection
+            return lose(n == 0 ? 0 : errno); // the device server closed the connection
         }
     }
     return TransportResult::Ok;

@@ -151,4 +151,13 @@ TEST_F(UnreachableTest, AddressWithoutDeviceOrMalformedFailsToOpen) {
     EXPECT_EQ(tcpPort, 7u);
 }
 
+// Nothing listens on the reader's port of this namespace's loopback address: the system says so.
+TEST_F(UnreachableTest, RefusedConnectionTellsTheSystemsReason) {
+    std::string port = "127.0.0.1";
+    EXPECT_EQ(openPort(Name(port)), 102);
+    char reason[100] = "";
+    ASSERT_EQ(dravlink_last_reason(Name(port), reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "Connection refused: 127.0.0.1:2101");
+}
+
 } // namespace

@@ -28,6 +28,7 @@ private:
     int puffersStatus(int* inQueue, int* outQueue);
     bool deviceReady();
     bool reopenDevice();
+    TransportResult lost();
 
     SerialDevice* device;
 };

@@ -63,7 +63,8 @@ private:
     void closeSocket();
     bool connectSocket(long limitMs);
     bool reconnect();
-    TransportResult lose();
+    TransportResult lose(int error);
+    void noteReason(int error);
     TransportResult sendCommandLine(const char* line);
     void dropOutput(int quietMs);
 };

@@ -6,7 +6,13 @@
  *               DRAVLINK_COM<n> when it is set (e.g. DRAVLINK_COM3=/dev/ttyUSB0), otherwise the n-th
  *               serial device of the machine in this order: /dev/serial/by-id/ (sorted by name),
  *               then /dev/ttyUSB*, /dev/ttyACM*, and the /dev/ttyS* ports that have hardware
- *               (numeric order); a device reached twice counts once.
+ *               (numeric order); a device reached twice counts once, and a serial device in use as
+ *               the system console (/proc/consoles, /sys/class/tty/console/active) is never counted.
+ *               DRAVLINK_SYSTEM_ROOT, when set, is put in front of /dev, /proc and /sys there (for tests).
+ *   - "/..."    a serial device by its path, e.g. "/dev/ttyUSB0", "/dev/serial/by-id/usb-..." (a
+ *               symlink is followed at every open, so a re-plugged adapter is found again under its
+ *               stable name) or a pseudo-terminal; stored and addressed by the whole path (at most 99
+ *               characters, longer paths give 100).
  *   - "USB..."  a link without a port: sends succeed and nothing is ever received.
  *   - a name that does not start with a letter: a network reader at that IPv4 address.
  * Names are compared without regard to letter case. A serial name is stored with its first five
@@ -176,6 +182,14 @@ DRAVLINK_API int errTxt(char* text);
 /* Replaces the text of a code (0, 100 to 115, -1 with 104, -2, -3); texts of 100 characters or more
    are cut to 99. Sets errtxt to the text of 0 and returns 0. */
 DRAVLINK_API int setErrTxt(char* text, int code);
+/* The system's reason for the last failed open or transfer of the link of that name, open or not: the
+   error text and the path, e.g. "Permission denied: /dev/ttyUSB0", "Device or resource busy: /dev/ttyS1",
+   "No such file or directory: /dev/ttyUSB3", "No such device: COM7" (no serial device has that number),
+   "Connection refused: 192.168.1.10:2101", "Connection closed by peer: 192.168.1.10:2101". Copies it
+   (cut to capacity-1 characters) into text, an empty text when no failure is known since the name was
+   last opened successfully. 0; 110 no name, null text or capacity 0. errtxt unchanged, so the status of
+   the failed call can be read first. */
+DRAVLINK_API int dravlink_last_reason(char* port, char* text, unsigned capacity);
 /* Copies "Dravlink Version 3.2.5" into text; -1 (nothing copied) when capacity is not larger than the
    text's length. errtxt unchanged. */
 DRAVLINK_API int dravlink_version(char* text, unsigned capacity);

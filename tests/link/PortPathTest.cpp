@@ -1,0 +1,216 @@
+// Serial devices named by their path, the console ports the default COM mapping leaves out, and the
+// system's reason when a port cannot be opened.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "FakeReader.h"
+#include "LinkTestSupport.h"
+
+namespace {
+
+std::string lastReason(const std::string& port) {
+    char text[200] = "untouched";
+    std::string name = port;
+    EXPECT_EQ(dravlink_last_reason(name.data(), text, sizeof text), 0);
+    return text;
+}
+
+int exchange(const std::string& port, std::string* text = nullptr) {
+    std::string name = port;
+    char answer[64] = {};
+    int length = sizeof answer;
+    const int code = request(name.data(), const_cast<char*>("1001"), 4, answer, &length);
+    if (text != nullptr) {
+        *text = answer;
+    }
+    return code;
+}
+
+// A scratch directory removed with everything in it.
+class ScratchDir {
+public:
+    ScratchDir() {
+        char pattern[] = "/tmp/dravlink-paths-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~ScratchDir() { std::system(("rm -rf " + path).c_str()); }
+    std::string file(const std::string& relative, const std::string& content) const {
+        const std::string full = path + "/" + relative;
+        std::system(("mkdir -p $(dirname " + full + ")").c_str());
+        std::ofstream(full) << content;
+        return full;
+    }
+    std::string link(const std::string& relative, const std::string& target) const {
+        const std::string full = path + "/" + relative;
+        std::system(("mkdir -p $(dirname " + full + ")").c_str());
+        symlink(target.c_str(), full.c_str());
+        return full;
+    }
+    std::string path;
+};
+
+class PortPathTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        closeAllLinks();
+        unsetenv("DRAVLINK_SYSTEM_ROOT");
+    }
+};
+
+TEST_F(PortPathTest, DevicePathOrSymlinkOpensThatDeviceAndNamesTheLinkWhole) {
+    FakeReader reader;
+    ScratchDir scratch;
+    const std::string byId = scratch.link("serial/by-id/usb-Maker_Reader_A1B2C3-if00-port0", reader.path());
+    for (const std::string& path : {reader.path(), byId}) {
+        std::string port = path;
+        ASSERT_EQ(openPort(port.data()), 0) << path << ": " << lastReason(path);
+        setTimeout(port.data(), kTestTimeoutMs);
+        reader.reply(FakeReader::frame("here"));
+        std::string text;
+        EXPECT_EQ(exchange(path, &text), 0) << path;
+        EXPECT_EQ(text, "here");
+        char names[256] = "";
+        getOpenedDevicesVB(names, sizeof names);
+        EXPECT_EQ(std::string(names), path + "\r") << "stored whole, not cut to five characters";
+        EXPECT_EQ(closePort(port.data()), 0) << path;
+    }
+    std::string tooLong = "/" + std::string(99, 'x');
+    EXPECT_EQ(openPort(tooLong.data()), 100);
+}
+
+// The default COM mapping counts the serial devices of a machine made up here: ttyS0 and ttyS1 with a
+// UART, ttyS2 without. The console is left out, whichever of the two places names it.
+TEST_F(PortPathTest, DefaultMappingSkipsTheConsoleAndPortsWithoutUart) {
+    FakeReader first;
+    FakeReader second;
+    struct Case {
+        const char* consoles;
+        const char* active;
+        FakeReader* com1;
+        FakeReader* console;
+    } cases[] = {
+        {"ttyS0                -W- (EC p a)    4:64\n", "tty0\n", &second, &first},
+        {"tty0                 -WU (EC p  )    4:1\n", "tty0 ttyS1\n", &first, &second},
+    };
+    unsetenv("DRAVLINK_COM1");
+    unsetenv("DRAVLINK_COM2");
+    for (const Case& c : cases) {
+        ScratchDir root;
+        root.link("dev/ttyS0", first.path());
+        root.link("dev/ttyS1", second.path());
+        root.link("dev/ttyS2", second.path() + "-none");
+        root.file("sys/class/tty/ttyS0/type", "4\n");
+        root.file("sys/class/tty/ttyS1/type", "4\n");
+        root.file("sys/class/tty/ttyS2/type", "0\n");
+        root.file("proc/consoles", c.consoles);
+        root.file("sys/class/tty/console/active", c.active);
+        setenv("DRAVLINK_SYSTEM_ROOT", root.path.c_str(), 1);
+
+        const size_t consoleFrames = c.console->frames().size();
+        ASSERT_EQ(openPort(name("COM1")), 0) << lastReason("COM1");
+        setTimeout(name("COM1"), kTestTimeoutMs);
+        c.com1->reply(FakeReader::frame("not the console"));
+        std::string text;
+        EXPECT_EQ(exchange("COM1", &text), 0);
+        EXPECT_EQ(text, "not the console");
+        EXPECT_EQ(c.console->frames().size(), consoleFrames) << "nothing was written to the console";
+        EXPECT_EQ(openPort(name("COM2")), 102) << "the console and a port without UART are not counted";
+        EXPECT_EQ(lastReason("COM2"), "No such device: COM2");
+        closeAllLinks();
+    }
+}
+
+// Runs body in a child process as the unprivileged user "nobody"; the child reports back a text.
+std::string asNobody(const std::function<std::string()>& body) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        constexpr uid_t kNobody = 65534;
+        std::string result = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0
+                                 ? body()
+                                 : "cannot become nobody";
+        ssize_t written = write(pipeFds[1], result.data(), result.size());
+        _exit(written < 0 ? 1 : 0);
+    }
+    close(pipeFds[1]);
+    std::string result;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        result.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipeFds[0]);
+    waitpid(child, nullptr, 0);
+    return result;
+}
+
+// Opens port and tells the status and the reason, as "<status> <reason>".
+std::string openAndExplain(const std::string& port) {
+    std::string name = port;
+    const int code = openPort(name.data());
+    char reason[200] = "";
+    dravlink_last_reason(name.data(), reason, sizeof reason);
+    return std::to_string(code) + " " + reason;
+}
+
+TEST_F(PortPathTest, FailedOpenTellsTheSystemsReasonWithThePath) {
+    ScratchDir scratch;
+    const std::string missing = scratch.path + "/ttyUSB9";
+    const std::string directory = scratch.path;
+    EXPECT_EQ(openAndExplain(missing), "102 No such file or directory: " + missing);
+    EXPECT_EQ(openAndExplain(directory), "102 Is a directory: " + directory);
+    std::string unopened = scratch.path + "/never-opened";
+    EXPECT_EQ(lastReason(unopened), "");
+    char text[8];
+    EXPECT_EQ(dravlink_last_reason(missingName(), text, sizeof text), 110);
+
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as a user outside the terminal's group";
+    }
+    int master = -1;
+    int terminal = -1;
+    char path[64] = {};
+    ASSERT_EQ(openpty(&master, &terminal, path, nullptr, nullptr), 0);
+    const std::string device = path;
+    // The terminal belongs to root's group "tty" (mode 620), as a serial port belongs to "dialout".
+    EXPECT_EQ(asNobody([&] { return openAndExplain(device); }), "102 Permission denied: " + device);
+
+    // Another process holds the port exclusively.
+    ASSERT_EQ(chmod(device.c_str(), 0666), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int held = open(device.c_str(), O_RDWR | O_NOCTTY);
+        ioctl(held, TIOCEXCL);
+        ssize_t written = write(ready[1], "x", 1);
+        pause();
+        _exit(written < 0 ? 1 : 0);
+    }
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+    EXPECT_EQ(asNobody([&] { return openAndExplain(device); }), "102 Device or resource busy: " + device);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    close(master);
+    close(terminal);
+}
+
+} // namespace
