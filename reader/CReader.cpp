@@ -138,8 +138,13 @@ int CReader::Exchange(const char* command, int length) {
 
     char answer[kBufferSize] = {};
     int answerLength = kBufferSize;
-    resultCode = request(comPortName, commandBuffer, commandLength, answer, &answerLength);
+    resultCode = request(linkName.data(), commandBuffer, commandLength, answer, &answerLength);
     linkStatus = resultCode;
+    // A lost reader stays lost (later exchanges fail to clear the port) until one is answered again.
+    if (linkStatus == DRAVLINK_LINK_LOST)
+        linkLost = true;
+    else if (dravlink_carries_text(linkStatus))
+        linkLost = false;
     answer[kBufferSize - 1] = '\0';
     int textLength = static_cast<int>(strlen(answer));
     if (!dravlink_carries_text(linkStatus) || textLength == 0)
@@ -153,21 +158,30 @@ int CReader::Exchange(const char* command, int length) {
 }
 
 int CReader::OpenPort(int number) {
-    snprintf(comPortName, sizeof comPortName, "COM%d", number);
     portNumber = number;
-    resultCode = openPort(comPortName);
+    char name[16];
+    snprintf(name, sizeof name, "COM%d", number);
+    return OpenPortByName(name);
+}
+
+int CReader::OpenPortByName(const std::string& name) {
+    linkName = name;
+    // COM<n> names are also kept where the window reads them; other names do not fit there.
+    snprintf(comPortName, sizeof comPortName, "%s", name.size() < sizeof comPortName ? name.c_str() : "");
+    resultCode = openPort(linkName.data());
     if (resultCode > 0) {
+        failedStatus = resultCode;
         if (resultCode == DRAVLINK_CANNOT_OPEN)
             WriteLine("TORVEXA power off\n");
         return resultCode;
     }
-    resultCode = setBaud(comPortName, kBaudRate); // a failed rate change shows in the first exchange
-    resultCode = setTimeout(comPortName, kReceiveTimeoutMs);
+    resultCode = setBaud(linkName.data(), kBaudRate); // a failed rate change shows in the first exchange
+    resultCode = setTimeout(linkName.data(), kReceiveTimeoutMs);
     return resultCode;
 }
 
 void CReader::ClosePort() {
-    resultCode = closePort(comPortName);
+    resultCode = closePort(linkName.data());
     WriteLine("TORVEXA close PORT\n");
 }
 
@@ -175,15 +189,60 @@ bool CReader::ScanPort(int number) {
     WriteLine("Scan COM Port %02d\n", number);
     if (linkState != kLinkStateNone)
         return connected;
-
     openResult = OpenPort(number);
+    return Identify();
+}
+
+bool CReader::ConnectPort(const std::string& name) {
+    WriteLine("Connect Port %s\n", name.c_str());
+    if (linkState != kLinkStateNone)
+        return connected;
+    openResult = OpenPortByName(name);
+    return Identify();
+}
+
+bool CReader::Reconnect() {
+    const std::string name = linkName;
+    if (name.empty())
+        return false;
+    WriteLine("Reconnect %s\n", name.c_str());
+    if (linkState == kLinkStateReady)
+        ClosePort();
+    ClearSession();
+    SelectReaderType(kReaderCodeNone);
+    openResult = OpenPortByName(name);
+    return Identify();
+}
+
+std::string CReader::LastReason() {
+    char reason[kBufferSize] = "";
+    if (linkName.empty() || dravlink_last_reason(linkName.data(), reason, sizeof reason) != 0)
+        return std::string();
+    return reason;
+}
+
+ConnectProblem CReader::LastProblem() {
+    ConnectProblem problem;
+    problem.port = linkName;
+    problem.status = linkLost ? DRAVLINK_LINK_LOST : failedStatus;
+    problem.systemReason = LastReason();
+    problem.answeredFamily = answeredFamily;
+    problem.answerTimeoutMs = kReceiveTimeoutMs;
+    return problem;
+}
+
+// After the port is open (openResult 0): asks the reader who it is and configures a known family.
+bool CReader::Identify() {
+    answeredFamily.clear();
     if (openResult != 0) {
         ClearSession();
         return false;
     }
+    failedStatus = 0;
     configResult = Exchange(kCmdReset, static_cast<int>(strlen(kCmdReset)));
     linkState = kLinkStateReady;
-    if (configResult <= 0) {
+    if (configResult <= 0 || !dravlink_carries_text(linkStatus)) {
+        failedStatus = linkStatus;
         ClosePort();
         ClearSession();
         return false;
@@ -192,6 +251,12 @@ bool CReader::ScanPort(int number) {
     char familyType = kReaderCodeNone;
     int position = FindFamily(&familyType);
     if (position < 0) {
+        // The family is the answer's first word behind its A, up to the "-" of the model number.
+        const std::string answer(commandBuffer, commandLength);
+        const size_t start = answer.rfind('A', 0) == 0 ? 1 : 0;
+        answeredFamily = answer.substr(start, answer.find_first_of("- ", start) - start);
+        if (answeredFamily.empty())
+            answeredFamily = answer;
         ClosePort();
         ClearSession();
         return false;
@@ -226,7 +291,7 @@ void CReader::ResetReader() {
     ClosePort();
     WaitMilliseconds(kReaderRestartWaitMs);
     // Not checked: when the port does not come back, the commands below report the port as not open.
-    openResult = OpenPort(portNumber);
+    openResult = OpenPortByName(linkName);
     SendConfiguration();
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "ConnectProblem.h"
 #include "ConsoleSink.h"
 #include "ReaderType.h"
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // The program's side of the reader: which port the reader is on, which family answered, and every
 // exchange with it, each logged on the reader console. The reader is reached only through the link
-// library, which owns the open port under the name held in comPortName.
+// library, which owns the open port under the name PortName() tells (comPortName for COM<n> ports).
 //
 // A session is used by one thread at a time (the program's reader thread); only stopRequested may be
 // set from another thread.
@@ -44,8 +46,26 @@ public:
 
     // Connection
     int OpenPort(int portNumber);
+    // Opens a port by the library's name for it: COM<n>, a device path (/dev/serial/by-id/...) or a
+    // network reader's address.
+    int OpenPortByName(const std::string& name);
     void ClosePort();
     bool ScanPort(int portNumber);
+    // As ScanPort, for a port by name: opens it, identifies and configures the reader.
+    bool ConnectPort(const std::string& name);
+    // Lets the link go and connects again by the same name: an adapter re-plugged under another ttyUSB
+    // number is found again by its stable name (its /dev/serial/by-id path).
+    bool Reconnect();
+    // The name of the port of the current (or last tried) link.
+    const std::string& PortName() const { return linkName; }
+    // From an exchange that found the reader lost (unplugged, switched off, connection closed) until an
+    // exchange is answered again or a connect succeeds.
+    bool IsLinkLost() const { return linkLost; }
+    // The system's reason for the last failed open or transfer on the port, e.g. "Permission denied:
+    // /dev/ttyUSB0"; empty when there is none.
+    std::string LastReason();
+    // What the last failed connect or exchange came to, to be put in words by DescribeConnectProblem.
+    ConnectProblem LastProblem();
     void Disconnect();
     void ResetReader();
 
@@ -101,8 +121,14 @@ private:
     using AnswerCheck = bool (*)(const char* answer, int length);
 
     void WriteLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Identify();
     void ClearSession();
     void SendConfiguration();
     int FindFamily(char* code) const;
     bool TryCommand(const char* command, int tries, AnswerCheck check);
+
+    std::string linkName; // the port as the library names it
+    bool linkLost = false;
+    int failedStatus = 0;       // status of the last failed open or exchange of a connect
+    std::string answeredFamily; // family of a reader that answered but is not known
 };

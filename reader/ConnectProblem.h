@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Why connecting to a reader failed, in words a user can act on. Free of any window toolkit, so that
+// the window program and the command-line program show the same texts.
+struct ConnectProblem {
+    std::string port;             // as the user named it: COM3, /dev/ttyUSB0, 192.168.1.10
+    int status = 0;               // the link library's status of the step that failed (0: it answered)
+    std::string systemReason;     // what dravlink_last_reason told, e.g. "Permission denied: /dev/ttyUSB0"
+    std::string answeredFamily;   // the family a reader answered with that this program does not know
+    unsigned answerTimeoutMs = 0; // how long an answer was awaited
+};
+
+// One or two sentences; empty when there is nothing to explain.
+std::string DescribeConnectProblem(const ConnectProblem& problem, const std::string& procRoot = "/proc");
+
+// The processes that have path (or the device it leads to) open, as "name (pid N)", as far as this
+// process may look at their descriptors.
+std::vector<std::string> ProcessesHolding(const std::string& path, const std::string& procRoot = "/proc");
