@@ -14,7 +14,7 @@
  *               stable name) or a pseudo-terminal; stored and addressed by the whole path (at most 99
  *               characters, longer paths give 100).
  *   - "USB..."  a link without a port: sends succeed and nothing is ever received.
- *   - a name that does not start with a letter: a network reader at that IPv4 address.
+ *   - any other name that does not start with a letter: a network reader at that IPv4 address.
  * Names are compared without regard to letter case. A serial name is stored with its first five
  * characters (COM100 is listed as COM10), a USB name with its first four, a network name as its first
  * word. Every function finds a link by the name it was opened with (closePort("COM100") closes it);
