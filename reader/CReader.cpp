@@ -66,7 +66,8 @@ const char* ControlName(unsigned char byte) {
 CReader::CReader(ConsoleSink* sink)
     : continuousInventory(false), readerType(readerTypeTable[0]), console(sink), logBuffer(), openResult(0),
       configResult(0), linkState(kLinkStateNone), connected(false), resultCode(0), commandLength(0),
-      portNumber(0), comPortName(), commandBuffer(), displayBuffer(), linkStatus(0), stopRequested(false) {
+      portNumber(0), comPortName(), commandBuffer(), displayBuffer(), linkStatus(0), fieldOn(false),
+      stopRequested(false) {
     SelectReaderType(kReaderCodeNone);
 }
 
@@ -299,6 +300,7 @@ int CReader::RfOff() {
     WriteLine("Tag RF Off\n");
     if (!TryCommand(kCmdRfOff, kTagTries, &RfAnswerAccepted))
         return resultCode;
+    fieldOn = false;
     resultCode = 0;
     return 0;
 }
@@ -307,6 +309,7 @@ int CReader::RfOn() {
     WriteLine("Tag RF On\n");
     if (!TryCommand(kCmdRfOn, kTagTries, &RfAnswerAccepted))
         return resultCode;
+    fieldOn = true;
     resultCode = 0;
     return 0;
 }
@@ -425,6 +428,7 @@ void CReader::ClearSession() {
     configResult = 0;
     linkState = kLinkStateNone;
     connected = false;
+    fieldOn = false; // no reader, no field the program set
 }
 
 void CReader::SendConfiguration() {

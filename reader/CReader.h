@@ -109,6 +109,8 @@ public:
     char commandBuffer[kBufferSize];
     char displayBuffer[kBufferSize];
     int linkStatus; // status code the library gave for the last exchange
+    // The RF field as the last accepted RF On/Off left it; a failed switch leaves it as it was.
+    bool fieldOn;
     // Set from another thread to end the running tag command after its current exchange: no further try
     // is sent and the command fails. The owner clears it before the next operation.
     std::atomic<bool> stopRequested;

@@ -11,9 +11,12 @@
 #include "MonitorReadout.h"
 #include "Pictures.h"
 #include "ProgramInfo.h"
+#include "ReaderConnection.h"
 #include "ReaderType.h"
+#include "SerialPorts.h"
 #include "TagConfiguration.h"
 #include "TextConv.h"
+#include "dravlink.h"
 
 #include <ctime>
 #include <sys/utsname.h>
@@ -28,6 +31,7 @@ constexpr int kDefaultIntervalSeconds = 10;
 constexpr int kDefaultLoadTimeSeconds = 3;
 constexpr int kInventoryDelayMs = 100;
 const char* const kNoReaderText = "No Reader connected";
+const char* const kReaderLostText = "Reader lost: Reconnect (Ctrl+R), or start again to reopen it";
 
 // The toolkit's own description ("Linux 6.1.0-18-amd64 x86_64") starts a shell for uname; the system call
 // gives the same text without one.
@@ -69,7 +73,10 @@ CMainFrame::CMainFrame(wxWindow* parent)
     ShowConnectionState(false);
     ShowConsole(false);
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    m_menuItemReconnectAtStart->Check(m_memory.ReconnectAtStart());
     UpdateControls();
+    if (m_memory.ReconnectAtStart() && !m_memory.LastReader().empty())
+        CallAfter(&CMainFrame::Reconnect);
 }
 
 void CMainFrame::OnLaterPagesBuilt() {
@@ -93,7 +100,7 @@ void CMainFrame::OnLaterPagesBuilt() {
                          }});
     m_resultsView =
         std::make_unique<ResultsPagePoster>(m_mailbox, m_gaugeResults, m_textCtrlResults, m_textCtrlStatus);
-    m_buttonRf->SetLabel("RF On");
+    ShowField(m_rfOn);
     SetFieldDefaults();
     UpdateControls();
 
@@ -128,19 +135,82 @@ bool CMainFrame::IsReaderBusy() const {
     return m_jobsRunning > 0 || m_inventoryChain || m_measurementHeld;
 }
 
-void CMainFrame::RunOnReader(ReaderWorker::Job job, std::function<void()> done) {
+void CMainFrame::RunOnReader(ReaderWorker::Job job, std::function<void()> done, wxTextCtrl* report) {
+    RunJob(std::move(job), std::move(done), report, m_readerLost ? m_stableName : std::string());
+}
+
+void CMainFrame::RunJob(ReaderWorker::Job job, std::function<void()> done, wxTextCtrl* report,
+                        const std::string& reopen) {
     ++m_jobsRunning;
     UpdateControls();
-    m_worker->Post(
-        [this, job = std::move(job), done = std::move(done), mailbox = m_mailbox](TagSession& session) {
+    m_worker->Post([this, job = std::move(job), done = std::move(done), report, reopen,
+                    mailbox = m_mailbox](TagSession& session) {
+        ConnectOutcome reopened;
+        if (!reopen.empty()) {
+            session.reader->Disconnect();
+            reopened = ConnectReader(*session.reader, reopen);
+        }
+        const bool run = reopen.empty() || reopened.found;
+        if (run)
             job(session);
-            mailbox->Post([this, done] {
-                --m_jobsRunning;
-                if (done)
-                    done();
-                UpdateControls();
-            });
+        const bool lost = run && session.reader->linkStatus == DRAVLINK_LINK_LOST;
+        const bool fieldOn = session.reader->fieldOn;
+        mailbox->Post([this, done, report, reopen, reopened, lost, fieldOn] {
+            --m_jobsRunning;
+            if (!reopen.empty() && reopened.found) {
+                ReaderConnected(reopened.readerName, reopen);
+            } else if (!reopen.empty()) {
+                m_lastReason = reopened.reason;
+                m_readerLost = m_connected;
+                ShowConnectionState(m_connected);
+                if (report != nullptr)
+                    report->SetValue(kReaderLostText);
+            }
+            ShowField(fieldOn);
+            if (done)
+                done();
+            if (lost && m_connected)
+                ReaderLost(report);
+            UpdateControls();
         });
+    });
+}
+
+void CMainFrame::Reconnect() {
+    const std::string name = m_stableName.empty() ? m_memory.LastReader() : m_stableName;
+    if (name.empty() || IsReaderBusy() || m_closing)
+        return;
+    RunJob([](TagSession&) {}, {}, nullptr, name);
+}
+
+void CMainFrame::ReaderConnected(const std::string& readerName, const std::string& linkName) {
+    m_readerName = readerName;
+    m_linkName = linkName;
+    m_stableName = StableName(linkName);
+    m_readerLost = false;
+    m_lastReason.clear();
+    m_memory.SetLastReader(m_stableName);
+    ShowConnectionState(true);
+}
+
+// Said at once, and nothing goes on by itself: the next operation or Reconnect opens the reader again.
+void CMainFrame::ReaderLost(wxTextCtrl* report) {
+    m_readerLost = true;
+    for (wxTimer* timer : {&m_timerInventory, &m_timerMeasureStart, &m_timerMeasureStop})
+        timer->Stop();
+    m_checkBoxContinuousInventory->SetValue(false);
+    m_inventoryChain = false;
+    m_measurementHeld = false;
+    m_startWanted = false;
+    if (report != nullptr)
+        report->SetValue(kReaderLostText);
+    ShowConnectionState(true);
+}
+
+void CMainFrame::ShowField(bool on) {
+    m_rfOn = on;
+    if (LaterPagesBuilt())
+        m_buttonRf->SetLabel(on ? "RF Off" : "RF On");
 }
 
 void CMainFrame::UpdateControls() {
@@ -150,6 +220,11 @@ void CMainFrame::UpdateControls() {
     m_buttonReaderDefault->Enable(m_connected && idle);
     m_menuItemConnect->Enable(idle);
     m_toolBar->EnableTool(ID_TOOL_CONNECT, idle);
+    m_menuItemReconnect->Enable(idle && (!m_stableName.empty() || !m_memory.LastReader().empty()));
+    m_menuItemInventory->Enable(m_buttonInventory->IsEnabled());
+    // The other pages' items wait for their buttons.
+    m_menuItemStartMeasurement->Enable(false);
+    m_menuItemGetResults->Enable(false);
     if (!LaterPagesBuilt())
         return;
     m_buttonConfigureTag->Enable(idle);
@@ -157,6 +232,8 @@ void CMainFrame::UpdateControls() {
     m_buttonRf->Enable(!m_closing && !m_measurementHeld && (!running || m_inventoryChain));
     m_buttonStartMeasurement->Enable(m_startWanted && idle);
     m_buttonGetResults->Enable(idle);
+    m_menuItemStartMeasurement->Enable(m_buttonStartMeasurement->IsEnabled());
+    m_menuItemGetResults->Enable(m_buttonGetResults->IsEnabled());
 
     bool relayout = false;
     for (wxStaticText* note : {m_staticTextInventoryHeld, m_staticTextResultsHeld}) {
@@ -176,9 +253,21 @@ void CMainFrame::ShowConnectionState(bool connected) {
     m_toolBar->ToggleTool(ID_TOOL_CONNECT, connected);
     m_toolBar->SetToolNormalBitmap(
         ID_TOOL_CONNECT, PictureBundle(connected ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF", kToolPictureSize));
-    SetStatusText(FromAnsi(connected ? m_readerName.c_str() : readerTypeTable[0].name), kStatusFieldReader);
     m_connected = connected;
+    SetStatusText(ReaderStatusText(), kStatusFieldReader);
     UpdateControls();
+}
+
+wxString CMainFrame::ReaderStatusText() const {
+    wxString reason = m_lastReason.empty() ? wxString() : ": " + wxString::FromUTF8(m_lastReason);
+    if (!m_connected)
+        return FromAnsi(readerTypeTable[0].name) + reason;
+    wxString text = FromAnsi(m_readerName);
+    if (!m_linkName.empty())
+        text += (m_readerLost ? " lost on " : " on ") + wxString::FromUTF8(DescribePlace(m_linkName));
+    else if (m_readerLost)
+        text += " lost";
+    return m_readerLost ? text + reason + " - Reconnect: Ctrl+R" : text;
 }
 
 void CMainFrame::ShowConsole(bool show) {
@@ -197,16 +286,28 @@ void CMainFrame::OnConnectReader(wxCommandEvent&) {
         ShowConnectionState(m_connected); // the check mark the click flipped goes back
         return;
     }
+    m_lastReason.clear();
     if (m_connected) {
+        m_readerLost = false;
         RunOnReader([](TagSession& session) { session.reader->Disconnect(); });
         ShowConnectionState(false);
         return;
     }
-    CConnectDialog dialog(this, *m_worker);
-    const int result = dialog.ShowModal();
-    if (result == wxID_OK)
-        m_readerName = dialog.ReaderName();
-    ShowConnectionState(result == wxID_OK);
+    CConnectDialog dialog(this, *m_worker, m_memory.LastReader());
+    if (dialog.ShowModal() == wxID_OK) {
+        ReaderConnected(dialog.ReaderName(), dialog.LinkName());
+    } else {
+        ShowConnectionState(false);
+    }
+}
+
+void CMainFrame::OnReconnect(wxCommandEvent&) {
+    if (m_menuItemReconnect->IsEnabled())
+        Reconnect();
+}
+
+void CMainFrame::OnReconnectAtStart(wxCommandEvent& event) {
+    m_memory.SetReconnectAtStart(event.IsChecked());
 }
 
 void CMainFrame::OnReaderConsole(wxCommandEvent& event) {
@@ -240,7 +341,7 @@ void CMainFrame::BeginClose() {
     for (wxTimer* timer : {&m_timerInventory, &m_timerMeasureStart, &m_timerMeasureStop})
         timer->Stop();
     m_worker->Cancel();
-    RunOnReader([](TagSession& session) { session.reader->Disconnect(); }, [this] { Destroy(); });
+    RunJob([](TagSession& session) { session.reader->Disconnect(); }, [this] { Destroy(); }, nullptr, {});
 }
 
 void CMainFrame::OnPageChanged(wxAuiNotebookEvent&) {
@@ -281,7 +382,7 @@ void CMainFrame::OnButtonInventory(wxCommandEvent&) {
     m_inventoryChain = true;
     RunOnReader(
         [this](TagSession& session) { InventoryOperation(*session.reader, m_inventoryView).SwitchFieldOn(); },
-        [this] { m_timerInventory.StartOnce(kInventoryDelayMs); });
+        [this] { m_timerInventory.StartOnce(kInventoryDelayMs); }, m_textCtrlUid);
 }
 
 void CMainFrame::ResetInventoryDisplay() {
@@ -302,14 +403,16 @@ void CMainFrame::RunInventory() {
                 m_timerInventory.Stop();
                 m_inventoryChain = false;
             }
-        });
+        },
+        m_textCtrlUid);
 }
 
 void CMainFrame::OnButtonReaderDefault(wxCommandEvent&) {
     if (!m_buttonReaderDefault->IsEnabled())
         return; // a disabled operation waits, however the event came
     RunOnReader(
-        [this](TagSession& session) { InventoryOperation(*session.reader, m_inventoryView).ResetReader(); });
+        [this](TagSession& session) { InventoryOperation(*session.reader, m_inventoryView).ResetReader(); },
+        {}, m_textCtrlUid);
 }
 
 // Measurement page
@@ -332,7 +435,8 @@ void CMainFrame::OnButtonConfigureTag(wxCommandEvent&) {
             // A measurement needs the field switched on again with "RF On".
             m_startWanted = false;
             m_checkBoxContinuous->SetValue(false);
-        });
+        },
+        m_textCtrlStatus);
 }
 
 void CMainFrame::OnButtonRf(wxCommandEvent&) {
@@ -352,7 +456,8 @@ void CMainFrame::OnButtonRf(wxCommandEvent&) {
             [this] {
                 m_startWanted = false;
                 m_checkBoxContinuous->SetValue(false);
-            });
+            },
+            m_textCtrlStatus);
         // Pending measurement timers keep running; a pending start switches the field on again.
         return;
     }
@@ -362,18 +467,18 @@ void CMainFrame::OnButtonRf(wxCommandEvent&) {
         [this](TagSession& session) {
             MeasurementOperation(*session.reader, session.results, *m_measurementView).SwitchFieldOn();
         },
-        [this] { m_startWanted = true; });
+        [this] { m_startWanted = true; }, m_textCtrlStatus);
 }
 
 void CMainFrame::OnButtonStartMeasurement(wxCommandEvent&) {
-    if (!m_buttonStartMeasurement->IsEnabled())
-        return; // a disabled operation waits, however the event came
+    if (!LaterPagesBuilt() || !m_buttonStartMeasurement->IsEnabled())
+        return; // a disabled operation waits, however the event came (its menu item too)
     m_measurementHeld = true;
     RunOnReader(
         [this](TagSession& session) {
             MeasurementOperation(*session.reader, session.results, *m_measurementView).PowerField();
         },
-        [this] { m_timerMeasureStart.StartOnce(MeasurementOperation::kStartDelayMs); });
+        [this] { m_timerMeasureStart.StartOnce(MeasurementOperation::kStartDelayMs); }, m_textCtrlStatus);
 }
 
 void CMainFrame::StartMeasurement() {
@@ -396,7 +501,8 @@ void CMainFrame::StartMeasurement() {
                 return;
             m_startWanted = true;
             m_measurementHeld = m_timerMeasureStart.IsRunning() || m_timerMeasureStop.IsRunning();
-        });
+        },
+        m_textCtrlStatus);
 }
 
 void CMainFrame::StopAndReadMeasurement() {
@@ -406,7 +512,8 @@ void CMainFrame::StopAndReadMeasurement() {
             MeasurementOperation(*session.reader, session.results, *m_measurementView)
                 .StopAndRead(loadTimeMs);
         },
-        [this] { m_measurementHeld = m_timerMeasureStart.IsRunning() || m_timerMeasureStop.IsRunning(); });
+        [this] { m_measurementHeld = m_timerMeasureStart.IsRunning() || m_timerMeasureStop.IsRunning(); },
+        m_textCtrlStatus);
 }
 
 void CMainFrame::ResetMonitorData() {
@@ -467,10 +574,13 @@ bool CMainFrame::WriteAsked(const wxString& path, const wxString& title,
 // Results page
 
 void CMainFrame::OnButtonGetResults(wxCommandEvent&) {
-    if (!m_buttonGetResults->IsEnabled())
-        return; // a disabled operation waits, however the event came
+    if (!LaterPagesBuilt() || !m_buttonGetResults->IsEnabled())
+        return; // a disabled operation waits, however the event came (its menu item too)
     const bool connected = m_connected;
-    RunOnReader([this, connected](TagSession& session) {
-        MonitorReadout(*session.reader, session.results, *m_resultsView).Run(connected, std::time(nullptr));
-    });
+    RunOnReader(
+        [this, connected](TagSession& session) {
+            MonitorReadout(*session.reader, session.results, *m_resultsView)
+                .Run(connected, std::time(nullptr));
+        },
+        {}, m_textCtrlResults);
 }

@@ -9,6 +9,7 @@
 #include "FilePrompts.h"
 #include "GuiMailbox.h"
 #include "PageViews.h"
+#include "ReaderMemory.h"
 #include "ReaderWorker.h"
 #include "wxMainFrame.h"
 
@@ -28,6 +29,9 @@ public:
     ~CMainFrame() override;
 
     void ShowConnectionState(bool connected);
+    // The status bar's text for the reader: "TORVEXA RKB on COM3 (/dev/serial/by-id/..)", the lost reader, or
+    // no reader.
+    wxString ReaderStatusText() const;
     void ShowConsole(bool show) override;
 
     // The console window, made when first needed: it costs start-up time and most sessions never open it.
@@ -39,6 +43,8 @@ public:
 protected:
     void OnClose(wxCloseEvent& event) override;
     void OnConnectReader(wxCommandEvent& event) override;
+    void OnReconnect(wxCommandEvent& event) override;
+    void OnReconnectAtStart(wxCommandEvent& event) override;
     void OnExit(wxCommandEvent& event) override;
     void OnExportMeasurements(wxCommandEvent& event) override;
     void OnSessionChoice(wxCommandEvent& event) override;
@@ -73,8 +79,12 @@ protected:
     std::unique_ptr<FilePrompts> m_prompts = std::make_unique<DialogPrompts>();
     std::unique_ptr<MeasurementHistory> m_history;
 
-    // Runs job on the reader thread, then done on the GUI thread; the controls follow.
-    void RunOnReader(ReaderWorker::Job job, std::function<void()> done = {});
+    // Runs job on the reader thread, then done on the GUI thread; the controls follow, and so do the RF
+    // button and, when the link reports the reader lost, the status bar and report (the field the
+    // operation shows its outcome in, if any). While the reader is lost, the job first opens it again.
+    void RunOnReader(ReaderWorker::Job job, std::function<void()> done = {}, wxTextCtrl* report = nullptr);
+    // Opens the last reader again by its stable name (or address), on the reader thread.
+    void Reconnect();
     void UpdateControls();
     // The sink that posts the reader's lines to the console window.
     ConsoleSink* ConsoleSinkOfWindow() { return &m_consolePoster; }
@@ -86,6 +96,11 @@ protected:
     bool m_connected = false;
     bool m_rfOn = false;
     std::string m_readerName; // of the reader connected
+    std::string m_linkName;   // where it is: "COM3", a device path or an address
+    std::string m_stableName; // what reopens it: its /dev/serial/by-id name, device path or address
+    bool m_readerLost = false;
+    std::string m_lastReason; // why the last reconnect failed
+    ReaderMemory m_memory;
 
     // Operation state, GUI thread only
     int m_jobsRunning = 0;
@@ -97,6 +112,11 @@ protected:
 
 private:
     void BeginClose();
+    void RunJob(ReaderWorker::Job job, std::function<void()> done, wxTextCtrl* report,
+                const std::string& reopen);
+    void ReaderConnected(const std::string& readerName, const std::string& linkName);
+    void ReaderLost(wxTextCtrl* report);
+    void ShowField(bool on);
     void SetFieldDefaults();
     InventoryPageControls InventoryControls() const;
 

@@ -189,8 +189,15 @@ void wxMainFrame::BuildMenuBar() {
     m_menubar->SetFont(WindowFont());
 
     m_menuFile = new wxMenu();
-    m_menuItemConnect = new wxMenuItem(m_menuFile, wxID_ANY, "&Connect Reader", wxEmptyString, wxITEM_CHECK);
+    m_menuItemConnect =
+        new wxMenuItem(m_menuFile, wxID_ANY, "&Connect Reader\tCtrl+O", wxEmptyString, wxITEM_CHECK);
     m_menuFile->Append(m_menuItemConnect);
+    m_menuItemReconnect = new wxMenuItem(m_menuFile, wxID_ANY, "&Reconnect\tCtrl+R",
+                                         "Open the last reader again by its stable name", wxITEM_NORMAL);
+    m_menuFile->Append(m_menuItemReconnect);
+    m_menuItemReconnectAtStart = new wxMenuItem(m_menuFile, wxID_ANY, "Reconnect at &Start",
+                                                "Open the last reader when the program starts", wxITEM_CHECK);
+    m_menuFile->Append(m_menuItemReconnectAtStart);
     m_menuFile->AppendSeparator();
     m_menuItemExportMeasurements =
         new wxMenuItem(m_menuFile, wxID_ANY, "&Export Measurements...", wxEmptyString, wxITEM_NORMAL);
@@ -199,6 +206,18 @@ void wxMainFrame::BuildMenuBar() {
     m_menuItemExit = new wxMenuItem(m_menuFile, wxID_ANY, "E&xit\tAlt+F4", wxEmptyString, wxITEM_NORMAL);
     m_menuFile->Append(m_menuItemExit);
     m_menubar->Append(m_menuFile, "&File");
+
+    m_menuTag = new wxMenu();
+    m_menuItemInventory =
+        new wxMenuItem(m_menuTag, wxID_ANY, "&Inventory\tCtrl+I", wxEmptyString, wxITEM_NORMAL);
+    m_menuTag->Append(m_menuItemInventory);
+    m_menuItemStartMeasurement =
+        new wxMenuItem(m_menuTag, wxID_ANY, "Start &Measurement\tCtrl+M", wxEmptyString, wxITEM_NORMAL);
+    m_menuTag->Append(m_menuItemStartMeasurement);
+    m_menuItemGetResults =
+        new wxMenuItem(m_menuTag, wxID_ANY, "&Get Monitor Results\tCtrl+G", wxEmptyString, wxITEM_NORMAL);
+    m_menuTag->Append(m_menuItemGetResults);
+    m_menubar->Append(m_menuTag, "&Tag");
 
     m_menuOptions = new wxMenu();
     m_menuItemConsole =
@@ -221,7 +240,7 @@ void wxMainFrame::BuildToolBar() {
     m_toolBar->SetToolBitmapSize(wxSize(kToolPictureSize, kToolPictureSize));
     m_toolBar->SetFont(WindowFont());
     m_toolBar->AddTool(ID_TOOL_CONNECT, wxEmptyString, PictureBundle("ICO_CONNECT_OFF", kToolPictureSize),
-                       wxNullBitmap, wxITEM_CHECK, "Connect Reader", wxEmptyString);
+                       wxNullBitmap, wxITEM_CHECK, "Connect Reader (Ctrl+O)", wxEmptyString);
     m_toolBar->AddTool(ID_TOOL_CONSOLE, wxEmptyString, PictureBundle("ICO_CONSOLE_OFF", kToolPictureSize),
                        wxNullBitmap, wxITEM_CHECK, "Reader Console", wxEmptyString);
     m_toolBar->AddTool(ID_TOOL_ABOUT, wxEmptyString, PictureBundle("ICO_ABOUT", kToolPictureSize),
@@ -416,8 +435,14 @@ void wxMainFrame::BuildResultsPage() {
 void wxMainFrame::BindEvents() {
     Bind(wxEVT_CLOSE_WINDOW, &wxMainFrame::OnClose, this);
     Bind(wxEVT_MENU, &wxMainFrame::OnConnectReader, this, m_menuItemConnect->GetId());
+    Bind(wxEVT_MENU, &wxMainFrame::OnReconnect, this, m_menuItemReconnect->GetId());
+    Bind(wxEVT_MENU, &wxMainFrame::OnReconnectAtStart, this, m_menuItemReconnectAtStart->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnExit, this, m_menuItemExit->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnExportMeasurements, this, m_menuItemExportMeasurements->GetId());
+    // The menu items act as their buttons do, enabled or not.
+    Bind(wxEVT_MENU, &wxMainFrame::OnButtonInventory, this, m_menuItemInventory->GetId());
+    Bind(wxEVT_MENU, &wxMainFrame::OnButtonStartMeasurement, this, m_menuItemStartMeasurement->GetId());
+    Bind(wxEVT_MENU, &wxMainFrame::OnButtonGetResults, this, m_menuItemGetResults->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnReaderConsole, this, m_menuItemConsole->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnHistory, this, m_menuItemHistory->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnAbout, this, m_menuItemAbout->GetId());

@@ -40,7 +40,13 @@ protected:
     wxMenu* m_menuFile = nullptr;
     wxMenuItem* m_menuItemConnect = nullptr;
     wxMenuItem* m_menuItemExportMeasurements = nullptr;
+    wxMenuItem* m_menuItemReconnect = nullptr;
+    wxMenuItem* m_menuItemReconnectAtStart = nullptr;
     wxMenuItem* m_menuItemExit = nullptr;
+    wxMenu* m_menuTag = nullptr;
+    wxMenuItem* m_menuItemInventory = nullptr;
+    wxMenuItem* m_menuItemStartMeasurement = nullptr;
+    wxMenuItem* m_menuItemGetResults = nullptr;
     wxMenu* m_menuOptions = nullptr;
     wxMenuItem* m_menuItemConsole = nullptr;
     wxMenu* m_menuHelp = nullptr;
@@ -92,6 +98,8 @@ protected:
 
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
     virtual void OnConnectReader(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnReconnect(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnReconnectAtStart(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnExportMeasurements(wxCommandEvent& event) { event.Skip(); }
     virtual void OnSessionChoice(wxCommandEvent& event) { event.Skip(); }

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdlib.h>
 #include <string>
 
@@ -27,6 +28,11 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 class ToolkitEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // The remembered reader goes to a configuration folder of the test's own, never the user's.
+        char configFolder[] = "/tmp/tempmon-ui-config-XXXXXX";
+        ASSERT_NE(::mkdtemp(configFolder), nullptr);
+        m_configFolder = configFolder;
+        ::setenv("XDG_CONFIG_HOME", configFolder, 1);
         static char arg0[] = "ui_test";
         static char* argv[] = {arg0, nullptr};
         int argc = 1;
@@ -44,10 +50,12 @@ public:
         wxEntryCleanup();
         if (!m_storeFolder.empty())
             std::system(("rm -rf '" + m_storeFolder + "'").c_str());
+        std::filesystem::remove_all(m_configFolder);
     }
 
 private:
     std::string m_storeFolder;
+    std::string m_configFolder;
 };
 ::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 

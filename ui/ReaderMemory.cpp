@@ -1,0 +1,46 @@
+#include "ReaderMemory.h"
+
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+
+namespace {
+constexpr const char* kLastReaderKey = "/Reader/Last";
+constexpr const char* kReconnectKey = "/Reader/ReconnectAtStart";
+} // namespace
+
+ReaderMemory::ReaderMemory()
+    : m_config(std::make_unique<wxFileConfig>("tempmon", wxEmptyString, FilePath(), wxEmptyString,
+                                              wxCONFIG_USE_LOCAL_FILE)) {}
+
+ReaderMemory::~ReaderMemory() = default;
+
+wxString ReaderMemory::FilePath() {
+    wxStandardPaths& paths = wxStandardPaths::Get();
+    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    return wxFileName(paths.GetUserConfigDir() + "/tempmon", "tempmon.conf").GetFullPath();
+}
+
+std::string ReaderMemory::LastReader() const {
+    return m_config->Read(kLastReaderKey, wxEmptyString).utf8_string();
+}
+
+bool ReaderMemory::ReconnectAtStart() const {
+    return m_config->ReadBool(kReconnectKey, false);
+}
+
+void ReaderMemory::SetLastReader(const std::string& name) {
+    m_config->Write(kLastReaderKey, wxString::FromUTF8(name));
+    Save();
+}
+
+void ReaderMemory::SetReconnectAtStart(bool reconnect) {
+    m_config->Write(kReconnectKey, reconnect);
+    Save();
+}
+
+void ReaderMemory::Save() {
+    // The folder may not exist yet on a fresh account.
+    wxFileName::Mkdir(wxFileName(FilePath()).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    m_config->Flush();
+}

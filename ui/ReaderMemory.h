@@ -1,0 +1,32 @@
+#pragma once
+// The reader the user last connected (its stable name or network address) and whether to connect it again
+// at start, kept in tempmon/tempmon.conf under the user's XDG configuration folder ($XDG_CONFIG_HOME,
+// else ~/.config).
+
+#include <memory>
+#include <string>
+#include <wx/string.h>
+
+class wxFileConfig;
+
+class ReaderMemory {
+public:
+    ReaderMemory();
+    ~ReaderMemory();
+    ReaderMemory(const ReaderMemory&) = delete;
+    ReaderMemory& operator=(const ReaderMemory&) = delete;
+
+    static wxString FilePath();
+
+    // "" when no reader was ever connected.
+    std::string LastReader() const;
+    bool ReconnectAtStart() const;
+    // Each change is written at once: a program that is killed keeps what the user did.
+    void SetLastReader(const std::string& name);
+    void SetReconnectAtStart(bool reconnect);
+
+private:
+    void Save();
+
+    std::unique_ptr<wxFileConfig> m_config;
+};
