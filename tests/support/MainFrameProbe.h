@@ -37,6 +37,11 @@ public:
     using CMainFrame::m_menuItemConnect;
     using CMainFrame::m_menuItemConsole;
     using CMainFrame::m_menuItemExportMeasurements;
+    using CMainFrame::m_menuItemGetResults;
+    using CMainFrame::m_menuItemInventory;
+    using CMainFrame::m_menuItemReconnect;
+    using CMainFrame::m_menuItemReconnectAtStart;
+    using CMainFrame::m_menuItemStartMeasurement;
     using CMainFrame::m_notebook;
     using CMainFrame::m_panelInventory;
     using CMainFrame::m_panelMeasurement;
@@ -68,6 +73,7 @@ public:
             session.reader->GetReaderName(name);
             m_readerName = name;
         });
+        m_linkName = "COM" + std::to_string(port);
         ShowConnectionState(found);
         return found;
     }

@@ -35,8 +35,11 @@ class ConnectDialogProbe : public CConnectDialog {
 public:
     using CConnectDialog::CConnectDialog;
     using CConnectDialog::m_bitmapConnect;
+    using CConnectDialog::m_buttonCancel;
+    using CConnectDialog::m_buttonConnect;
     using CConnectDialog::m_buttonOk;
     using CConnectDialog::m_buttonScan;
+    using CConnectDialog::m_comboDevice;
     using CConnectDialog::m_gaugeScan;
     using CConnectDialog::m_textCtrlReader;
 };
@@ -105,7 +108,7 @@ TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
     EXPECT_TRUE(frame->m_menuItemConnect->IsChecked());
     EXPECT_TRUE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
     EXPECT_TRUE(GuiTest::ToolShows(frame->m_toolBar, wxMainFrame::ID_TOOL_CONNECT, "ICO_CONNECT_ON"));
-    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB");
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB on COM4 (" + sim.ptyPath() + ")");
     EXPECT_TRUE(frame->m_buttonInventory->IsEnabled());
     EXPECT_TRUE(frame->m_buttonReaderDefault->IsEnabled());
     WindowDriver::SaveScreenshot(frame, GuiTest::ScreenshotPath("main-window-connected.png"));
@@ -219,6 +222,78 @@ TEST_F(ConnectDialogTest, ScanAfterAFindGoesOnFromTheNextPortAndTheNextPassStart
     EXPECT_EQ(dialog->ShowModal(), wxID_OK);
     delete dialog;
     EXPECT_TRUE(Connected(reader));
+}
+
+TEST_F(ConnectDialogTest, CancelAndEscapeEndTheDialogAndLetTheReaderFoundGo) {
+    SimProcess sim({"--family", "RKA"});
+    sim.mapToCom(1);
+    LineRecorder console;
+    ReaderWorker reader(&console);
+    const std::pair<const char*, std::function<void(ConnectDialogProbe*)>> ways[] = {
+        {"Cancel", [](ConnectDialogProbe* dialog) { WindowDriver::Click(dialog->m_buttonCancel); }},
+        {"Escape",
+         [](ConnectDialogProbe* dialog) {
+             wxKeyEvent escape(wxEVT_CHAR_HOOK);
+             escape.m_keyCode = WXK_ESCAPE;
+             escape.SetEventObject(dialog);
+             dialog->GetEventHandler()->ProcessEvent(escape);
+         }},
+    };
+    for (const auto& [way, press] : ways) {
+        auto* dialog = new ConnectDialogProbe(nullptr, reader);
+        ModalDriver driver([&, press = press] {
+            WindowDriver::Click(dialog->m_buttonScan);
+            ASSERT_TRUE(WaitForScanEnd(dialog->m_buttonOk, dialog->m_textCtrlReader));
+            EXPECT_EQ(dialog->m_textCtrlReader->GetValue(), "TORVEXA RKA");
+            press(dialog);
+        });
+        EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL) << way;
+        delete dialog;
+        EXPECT_FALSE(Connected(reader)) << way;
+        EXPECT_EQ(sim.receivedCommands().back(), "1000") << way;
+    }
+}
+
+TEST_F(ConnectDialogTest, ScanNamesThePortItTriesAndStopsAfterIt) {
+    SimProcess sim({"--family", "RKB"});
+    sim.mapToCom(2);
+    ASSERT_EQ(sim.control("fault delay:1500").substr(0, 2), "OK");
+    LineRecorder console;
+    ReaderWorker reader(&console);
+    auto* dialog = new ConnectDialogProbe(nullptr, reader);
+    ModalDriver driver([&] {
+        WindowDriver::Click(dialog->m_buttonScan);
+        EXPECT_EQ(dialog->m_buttonScan->GetLabel(), "Stop");
+        EXPECT_FALSE(dialog->m_buttonConnect->IsEnabled());
+        const wxString tryingCom2 = "Trying COM2 (" + sim.ptyPath() + ")...";
+        ASSERT_TRUE(WindowDriver::RunUntil([&] { return dialog->m_textCtrlReader->GetValue() == tryingCom2; },
+                                           kScanTimeoutMs))
+            << dialog->m_textCtrlReader->GetValue();
+
+        // The slow port is tried to its end; the reader it finds is let go and no further port is tried.
+        WindowDriver::Click(dialog->m_buttonScan);
+        EXPECT_EQ(dialog->m_textCtrlReader->GetValue(), "Stopping after COM2...");
+        EXPECT_FALSE(dialog->m_buttonScan->IsEnabled());
+        ASSERT_TRUE(WindowDriver::RunUntil(
+            [&] { return dialog->m_textCtrlReader->GetValue() == "Scan stopped"; }, kScanTimeoutMs));
+        EXPECT_EQ(dialog->m_buttonScan->GetLabel(), "Scan");
+        EXPECT_TRUE(dialog->m_buttonScan->IsEnabled());
+        EXPECT_TRUE(dialog->m_buttonConnect->IsEnabled());
+        EXPECT_FALSE(dialog->m_buttonOk->IsEnabled());
+        EXPECT_EQ(dialog->m_gaugeScan->GetValue(), 2);
+        EXPECT_FALSE(Connected(reader));
+        EXPECT_EQ(console.Count("Scan COM Port 03\n"), 0);
+
+        // Scan again goes on from COM3 to the end of the pass.
+        WindowDriver::Click(dialog->m_buttonScan);
+        ASSERT_TRUE(WaitForScanEnd(dialog->m_buttonOk, dialog->m_textCtrlReader));
+        EXPECT_EQ(dialog->m_textCtrlReader->GetValue(), "Not Found");
+        EXPECT_EQ(console.Count("Scan COM Port 02\n"), 1);
+        EXPECT_EQ(console.Count("Scan COM Port 09\n"), 1);
+        dialog->Close();
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_CLOSE);
+    delete dialog;
 }
 
 } // namespace

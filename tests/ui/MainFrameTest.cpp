@@ -114,7 +114,7 @@ TEST_F(MainFrameTest, ClosingWhileConnectedDisconnectsTheReaderWhileTheConsoleSt
     SimProcess sim({"--family", "RKB"});
     sim.mapToCom(4);
     ASSERT_TRUE(frame->ConnectOn(4));
-    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB");
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB on COM4 (" + sim.ptyPath() + ")");
     sim.clearLog();
     wxString consoleAtTheEnd;
     frame->beforeDestroy = [&] { consoleAtTheEnd = frame->GetConsole()->GetDisplayedText(); };
@@ -137,6 +137,57 @@ TEST_F(MainFrameTest, ClosingWithArmedTimersLeavesNoTimerEventBehind) {
     ASSERT_TRUE(CloseAndWait());
     WindowDriver::RunFor(200);
     EXPECT_EQ(MainFrameProbe::timerEvents, 0);
+}
+
+TEST_F(MainFrameTest, MenusShowTheShortcutsAndTheTagItemsActAsTheirButtons) {
+    const std::pair<wxMenuItem*, const char*> shortcuts[] = {{frame->m_menuItemConnect, "Ctrl+O"},
+                                                             {frame->m_menuItemReconnect, "Ctrl+R"},
+                                                             {frame->m_menuItemInventory, "Ctrl+I"},
+                                                             {frame->m_menuItemStartMeasurement, "Ctrl+M"},
+                                                             {frame->m_menuItemGetResults, "Ctrl+G"}};
+    for (const auto& [item, keys] : shortcuts) {
+        ASSERT_NE(item->GetAccel(), nullptr) << item->GetItemLabelText();
+        EXPECT_EQ(item->GetAccel()->ToString(), keys) << item->GetItemLabelText();
+    }
+    // Disconnected: the items are as disabled as their buttons, and a shortcut sends nothing.
+    EXPECT_FALSE(frame->m_menuItemInventory->IsEnabled());
+    EXPECT_FALSE(frame->m_menuItemStartMeasurement->IsEnabled());
+    EXPECT_FALSE(frame->m_menuItemReconnect->IsEnabled()) << "no reader was ever connected";
+
+    SimProcess sim({"--family", "RKB"});
+    sim.mapToCom(4);
+    ASSERT_TRUE(frame->ConnectOn(4));
+    EXPECT_TRUE(frame->m_menuItemInventory->IsEnabled());
+    sim.clearLog();
+    WindowDriver::Command(frame, frame->m_menuItemInventory->GetId());
+    ASSERT_TRUE(frame->WaitForReader());
+    EXPECT_TRUE(frame->m_textCtrlUid->GetValue().StartsWith("E0 3E 48 20 1A 2B 3C 4D"))
+        << frame->m_textCtrlUid->GetValue();
+}
+
+TEST_F(MainFrameTest, RfButtonFollowsTheFieldTheLastOperationLeft) {
+    SimProcess sim({"--family", "RKB", "--image", SimProcess::imagePath("full-monitor.img")});
+    sim.mapToCom(4);
+    ASSERT_TRUE(frame->ConnectOn(4));
+    SelectPage(frame->m_panelMeasurement);
+    WindowDriver::Click(frame->m_buttonRf);
+    ASSERT_TRUE(frame->WaitForReader());
+    EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF Off");
+    EXPECT_TRUE(frame->m_rfOn);
+
+    // The readout ends with the field off: the button offers to switch it on again.
+    WindowDriver::Command(frame, frame->m_menuItemGetResults->GetId());
+    ASSERT_TRUE(frame->WaitForReader(30000));
+    EXPECT_EQ(sim.receivedCommands().back(), "F00000");
+    EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
+    EXPECT_FALSE(frame->m_rfOn);
+
+    // A switch the reader refuses leaves the button as the field is.
+    ASSERT_EQ(sim.control("fault nak 10").substr(0, 2), "OK");
+    WindowDriver::Click(frame->m_buttonRf);
+    ASSERT_TRUE(frame->WaitForReader(30000));
+    EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
+    EXPECT_FALSE(frame->m_rfOn);
 }
 
 TEST_F(MainFrameTest, ResizeGrowsTheResultsTextAndKeepsOtherControlsCentredAtTheirSize) {

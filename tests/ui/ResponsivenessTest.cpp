@@ -124,7 +124,8 @@ TEST_F(ResponsivenessTest, ScanMovesTheGaugeWhileAPortIsSlow) {
     auto* gauge = dynamic_cast<wxGauge*>(dialog.FindWindow("gauge"));
     auto* text = dynamic_cast<wxTextCtrl*>(dialog.FindWindow("text"));
     WindowDriver::Click(WindowDriver::FindButton(&dialog, "Scan"));
-    ASSERT_TRUE(RunUntil([&] { return text->GetValue() == "Searching..."; }, kAnswerWithinMs));
+    ASSERT_TRUE(RunUntil([&] { return text->GetValue() == "Trying COM1 (" + sim->ptyPath() + ")..."; },
+                         kAnswerWithinMs));
     bool posted = false;
     dialog.CallAfter([&] { posted = true; });
     EXPECT_TRUE(RunUntil([&] { return posted; }, kAnswerWithinMs))

@@ -16,6 +16,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <cstdio>
 
@@ -77,6 +78,8 @@ bool TourApp::OnInit() {
     }
     m_folder = argv[1];
     wxFileName::Mkdir(m_folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    // The tour's remembered reader stays with its pictures; the user's own setting never reconnects here.
+    wxSetEnv("XDG_CONFIG_HOME", m_folder + "/config");
     wxInitAllImageHandlers();
     m_frame = new TourFrame();
     m_frame->Show(true);
