@@ -153,7 +153,7 @@ void CMainFrame::RunJob(ReaderWorker::Job job, std::function<void()> done, wxTex
         const bool run = reopen.empty() || reopened.found;
         if (run)
             job(session);
-        const bool lost = run && session.reader->linkStatus == DRAVLINK_LINK_LOST;
+        const bool lost = run && session.reader->IsLinkLost();
         const bool fieldOn = session.reader->fieldOn;
         mailbox->Post([this, done, report, reopen, reopened, lost, fieldOn] {
             --m_jobsRunning;

@@ -85,6 +85,8 @@ protected:
     void RunOnReader(ReaderWorker::Job job, std::function<void()> done = {}, wxTextCtrl* report = nullptr);
     // Opens the last reader again by its stable name (or address), on the reader thread.
     void Reconnect();
+    // A reader answered on the link: shown, and remembered by its stable name.
+    void ReaderConnected(const std::string& readerName, const std::string& linkName);
     void UpdateControls();
     // The sink that posts the reader's lines to the console window.
     ConsoleSink* ConsoleSinkOfWindow() { return &m_consolePoster; }
@@ -114,7 +116,6 @@ private:
     void BeginClose();
     void RunJob(ReaderWorker::Job job, std::function<void()> done, wxTextCtrl* report,
                 const std::string& reopen);
-    void ReaderConnected(const std::string& readerName, const std::string& linkName);
     void ReaderLost(wxTextCtrl* report);
     void ShowField(bool on);
     void SetFieldDefaults();

@@ -47,6 +47,7 @@ public:
     using CMainFrame::m_panelMeasurement;
     using CMainFrame::m_panelResults;
     using CMainFrame::m_plotHistory;
+    using CMainFrame::m_readerLost;
     using CMainFrame::m_rfOn;
     using CMainFrame::m_staticTextInventoryHeld;
     using CMainFrame::m_staticTextResultsHeld;
@@ -67,14 +68,17 @@ public:
     // Connects the reader on the port as the connect dialog would; true when one answered.
     bool ConnectOn(int port) {
         bool found = false;
+        std::string readerName;
         GetWorker().Call([&](TagSession& session) {
             found = session.reader->ScanPort(port);
             char name[CReader::kBufferSize] = {};
             session.reader->GetReaderName(name);
-            m_readerName = name;
+            readerName = name;
         });
-        m_linkName = "COM" + std::to_string(port);
-        ShowConnectionState(found);
+        if (found)
+            ReaderConnected(readerName, "COM" + std::to_string(port));
+        else
+            ShowConnectionState(false);
         return found;
     }
     // Where the reader's console lines go from now on (they come on the reader thread); null for the

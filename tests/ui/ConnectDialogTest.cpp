@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <wx/weakref.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -222,6 +225,93 @@ TEST_F(ConnectDialogTest, ScanAfterAFindGoesOnFromTheNextPortAndTheNextPassStart
     EXPECT_EQ(dialog->ShowModal(), wxID_OK);
     delete dialog;
     EXPECT_TRUE(Connected(reader));
+}
+
+// A machine of the test's own making under DRAVLINK_SYSTEM_ROOT: an adapter with a by-id name, a second
+// one without, a serial port in use as the console and one with a UART.
+class ScratchMachine {
+public:
+    ScratchMachine() {
+        char name[] = "/tmp/tempmon-ui-machine-XXXXXX";
+        EXPECT_NE(::mkdtemp(name), nullptr);
+        root = name;
+        namespace fs = std::filesystem;
+        fs::create_directories(root + "/dev/serial/by-id");
+        fs::create_directories(root + "/proc");
+        for (const char* device : {"ttyUSB0", "ttyUSB1", "ttyS0", "ttyS1"})
+            std::ofstream(root + "/dev/" + device);
+        for (const char* uart : {"ttyS0", "ttyS1"}) {
+            fs::create_directories(root + "/sys/class/tty/" + uart);
+            std::ofstream(root + "/sys/class/tty/" + uart + "/type") << "4\n";
+        }
+        std::ofstream(root + "/proc/consoles") << "ttyS0                -W- (EC p a)    4:64\n";
+        fs::create_symlink("../../ttyUSB0", root + "/dev/serial/by-id/usb-Maker_Adapter_SN42-if00-port0");
+        ::setenv("DRAVLINK_SYSTEM_ROOT", root.c_str(), 1);
+    }
+    ~ScratchMachine() {
+        ::unsetenv("DRAVLINK_SYSTEM_ROOT");
+        std::filesystem::remove_all(root);
+    }
+    std::string root;
+};
+
+std::vector<std::string> Entries(wxComboBox* box) {
+    std::vector<std::string> entries;
+    for (unsigned i = 0; i < box->GetCount(); ++i)
+        entries.push_back(box->GetString(i).utf8_string());
+    return entries;
+}
+
+TEST_F(ConnectDialogTest, DeviceBoxOffersTheRememberedReaderThenTheSerialDevicesByStableName) {
+    ScratchMachine machine;
+    ReaderWorker reader(nullptr);
+    const std::string byId = machine.root + "/dev/serial/by-id/usb-Maker_Adapter_SN42-if00-port0";
+    const std::vector<std::string> devices = {byId, machine.root + "/dev/ttyUSB1",
+                                              machine.root + "/dev/ttyS1"};
+
+    ConnectDialogProbe fresh(nullptr, reader);
+    EXPECT_EQ(Entries(fresh.m_comboDevice), devices) << "by-id name for ttyUSB0, console ttyS0 left out";
+    EXPECT_EQ(fresh.m_comboDevice->GetValue(), byId);
+
+    const std::pair<std::string, std::vector<std::string>> remembered[] = {
+        {"192.168.1.10", {"192.168.1.10", devices[0], devices[1], devices[2]}},
+        {devices[1], {devices[1], devices[0], devices[2]}},
+    };
+    for (const auto& [name, expected] : remembered) {
+        ConnectDialogProbe dialog(nullptr, reader, name);
+        EXPECT_EQ(Entries(dialog.m_comboDevice), expected) << name;
+        EXPECT_EQ(dialog.m_comboDevice->GetValue(), name);
+    }
+}
+
+TEST_F(ConnectDialogTest, ConnectOpensATypedPathOrSaysWhyNot) {
+    SimProcess sim({"--family", "RKB"});
+    LineRecorder console;
+    ReaderWorker reader(&console);
+    auto* dialog = new ConnectDialogProbe(nullptr, reader);
+    const std::string missing = "/nonexistent/tempmon-test-ttyUSB9";
+    ModalDriver driver([&] {
+        dialog->m_comboDevice->SetValue(missing);
+        WindowDriver::Click(dialog->m_buttonConnect);
+        ASSERT_TRUE(
+            WindowDriver::RunUntil([&] { return dialog->m_buttonConnect->IsEnabled(); }, kScanTimeoutMs));
+        EXPECT_EQ(dialog->m_textCtrlReader->GetValue(),
+                  missing + " does not exist. Is the reader plugged in, and is the name right?");
+        EXPECT_FALSE(dialog->m_buttonOk->IsEnabled());
+        EXPECT_TRUE(Shows(dialog->m_bitmapConnect, "ICO_CONNECT_FAIL"));
+
+        dialog->m_comboDevice->SetValue(sim.ptyPath());
+        WindowDriver::Click(dialog->m_buttonConnect);
+        ASSERT_TRUE(WaitForScanEnd(dialog->m_buttonOk, dialog->m_textCtrlReader));
+        EXPECT_EQ(dialog->m_textCtrlReader->GetValue(), "TORVEXA RKB");
+        WindowDriver::Click(dialog->m_buttonOk);
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+    EXPECT_EQ(dialog->LinkName(), sim.ptyPath());
+    EXPECT_EQ(dialog->ReaderName(), "TORVEXA RKB");
+    delete dialog;
+    EXPECT_TRUE(Connected(reader));
+    EXPECT_EQ(console.Count("Scan COM Port 01\n"), 0) << "no COM port was tried";
 }
 
 TEST_F(ConnectDialogTest, CancelAndEscapeEndTheDialogAndLetTheReaderFoundGo) {

@@ -11,7 +11,12 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -188,6 +193,78 @@ TEST_F(MainFrameTest, RfButtonFollowsTheFieldTheLastOperationLeft) {
     ASSERT_TRUE(frame->WaitForReader(30000));
     EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
     EXPECT_FALSE(frame->m_rfOn);
+}
+
+// A folder for the test's own files, gone with it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        char name[] = "/tmp/tempmon-ui-scratch-XXXXXX";
+        EXPECT_NE(::mkdtemp(name), nullptr);
+        path = name;
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+TEST_F(MainFrameTest, LostReaderIsSaidAtOnceAndTheNextOperationOpensItAgainByItsStableName) {
+    SimProcess sim({"--family", "RKB"});
+    // The reader's stable name, as a /dev/serial/by-id entry is: pulled out, it is gone.
+    ScratchFolder byId;
+    const std::string stable = byId.path + "/usb-Maker_Adapter_SN1-if00-port0";
+    ASSERT_EQ(::symlink(sim.ptyPath().c_str(), stable.c_str()), 0);
+    ::setenv("DRAVLINK_COM4", stable.c_str(), 1);
+    ASSERT_TRUE(frame->ConnectOn(4));
+
+    ASSERT_EQ(sim.control("fault hangup").substr(0, 2), "OK");
+    ::unlink(stable.c_str());
+    WindowDriver::Click(frame->m_buttonInventory);
+    ASSERT_TRUE(frame->WaitForReader());
+    EXPECT_TRUE(frame->m_readerLost);
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0),
+              "TORVEXA RKB lost on COM4 (" + stable + ") - Reconnect: Ctrl+R");
+    EXPECT_EQ(frame->m_textCtrlUid->GetValue(),
+              "Reader lost: Reconnect (Ctrl+R), or start again to reopen it");
+    EXPECT_FALSE(frame->m_timerInventory.IsRunning());
+    EXPECT_TRUE(frame->m_buttonInventory->IsEnabled()) << "the next operation opens the reader again";
+
+    // Plugged in again (the simulator's new terminal behind the same stable name).
+    ASSERT_EQ(::symlink(sim.ptyPath().c_str(), stable.c_str()), 0);
+    WindowDriver::Click(frame->m_buttonInventory);
+    ASSERT_TRUE(frame->WaitForReader());
+    EXPECT_FALSE(frame->m_readerLost);
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB on " + stable);
+    EXPECT_TRUE(frame->m_textCtrlUid->GetValue().StartsWith("E0 3E 48 20 1A 2B 3C 4D"))
+        << frame->m_textCtrlUid->GetValue();
+}
+
+TEST_F(MainFrameTest, RememberedReaderIsReconnectedAtTheNextStartWhenAskedTo) {
+    ScratchFolder config;
+    const std::string testConfig = std::getenv("XDG_CONFIG_HOME");
+    ::setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+    SimProcess sim({"--family", "RKC"});
+    sim.mapToCom(6);
+    {
+        wxWeakRef<MainFrameProbe> first(new MainFrameProbe());
+        EXPECT_FALSE(first->m_menuItemReconnectAtStart->IsChecked());
+        ASSERT_TRUE(first->ConnectOn(6));
+        WindowDriver::Command(first, first->m_menuItemReconnectAtStart->GetId(), true);
+        first->Close();
+        ASSERT_TRUE(WindowDriver::RunUntil([&] { return !first; }, kCloseTimeoutMs));
+    }
+    std::ifstream file(config.path + "/tempmon/tempmon.conf");
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("Last=" + sim.ptyPath()), std::string::npos) << saved;
+
+    wxWeakRef<MainFrameProbe> second(new MainFrameProbe());
+    second->Show(true);
+    EXPECT_TRUE(second->m_menuItemReconnectAtStart->IsChecked());
+    EXPECT_TRUE(
+        WindowDriver::RunUntil([&] { return second->m_connected && !second->IsReaderBusy(); }, 10000));
+    EXPECT_EQ(second->m_statusBar->GetStatusText(0), "TORVEXA RKC on " + sim.ptyPath());
+    second->Destroy();
+    WindowDriver::RunUntil([&] { return !second; }, kCloseTimeoutMs);
+    ::setenv("XDG_CONFIG_HOME", testConfig.c_str(), 1);
 }
 
 TEST_F(MainFrameTest, ResizeGrowsTheResultsTextAndKeepsOtherControlsCentredAtTheirSize) {
