@@ -1,6 +1,7 @@
 // Every control of the main window shows its whole text whatever font the desktop has: the face
 // differs from machine to machine (a fresh system may have only one), and the sizes with it.
 #include "CAboutDialog.h"
+#include "CConnectDialog.h"
 #include "CHistoryDialog.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
@@ -176,9 +177,11 @@ TEST_P(FontFitTest, EveryPageShowsEveryControlWhole) {
         frame, GuiTest::ScreenshotPath("font-fit-" + name.substr(name.find('/') + 1) + ".png"));
 }
 
-TEST_P(FontFitTest, AboutAndHistoryShowEveryControlWhole) {
+TEST_P(FontFitTest, DialogsShowEveryControlWhole) {
+    ReaderWorker reader(nullptr);
     const std::function<wxDialog*()> makers[] = {[] { return new CAboutDialog(nullptr); },
-                                                 [] { return new CHistoryDialog(nullptr); }};
+                                                 [] { return new CHistoryDialog(nullptr); },
+                                                 [&] { return new CConnectDialog(nullptr, reader); }};
     for (const auto& make : makers) {
         std::unique_ptr<wxDialog> dialog(make());
         SCOPED_TRACE(dialog->GetTitle().utf8_string());
