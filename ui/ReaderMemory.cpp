@@ -40,7 +40,8 @@ void ReaderMemory::SetReconnectAtStart(bool reconnect) {
 }
 
 void ReaderMemory::Save() {
-    // The folder may not exist yet on a fresh account.
-    wxFileName::Mkdir(wxFileName(FilePath()).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    // The folder may not exist yet on a fresh account; XDG asks for folders only the user can enter.
+    constexpr int kPrivateFolder = 0700;
+    wxFileName::Mkdir(wxFileName(FilePath()).GetPath(), kPrivateFolder, wxPATH_MKDIR_FULL);
     m_config->Flush();
 }
