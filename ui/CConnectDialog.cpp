@@ -66,6 +66,7 @@ void CConnectDialog::LetReaderGo() {
 }
 
 void CConnectDialog::StartNewPass() {
+    m_passProblem.clear();
     m_portCounter = 0;
     m_stepCounter = 0;
     m_gaugeScan->SetValue(0);
@@ -116,6 +117,10 @@ void CConnectDialog::PortScanned(int port, const ConnectOutcome& outcome) {
     m_portBusy = false;
     ++m_stepCounter;
     m_gaugeScan->SetValue(std::min(m_stepCounter, kLastPort));
+    // Empty numbers are the rule; a device that is there but would not do (no permission, in use, silent)
+    // is what the user must hear about when nothing is found.
+    if (!outcome.found && !outcome.noDevice && !outcome.reason.empty() && m_passProblem.empty())
+        m_passProblem = outcome.reason;
     if (m_stopWanted) {
         m_stopWanted = false;
         m_scanning = false;
@@ -129,7 +134,8 @@ void CConnectDialog::PortScanned(int port, const ConnectOutcome& outcome) {
         ShowState(true, FromAnsi(outcome.readerName), "ICO_CONNECT_FOUND");
     } else if (m_portCounter >= kLastPort) {
         m_scanning = false;
-        ShowState(false, "Not Found", "ICO_CONNECT_FAIL");
+        ShowState(false, m_passProblem.empty() ? wxString("Not Found") : "Not Found. " + Utf8(m_passProblem),
+                  "ICO_CONNECT_FAIL");
     } else {
         m_timerScan.StartOnce(kTickMilliseconds);
     }

@@ -52,6 +52,7 @@ private:
 
     std::string m_readerName;
     std::string m_linkName;
+    std::string m_passProblem; // the first port of this pass that is there but failed, and why
     bool m_scanning = false;   // a pass runs: Scan shows "Stop"
     bool m_portBusy = false;   // a port is being tried on the reader thread
     bool m_stopWanted = false; // Stop was pressed while a port was tried

@@ -2,9 +2,11 @@
 
 #include "CReader.h"
 #include "ConnectProblem.h"
+#include "SerialPorts.h"
 
 #include <cstdlib>
 #include <strings.h>
+#include <unistd.h>
 
 ConnectOutcome ConnectReader(CReader& reader, const std::string& linkName) {
     ConnectOutcome outcome;
@@ -18,6 +20,8 @@ ConnectOutcome ConnectReader(CReader& reader, const std::string& linkName) {
         outcome.readerName = name;
         return outcome;
     }
+    const std::string device = DeviceOfLink(linkName);
+    outcome.noDevice = comName && (device.empty() || ::access(device.c_str(), F_OK) != 0);
     outcome.reason = DescribeConnectProblem(reader.LastProblem());
     if (outcome.reason.empty())
         outcome.reason = "Not Found";

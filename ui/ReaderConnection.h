@@ -9,6 +9,7 @@ struct ConnectOutcome {
     bool found = false;
     std::string readerName; // "TORVEXA RKB", in the program's 8-bit code page
     std::string reason;     // why nothing was connected, for the user
+    bool noDevice = false;  // nothing is there under that name: a scan passes over it without a word
 };
 
 // linkName: "COM<n>", a serial device path ("/dev/...") or a network reader's address.

@@ -162,6 +162,27 @@ TEST_F(ConnectDialogTest, PassWithoutReaderEndsNotFoundAndNextScanStartsAgainFro
     delete dialog;
 }
 
+TEST_F(ConnectDialogTest, PassWithoutReaderSaysWhyAPortThatIsThereWouldNotDo) {
+    // Empty numbers pass without a word; a port whose device is there but unusable is named at the end.
+    char name[] = "/tmp/tempmon-ui-not-a-port-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::string folder = name;
+    ::setenv("DRAVLINK_COM3", folder.c_str(), 1);
+    ReaderWorker reader(nullptr);
+    auto* dialog = new ConnectDialogProbe(nullptr, reader);
+    ModalDriver driver([&] {
+        WindowDriver::Click(dialog->m_buttonScan);
+        ASSERT_TRUE(WindowDriver::RunUntil([&] { return dialog->m_buttonScan->GetLabel() == "Scan"; },
+                                           kScanTimeoutMs));
+        EXPECT_EQ(dialog->m_textCtrlReader->GetValue(),
+                  "Not Found. " + folder + " is a directory, not a serial device.");
+        dialog->Close();
+    });
+    dialog->ShowModal();
+    delete dialog;
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(ConnectDialogTest, ClosingTheDialogReturnsCloseAndLeavesNoReaderConnected) {
     SimProcess sim({"--family", "RKA"});
     sim.mapToCom(2);
