@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,10 +307,15 @@ int main(int argc, char** argv) {
         std::printf("bench_window: Xvfb did not start\n");
         return 1;
     }
-    // The programs started for the start-up figure must never reach a real port either.
+    // The programs started for the start-up figure must never reach a real port either, nor reopen the
+    // user's remembered reader; the benchmark's own reader is remembered in a folder that goes with it.
     for (int port = 1; port <= 9; ++port)
         ::setenv(("DRAVLINK_COM" + std::to_string(port)).c_str(),
                  ("/nonexistent/bench-window-COM" + std::to_string(port)).c_str(), 1);
+    char configFolder[] = "/tmp/bench-window-config-XXXXXX";
+    if (::mkdtemp(configFolder) == nullptr)
+        return 1;
+    ::setenv("XDG_CONFIG_HOME", configFolder, 1);
     if (!StartUpFigures())
         return 1;
 
@@ -320,5 +326,6 @@ int main(int argc, char** argv) {
     }
     const bool ok = ReadoutFigures();
     wxEntryCleanup();
+    std::filesystem::remove_all(configFolder);
     return ok ? 0 : 1;
 }

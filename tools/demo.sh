@@ -48,6 +48,9 @@ for port in 1 2 3 4 5 6 7 8 9; do
     export "DRAVLINK_COM$port=$work/no-device-COM$port"
 done
 export "DRAVLINK_COM$readerPort=$pty"
+# The demo remembers its simulated reader in its own folder: it neither reopens the user's remembered
+# reader at start nor replaces it with a terminal that is gone after the demo.
+export XDG_CONFIG_HOME="$work/config"
 echo "demo: readersim (TORVEXA RKB) on $pty as COM$readerPort"
 
 has_display() {
