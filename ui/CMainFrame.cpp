@@ -1,25 +1,33 @@
 #include "CMainFrame.h"
 
 #include "CAboutDialog.h"
+#include "CBankView.h"
 #include "CConnectDialog.h"
 #include "CConsole.h"
 #include "CHistoryDialog.h"
+#include "CTimePlot.h"
 #include "InventoryOperation.h"
 #include "MeasurementHistory.h"
 #include "MeasurementOperation.h"
 #include "MeasurementTiming.h"
 #include "MonitorReadout.h"
+#include "MonitorReport.h"
 #include "Pictures.h"
 #include "ProgramInfo.h"
 #include "ReaderConnection.h"
 #include "ReaderType.h"
+#include "ReportFile.h"
+#include "SamplesCsv.h"
 #include "SerialPorts.h"
 #include "TagConfiguration.h"
+#include "TagImage.h"
 #include "TextConv.h"
 #include "dravlink.h"
 
+#include <algorithm>
 #include <ctime>
 #include <sys/utsname.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 namespace {
@@ -32,6 +40,15 @@ constexpr int kDefaultLoadTimeSeconds = 3;
 constexpr int kInventoryDelayMs = 100;
 const char* const kNoReaderText = "No Reader connected";
 const char* const kReaderLostText = "Reader lost: Reconnect (Ctrl+R), or start again to reopen it";
+const char* const kImageWildcard = "Tag images (*.img)|*.img|All files (*)|*";
+
+const wxColour kTemperatureColour(30, 90, 180);
+const wxColour kXColour(20, 150, 80);
+const wxColour kYColour(150, 90, 20);
+const wxColour kOutbandColour(120, 40, 160);
+const wxColour kInterruptColour(220, 120, 0);
+const wxColour kHighLimitColour(200, 30, 30);
+const wxColour kLowLimitColour(30, 140, 200);
 
 // The toolkit's own description ("Linux 6.1.0-18-amd64 x86_64") starts a shell for uname; the system call
 // gives the same text without one.
@@ -97,12 +114,24 @@ void CMainFrame::OnLaterPagesBuilt() {
                              if (!result.completed || result.monregReadFailed ||
                                  !m_checkBoxContinuous->GetValue())
                                  m_startWanted = true;
-                         }});
-    m_resultsView =
-        std::make_unique<ResultsPagePoster>(m_mailbox, m_gaugeResults, m_textCtrlResults, m_textCtrlStatus);
+                         },
+                         // A measurement's readout writes its step over the report.
+                         [this] { ClearResults(); }});
+    m_resultsView = std::make_unique<ResultsPagePoster>(
+        m_mailbox, m_gaugeResults, m_textCtrlResults, m_textCtrlStatus,
+        [this](const MonitorResults& results) {
+            // The report as the readout wrote it into the text box.
+            ShowResults(results, WriteMonitorReport(results, m_readoutTime));
+        });
     ShowField(m_rfOn);
     SetFieldDefaults();
     UpdateControls();
+
+    m_plotSamples->SetAxisTitles(wxString::FromUTF8("Temperature [\xC2\xB0"
+                                                    "C]"),
+                                 "Sensor [pF]");
+    m_plotSamples->SetEmptyText("No samples: read the tag or open a tag image");
+    ClearResults();
 
     m_history = std::make_unique<MeasurementHistory>(m_choiceSession, m_plotHistory);
     if (const DataStatus opened = m_history->Open(MeasurementStore::DefaultPath()); !opened)
@@ -234,6 +263,10 @@ void CMainFrame::UpdateControls() {
     m_buttonGetResults->Enable(idle);
     m_menuItemStartMeasurement->Enable(m_buttonStartMeasurement->IsEnabled());
     m_menuItemGetResults->Enable(m_buttonGetResults->IsEnabled());
+    // The files follow the report shown; an opened image would write over a readout's text.
+    for (wxButton* button : {m_buttonSaveReport, m_buttonExportSamples, m_buttonSaveImage})
+        button->Enable(m_shown.valid && !running);
+    m_buttonOpenImage->Enable(!running);
 
     bool relayout = false;
     for (wxStaticText* note : {m_staticTextInventoryHeld, m_staticTextResultsHeld}) {
@@ -577,10 +610,145 @@ void CMainFrame::OnButtonGetResults(wxCommandEvent&) {
     if (!LaterPagesBuilt() || !m_buttonGetResults->IsEnabled())
         return; // a disabled operation waits, however the event came (its menu item too)
     const bool connected = m_connected;
+    m_readoutTime = std::time(nullptr);
+    ClearResults();
     RunOnReader(
-        [this, connected](TagSession& session) {
-            MonitorReadout(*session.reader, session.results, *m_resultsView)
-                .Run(connected, std::time(nullptr));
+        [this, connected, now = m_readoutTime](TagSession& session) {
+            MonitorReadout(*session.reader, session.results, *m_resultsView).Run(connected, now);
         },
         {}, m_textCtrlResults);
+}
+
+void CMainFrame::ClearResults() {
+    m_shown = ShownResults();
+    m_plotSamples->SetSeries({});
+    m_plotSamples->SetLevels({});
+    m_listSummary->DeleteAllItems();
+    m_listBanks->Clear();
+    UpdateControls();
+}
+
+void CMainFrame::ShowResults(const MonitorResults& results, const std::string& report) {
+    m_shown.valid = true;
+    m_shown.results = results;
+    m_shown.report = report;
+    m_shown.series = ComputeMonitorSeries(results);
+    m_shown.summary = SummarizeMonitor(results, m_shown.series);
+
+    using Series = CTimePlot::Series;
+    Series temperature{"Temperature", kTemperatureColour, CTimePlot::Axis::Left, CTimePlot::Style::Line, {}};
+    Series outband{"Outband", kOutbandColour, CTimePlot::Axis::Left, CTimePlot::Style::Dots, {}};
+    Series x{"X [pF]", kXColour, CTimePlot::Axis::Right, CTimePlot::Style::Line, {}};
+    Series y{"Y [pF]", kYColour, CTimePlot::Axis::Right, CTimePlot::Style::Line, {}};
+    Series interrupts{"Interrupt", kInterruptColour, CTimePlot::Axis::Left, CTimePlot::Style::Events, {}};
+    for (const MonitorSample& sample : m_shown.series.samples) {
+        const double t = sample.Seconds();
+        if (sample.kind == MonitorSample::Kind::Interrupt) {
+            interrupts.points.push_back({t, 0.0, true});
+            continue;
+        }
+        if (sample.hasTemperature)
+            (sample.kind == MonitorSample::Kind::Outband ? outband : temperature)
+                .points.push_back({t, sample.celsius, false});
+        if (sample.hasX)
+            x.points.push_back({t, sample.xPicofarad, false});
+        if (sample.hasY)
+            y.points.push_back({t, sample.yPicofarad, false});
+    }
+    // Outband samples come with their time index, not in time order; the plot wants them sorted.
+    for (Series* series : {&temperature, &outband, &x, &y, &interrupts})
+        std::stable_sort(series->points.begin(), series->points.end(),
+                         [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
+    std::vector<Series> shown;
+    for (Series* series : {&temperature, &outband, &x, &y, &interrupts}) {
+        if (!series->points.empty())
+            shown.push_back(std::move(*series));
+    }
+    m_plotSamples->SetSeries(std::move(shown));
+    if (m_shown.summary.count > 0) {
+        m_plotSamples->SetLevels({{"High limit", results.tempLimitHigh, kHighLimitColour},
+                                  {"Low limit", results.tempLimitLow, kLowLimitColour}});
+    } else {
+        m_plotSamples->SetLevels({});
+    }
+
+    m_listSummary->DeleteAllItems();
+    for (const auto& [quantity, value] : SummaryLines(m_shown.summary)) {
+        const long row =
+            m_listSummary->InsertItem(m_listSummary->GetItemCount(), wxString::FromUTF8(quantity));
+        m_listSummary->SetItem(row, 1, wxString::FromUTF8(value));
+    }
+    m_listSummary->SetColumnWidth(0, wxLIST_AUTOSIZE);
+    m_listSummary->SetColumnWidth(1, wxLIST_AUTOSIZE);
+    m_listBanks->Show(results);
+    UpdateControls();
+}
+
+void CMainFrame::OnButtonSaveReport(wxCommandEvent&) {
+    if (!m_buttonSaveReport->IsEnabled())
+        return;
+    const FilePrompts::SaveChoice choice =
+        m_prompts->ChooseSavePath(this, "Save Report", "report.txt",
+                                  "Text, UTF-8 (*.txt)|*.txt|Text, Windows-1252 as read (*.txt)|*.txt");
+    if (choice.path.empty())
+        return;
+    const auto encoding = choice.filter == 1 ? ReportFile::Encoding::Windows1252 : ReportFile::Encoding::Utf8;
+    const std::string path = ToFileName(choice.path);
+    if (WriteAsked(choice.path, "Save Report", [&](bool overwrite) {
+            return ReportFile::Save(path, m_shown.report, encoding, overwrite);
+        }))
+        ShowDataMessage("Report saved to " + choice.path);
+}
+
+void CMainFrame::OnButtonExportSamples(wxCommandEvent&) {
+    if (!m_buttonExportSamples->IsEnabled())
+        return;
+    const FilePrompts::SaveChoice choice =
+        m_prompts->ChooseSavePath(this, "Export Samples", "samples.csv",
+                                  "CSV, every sample (*.csv)|*.csv|CSV, the summary (*.csv)|*.csv");
+    if (choice.path.empty())
+        return;
+    const bool summary = choice.filter == 1;
+    const std::string path = ToFileName(choice.path);
+    if (WriteAsked(choice.path, "Export Samples", [&](bool overwrite) {
+            return summary ? SamplesCsv::ExportSummary(m_shown.summary, path, overwrite)
+                           : SamplesCsv::Export(m_shown.series, path, overwrite);
+        }))
+        ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + choice.path);
+}
+
+void CMainFrame::OnButtonSaveImage(wxCommandEvent&) {
+    if (!m_buttonSaveImage->IsEnabled())
+        return;
+    const FilePrompts::SaveChoice choice =
+        m_prompts->ChooseSavePath(this, "Save Tag Image", "tag.img", kImageWildcard);
+    if (choice.path.empty())
+        return;
+    const TagImage image = TagImage::FromResults(m_shown.results);
+    const std::string path = ToFileName(choice.path);
+    if (WriteAsked(choice.path, "Save Tag Image",
+                   [&](bool overwrite) { return image.Save(path, overwrite); }))
+        ShowDataMessage("Tag image saved to " + choice.path);
+}
+
+void CMainFrame::OnButtonOpenImage(wxCommandEvent&) {
+    if (!m_buttonOpenImage->IsEnabled())
+        return;
+    const wxString path = m_prompts->ChooseOpenPath(this, "Open Tag Image", kImageWildcard);
+    if (path.empty())
+        return;
+    TagImage image;
+    if (const DataStatus loaded = image.Load(ToFileName(path)); !loaded) {
+        // The page keeps what it showed.
+        ShowDataMessage(FromData(loaded.Message()));
+        m_prompts->ShowError(this, "Open Tag Image", FromData(loaded.Message()));
+        return;
+    }
+    MonitorResults results;
+    image.LoadInto(results);
+    const std::string report = WriteMonitorReport(results, std::time(nullptr));
+    m_gaugeResults->SetValue(0);
+    m_textCtrlResults->SetValue(FromAnsi(report));
+    ShowResults(results, report);
+    ShowDataMessage("Tag image " + wxFileName(path).GetFullName() + " opened");
 }

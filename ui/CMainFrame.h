@@ -8,6 +8,9 @@
 #include "DataStatus.h"
 #include "FilePrompts.h"
 #include "GuiMailbox.h"
+#include "MonitorResults.h"
+#include "MonitorSamples.h"
+#include "MonitorSummary.h"
 #include "PageViews.h"
 #include "ReaderMemory.h"
 #include "ReaderWorker.h"
@@ -58,6 +61,10 @@ protected:
     void OnButtonRf(wxCommandEvent& event) override;
     void OnButtonStartMeasurement(wxCommandEvent& event) override;
     void OnButtonGetResults(wxCommandEvent& event) override;
+    void OnButtonSaveReport(wxCommandEvent& event) override;
+    void OnButtonExportSamples(wxCommandEvent& event) override;
+    void OnButtonSaveImage(wxCommandEvent& event) override;
+    void OnButtonOpenImage(wxCommandEvent& event) override;
     virtual void OnTimer(wxTimerEvent& event);
     void OnLaterPagesBuilt() override;
 
@@ -69,6 +76,20 @@ protected:
     void StopAndReadMeasurement();
     void ResetMonitorData();
     void StoreMeasurement(const MeasurementResult& result);
+    // Results page: the plot, summary and banks of a readout or an opened image, and its report as shown.
+    void ShowResults(const MonitorResults& results, const std::string& report);
+    void ClearResults();
+
+    // What the Results page shows, for its files; valid from a whole readout or an opened image until
+    // the next readout or measurement writes over the report.
+    std::time_t m_readoutTime = 0; // the date line of the report being read
+    struct ShownResults {
+        bool valid = false;
+        MonitorResults results;
+        std::string report; // Windows-1252, as the text box shows it
+        MonitorSeries series;
+        MonitorSummary summary;
+    } m_shown;
 
     // The data commands' and the store's message in the status line ("" clears it).
     void ShowDataMessage(const wxString& message);

@@ -70,9 +70,11 @@ void MeasurementPagePoster::ShowTemperature(const std::string& text) {
 }
 
 void MeasurementPagePoster::ShowResultsText(const std::string& text) {
-    m_mailbox->Post([control = m_results, text] {
+    m_mailbox->Post([this, control = m_results, text] {
         control->Clear(); // the results box is always cleared first
         PutText(control, text);
+        if (m_hooks.resultsTextReplaced)
+            m_hooks.resultsTextReplaced();
     });
 }
 
@@ -89,8 +91,17 @@ void MeasurementPagePoster::MeasurementRead(const MeasurementResult& result) {
 }
 
 ResultsPagePoster::ResultsPagePoster(std::shared_ptr<GuiMailbox> mailbox, wxGauge* gauge, wxTextCtrl* text,
-                                     wxTextCtrl* measurementStatus)
-    : m_mailbox(std::move(mailbox)), m_gauge(gauge), m_text(text), m_measurementStatus(measurementStatus) {}
+                                     wxTextCtrl* measurementStatus,
+                                     std::function<void(const MonitorResults&)> decoded)
+    : m_mailbox(std::move(mailbox)), m_gauge(gauge), m_text(text), m_measurementStatus(measurementStatus),
+      m_decoded(std::move(decoded)) {}
+
+void ResultsPagePoster::ReadoutDecoded(const MonitorResults& results) {
+    m_mailbox->Post([this, copy = results] {
+        if (m_decoded)
+            m_decoded(copy);
+    });
+}
 
 void ResultsPagePoster::SetGaugeRange(int range) {
     m_mailbox->Post([gauge = m_gauge, range] { gauge->SetRange(range); });

@@ -44,6 +44,7 @@ struct MeasurementHooks {
     std::function<void(bool on)> fieldSwitched;
     std::function<void()> measurementStarted;
     std::function<void(const MeasurementResult&)> measurementRead;
+    std::function<void()> resultsTextReplaced;
 };
 
 class MeasurementPagePoster : public MeasurementPageView {
@@ -68,8 +69,9 @@ private:
 
 class ResultsPagePoster : public ResultsReadoutView {
 public:
+    // decoded gets a copy of a whole readout's results on the GUI thread.
     ResultsPagePoster(std::shared_ptr<GuiMailbox> mailbox, wxGauge* gauge, wxTextCtrl* text,
-                      wxTextCtrl* measurementStatus);
+                      wxTextCtrl* measurementStatus, std::function<void(const MonitorResults&)> decoded);
 
     void SetGaugeRange(int range) override;
     void SetGauge(int position) override;
@@ -77,10 +79,12 @@ public:
     void ClearText() override;
     void AppendText(const std::string& text) override;
     void ResetMonitorData() override;
+    void ReadoutDecoded(const MonitorResults& results) override;
 
 private:
     std::shared_ptr<GuiMailbox> m_mailbox;
     wxGauge* m_gauge;
     wxTextCtrl* m_text;
     wxTextCtrl* m_measurementStatus;
+    std::function<void(const MonitorResults&)> m_decoded;
 };

@@ -1,5 +1,6 @@
 #include "wxMainFrame.h"
 
+#include "CBankView.h"
 #include "CTimePlot.h"
 #include "Pictures.h"
 #include "WindowFonts.h"
@@ -28,6 +29,10 @@ const wxSize kStatusFieldSize(300, -1);
 const wxSize kTemperatureFieldSize(200, -1);
 const wxSize kResultsButtonSize(140, 30);
 const wxSize kHistoryPlotSize(640, 260);
+const wxSize kSamplesPlotSize(560, 240);
+const wxSize kSummarySize(380, 240);
+const wxSize kReportSize(560, 220);
+const wxSize kBanksSize(330, 220);
 
 // The widest texts each field must show whole. A temperature is slope x raw - offset, each from a
 // byte of the tag (slope at most 2.55, raw and offset at most 255), printed as "%5.2f °C".
@@ -424,10 +429,45 @@ void wxMainFrame::BuildResultsPage() {
     m_staticTextResultsHeld = NewHeldNote(page);
     pageSizer->Add(m_staticTextResultsHeld, 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, kBorder);
 
+    // The files of a readout: its report, its samples, the tag's memory, and a saved memory opened again.
+    auto* files = new wxBoxSizer(wxHORIZONTAL);
+    m_buttonSaveReport = NewButton(page, "Save Report...", wxDefaultSize, LabelFont(8, true),
+                                   "save the report as shown, as UTF-8 or Windows-1252 text");
+    m_buttonExportSamples = NewButton(page, "Export Samples...", wxDefaultSize, LabelFont(8, true),
+                                      "the logged samples, or their summary, as CSV");
+    m_buttonSaveImage = NewButton(page, "Save Tag Image...", wxDefaultSize, LabelFont(8, true),
+                                  "the 256 blocks just read, as readersim --image loads them");
+    m_buttonOpenImage = NewButton(page, "Open Tag Image...", wxDefaultSize, LabelFont(8, true),
+                                  "show a saved tag image as if it had just been read");
+    for (wxButton* button : {m_buttonSaveReport, m_buttonExportSamples, m_buttonSaveImage, m_buttonOpenImage})
+        files->Add(button, 0, wxALL, kBorder);
+    pageSizer->Add(files, 0, wxLEFT | wxRIGHT, kWideGridBorder);
+
+    // The samples over time with the summary beside them; the report with the banks' words beside it.
+    auto* samples = new wxBoxSizer(wxHORIZONTAL);
+    m_plotSamples = new CTimePlot(page, "samplesPlot", kSamplesPlotSize);
+    m_plotSamples->SetFont(LabelFont(8, false));
+    samples->Add(m_plotSamples, 1, wxEXPAND | wxALL, kBorder);
+    m_listSummary =
+        new wxListCtrl(page, wxID_ANY, wxDefaultPosition, kSummarySize,
+                       wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_THEME, wxDefaultValidator, "summary");
+    m_listSummary->SetFont(LabelFont(8, false));
+    m_listSummary->AppendColumn("Summary");
+    m_listSummary->AppendColumn("Value");
+    m_listSummary->SetColumnWidth(0, kSummarySize.x * 11 / 20);
+    m_listSummary->SetColumnWidth(1, kSummarySize.x * 9 / 20 - kBorder);
+    samples->Add(m_listSummary, 0, wxEXPAND | wxALL, kBorder);
+    pageSizer->Add(samples, 1, wxEXPAND);
+
+    auto* report = new wxBoxSizer(wxHORIZONTAL);
     m_textCtrlResults =
-        NewField(page, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL | wxVSCROLL,
+        NewField(page, kReportSize, wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL | wxVSCROLL,
                  TeletypeFont(8), "instant massaging of readed data, read only");
-    pageSizer->Add(m_textCtrlResults, 1, wxEXPAND | wxALL, kBorder);
+    report->Add(m_textCtrlResults, 1, wxEXPAND | wxALL, kBorder);
+    m_listBanks = new CBankView(page, kBanksSize);
+    m_listBanks->SetFont(TeletypeFont(8));
+    report->Add(m_listBanks, 0, wxEXPAND | wxALL, kBorder);
+    pageSizer->Add(report, 1, wxEXPAND);
 
     FillPage(page, pageSizer);
 }
@@ -461,6 +501,10 @@ void wxMainFrame::BindLaterPageEvents() {
     m_buttonRf->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonRf, this);
     m_buttonStartMeasurement->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonStartMeasurement, this);
     m_buttonGetResults->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonGetResults, this);
+    m_buttonSaveReport->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonSaveReport, this);
+    m_buttonExportSamples->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonExportSamples, this);
+    m_buttonSaveImage->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonSaveImage, this);
+    m_buttonOpenImage->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonOpenImage, this);
     m_textCtrlResults->Bind(wxEVT_SET_FOCUS, &wxMainFrame::OnResultsFocus, this);
     m_textCtrlResults->Bind(wxEVT_KILL_FOCUS, &wxMainFrame::OnResultsFocus, this);
 }

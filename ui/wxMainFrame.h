@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -17,6 +18,7 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+class CBankView;
 class CTimePlot;
 
 class wxMainFrame : public wxFrame {
@@ -94,7 +96,14 @@ protected:
     wxButton* m_buttonGetResults = nullptr;
     wxGauge* m_gaugeResults = nullptr;
     wxStaticText* m_staticTextResultsHeld = nullptr;
+    wxButton* m_buttonSaveReport = nullptr;
+    wxButton* m_buttonExportSamples = nullptr;
+    wxButton* m_buttonSaveImage = nullptr;
+    wxButton* m_buttonOpenImage = nullptr;
+    CTimePlot* m_plotSamples = nullptr;
+    wxListCtrl* m_listSummary = nullptr;
     wxTextCtrl* m_textCtrlResults = nullptr;
+    CBankView* m_listBanks = nullptr;
 
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
     virtual void OnConnectReader(wxCommandEvent& event) { event.Skip(); }
@@ -113,6 +122,10 @@ protected:
     virtual void OnButtonRf(wxCommandEvent& event) { event.Skip(); }
     virtual void OnButtonStartMeasurement(wxCommandEvent& event) { event.Skip(); }
     virtual void OnButtonGetResults(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnButtonSaveReport(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnButtonExportSamples(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnButtonSaveImage(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnButtonOpenImage(wxCommandEvent& event) { event.Skip(); }
     virtual void OnResultsFocus(wxFocusEvent& event) { event.Skip(); }
     // The measurement and Results pages have just got their controls.
     virtual void OnLaterPagesBuilt() {}

@@ -23,10 +23,14 @@ public:
 
     using CMainFrame::m_bitmapInventory;
     using CMainFrame::m_buttonConfigureTag;
+    using CMainFrame::m_buttonExportSamples;
     using CMainFrame::m_buttonGetResults;
     using CMainFrame::m_buttonInventory;
+    using CMainFrame::m_buttonOpenImage;
     using CMainFrame::m_buttonReaderDefault;
     using CMainFrame::m_buttonRf;
+    using CMainFrame::m_buttonSaveImage;
+    using CMainFrame::m_buttonSaveReport;
     using CMainFrame::m_buttonStartMeasurement;
     using CMainFrame::m_checkBoxContinuous;
     using CMainFrame::m_checkBoxContinuousInventory;
@@ -34,6 +38,8 @@ public:
     using CMainFrame::m_connected;
     using CMainFrame::m_gaugeInventory;
     using CMainFrame::m_gaugeResults;
+    using CMainFrame::m_listBanks;
+    using CMainFrame::m_listSummary;
     using CMainFrame::m_menuItemConnect;
     using CMainFrame::m_menuItemConsole;
     using CMainFrame::m_menuItemExportMeasurements;
@@ -47,6 +53,7 @@ public:
     using CMainFrame::m_panelMeasurement;
     using CMainFrame::m_panelResults;
     using CMainFrame::m_plotHistory;
+    using CMainFrame::m_plotSamples;
     using CMainFrame::m_readerLost;
     using CMainFrame::m_rfOn;
     using CMainFrame::m_staticTextInventoryHeld;

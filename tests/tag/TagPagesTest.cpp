@@ -2,6 +2,7 @@
 // operations fill, the timers the window keeps, and the buttons it disables while the reader is busy. What
 // the operations send on each failure is tested without a window (TagOperationsTest, ReadoutTest).
 
+#include "CTimePlot.h"
 #include "ConsoleTap.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
@@ -294,6 +295,9 @@ TEST_F(TagPagesTest, MonitorResultsReportOfScenarioTags) {
         EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 4),
                   (std::vector<std::string>{kRfOn, kReadUid, kReadMonreg, "4C12FC03n"}));
         EXPECT_EQ(sent.back(), kRfOff);
+        // The page's plot and files follow the report.
+        EXPECT_FALSE(frame->m_plotSamples->GetSeries().empty());
+        EXPECT_TRUE(frame->m_buttonSaveReport->IsEnabled());
     }
     const std::string xy = Results();
     EXPECT_EQ(xy.substr(xy.size() - 2), "8\n") << "table F ends the report with its last row";
@@ -303,6 +307,8 @@ TEST_F(TagPagesTest, MonitorResultsReportOfScenarioTags) {
     Press(frame->m_buttonGetResults);
     EXPECT_EQ(Results(), "Reading MONDAT Bank - Error");
     EXPECT_EQ(frame->m_gaugeResults->GetValue(), 4);
+    EXPECT_TRUE(frame->m_plotSamples->GetSeries().empty());
+    EXPECT_FALSE(frame->m_buttonSaveReport->IsEnabled());
 }
 
 } // namespace

@@ -1,0 +1,122 @@
+// The Results page's files: a tag image opened without a reader shows its report, samples, summary and
+// banks as a readout would, and the report, samples and image are written from it; bad files are named.
+
+#include "CBankView.h"
+#include "CTimePlot.h"
+#include "DataTestSupport.h"
+#include "GuiTestSupport.h"
+#include "MainFrameProbe.h"
+#include "MonitorReport.h"
+#include "ReportFile.h"
+#include "SimProcess.h"
+#include "TagImage.h"
+#include "TextConv.h"
+#include "WindowDriver.h"
+
+#include <gtest/gtest.h>
+#include <wx/weakref.h>
+
+namespace {
+
+constexpr int kCloseTimeoutMs = 2000;
+
+class ResultsFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GuiTest::UnplugAllPorts();
+        frame = new MainFrameProbe();
+        frame->Show(true);
+        frame->m_notebook->SetSelection(frame->m_notebook->GetPageIndex(frame->m_panelResults));
+        WindowDriver::RunFor(50);
+    }
+    void TearDown() override {
+        if (frame)
+            frame->Destroy();
+        WindowDriver::RunUntil([this] { return !frame; }, kCloseTimeoutMs);
+    }
+    void Open(const std::string& path) {
+        frame->prompts->openPaths.push_back(wxString::FromUTF8(path));
+        WindowDriver::Click(frame->m_buttonOpenImage);
+    }
+    void Save(wxButton* button, const std::string& path, int filter = 0) {
+        frame->prompts->savePaths.push_back({wxString::FromUTF8(path), filter});
+        WindowDriver::Click(button);
+    }
+    std::string Report() const { return ToAnsi(frame->m_textCtrlResults->GetValue()); }
+
+    ScratchFolder scratch;
+    wxWeakRef<MainFrameProbe> frame;
+};
+
+TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWritesItsFiles) {
+    const std::string imagePath = SimProcess::imagePath("full-monitor.img");
+    for (wxButton* button :
+         {frame->m_buttonSaveReport, frame->m_buttonExportSamples, frame->m_buttonSaveImage})
+        EXPECT_FALSE(button->IsEnabled()) << "nothing read yet";
+    Open(imagePath);
+
+    // The report a readout of this tag gives, apart from its date line.
+    TagImage image;
+    ASSERT_TRUE(image.Load(imagePath));
+    MonitorResults results;
+    image.LoadInto(results);
+    const std::string shown = Report();
+    const std::string expected = WriteMonitorReport(results, 0);
+    const size_t afterDate = expected.find("UID:");
+    ASSERT_NE(afterDate, std::string::npos);
+    EXPECT_EQ(shown.substr(shown.find("UID:")), expected.substr(afterDate));
+    EXPECT_NE(shown.find("Nbr             Date"), std::string::npos);
+
+    const std::vector<CTimePlot::Series>& plotted = frame->m_plotSamples->GetSeries();
+    ASSERT_EQ(plotted.size(), 1u);
+    EXPECT_EQ(plotted[0].points.size(), 896u);
+    EXPECT_EQ(frame->m_plotSamples->GetLevels().size(), 2u);
+    EXPECT_EQ(frame->m_listSummary->GetItemText(0, 0), "Samples");
+    EXPECT_EQ(frame->m_listSummary->GetItemText(0, 1), "896");
+    ASSERT_EQ(frame->m_listBanks->GetItemCount(), 256);
+    EXPECT_EQ(frame->m_listBanks->OnGetItemText(2, 0), "UID");
+    EXPECT_EQ(frame->m_listBanks->OnGetItemText(2, 2), "0x008");
+    EXPECT_EQ(frame->m_listBanks->OnGetItemText(2, 3), wxString::Format("%08X", image.Block(2)));
+    EXPECT_EQ(frame->m_listBanks->OnGetItemText(16, 0), "MONREG");
+
+    // The report as shown, in either encoding; the image as read; the samples one a row.
+    Save(frame->m_buttonSaveReport, scratch / "report-1252.txt", 1);
+    EXPECT_EQ(ReadFile(scratch / "report-1252.txt"), shown);
+    Save(frame->m_buttonSaveReport, scratch / "report-utf8.txt", 0);
+    EXPECT_EQ(ReadFile(scratch / "report-utf8.txt"), ReportFile::Utf8FromWindows1252(shown));
+    Save(frame->m_buttonSaveImage, scratch / "tag.img");
+    TagImage saved;
+    ASSERT_TRUE(saved.Load(scratch / "tag.img"));
+    EXPECT_TRUE(saved == TagImage::FromResults(results));
+    Save(frame->m_buttonExportSamples, scratch / "samples.csv");
+    const std::string csv = ReadFile(scratch / "samples.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 897);
+    Save(frame->m_buttonExportSamples, scratch / "summary.csv", 1);
+    EXPECT_EQ(ReadFile(scratch / "summary.csv").rfind("quantity,value\r\nSamples,896\r\n", 0), 0u);
+
+    // An existing file is replaced only when the user says so.
+    Save(frame->m_buttonSaveReport, scratch / "summary.csv", 0);
+    EXPECT_EQ(frame->prompts->replaceAsked.size(), 1u);
+    EXPECT_EQ(ReadFile(scratch / "summary.csv").rfind("quantity,value", 0), 0u);
+    EXPECT_TRUE(frame->prompts->errors.empty());
+}
+
+TEST_F(ResultsFilesTest, ABadImageIsNamedAndThePageKeepsWhatItShowed) {
+    Open(SimProcess::imagePath("continuous.img"));
+    const std::string before = Report();
+    const std::string bad = scratch / "bad.img";
+    const std::string cases[] = {"", "0 0000\n", std::string(300, '\x01'), "256 00000000\n"};
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(content.substr(0, 16));
+        WriteFile(bad, content);
+        frame->prompts->errors.clear();
+        Open(bad);
+        ASSERT_EQ(frame->prompts->errors.size(), 1u);
+        EXPECT_TRUE(frame->prompts->errors[0].Contains(wxString::FromUTF8(bad))) << frame->prompts->errors[0];
+        EXPECT_TRUE(frame->DataMessage().Contains(wxString::FromUTF8(bad))) << frame->DataMessage();
+        EXPECT_EQ(Report(), before);
+        EXPECT_TRUE(frame->m_buttonSaveReport->IsEnabled());
+    }
+}
+
+} // namespace
