@@ -34,7 +34,7 @@ trap cleanup EXIT
 
 # The simulator reads control lines on stdin; a fifo held open keeps it running until "quit".
 mkfifo "$work/control"
-"$readersim" --family RKB --image "$tagImage" --log "$work/commands.log" <"$work/control" >"$work/readersim.out" 2>&1 &
+"$readersim" --family RKB --image "$tagImage" --temp-noise 23.5:0.8 --log "$work/commands.log" <"$work/control" >"$work/readersim.out" 2>&1 &
 simPid=$!
 exec 3>"$work/control"
 for _ in $(seq 100); do
@@ -60,15 +60,21 @@ has_display() {
 }
 
 if has_display; then
+    # The demo's measurements go into a history of their own, not the user's.
+    export TEMPMON_MEASUREMENTS_DB="$build/demo-measurements.sqlite3"
     echo "demo: starting tempmon; choose File > Connect Reader, then Scan and OK; then Inventory,"
     echo "      Get Monitor Results, or RF On and Start Measurement"
     "$tempmon"
 else
     echo "demo: no display; touring the windows under Xvfb"
     rm -rf "$shots"
+    mkdir -p "$shots"
+    # The demo's measurements go into a history of its own, beside the screenshots.
+    export TEMPMON_MEASUREMENTS_DB="$shots/measurements.sqlite3"
     xvfb-run -a -s "-screen 0 1280x1024x24" "$tour" "$shots"
-    echo "demo: screenshots of each page, the connect dialog, the console, an inventory, a measurement"
-    echo "      and two monitor results reports (also as .txt) are in $shots"
+    echo "demo: screenshots of each page, the connect dialog, the console, an inventory, the measurement"
+    echo "      plot and two monitor results reports with their samples plot (also as .txt) are in $shots,"
+    echo "      with what the program saved: measurements.csv, report.txt, samples.csv and tag.img"
 fi
 echo "demo: commands the reader received:"
 sed 's/^/    /' "$work/commands.log"

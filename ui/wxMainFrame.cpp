@@ -466,6 +466,11 @@ void wxMainFrame::BuildResultsPage() {
     report->Add(m_textCtrlResults, 1, wxEXPAND | wxALL, kBorder);
     m_listBanks = new CBankView(page, kBanksSize);
     m_listBanks->SetFont(TeletypeFont(8));
+    // As the buttons: the given sizes are the least, the lists' own columns may ask for more.
+    for (wxWindow* list : {static_cast<wxWindow*>(m_listSummary), static_cast<wxWindow*>(m_listBanks)}) {
+        const wxSize best = list->GetBestSize();
+        list->SetMinSize(wxSize(std::max(list->GetSize().x, best.x), std::max(list->GetSize().y, best.y)));
+    }
     report->Add(m_listBanks, 0, wxEXPAND | wxALL, kBorder);
     pageSizer->Add(report, 1, wxEXPAND);
 

@@ -12,4 +12,10 @@ report=$(ls "$shots"/*monitor-results.txt | head -n1)
 grep -q 'TORVEXA RKB\|UID' "$report" || { echo "report text looks empty: $report" >&2; exit 1; }
 measurement=$(ls "$shots"/*measurement*.png | wc -l)
 [[ $measurement -ge 1 ]] || { echo "no measurement screenshot" >&2; exit 1; }
+# What the program itself saved through its File menu and Results page.
+for file in measurements.csv report.txt samples.csv tag.img; do
+    [[ -s "$shots/$file" ]] || { echo "the demo did not save $file" >&2; exit 1; }
+done
+[[ $(wc -l <"$shots/measurements.csv") -ge 4 ]] || { echo "measurements.csv lacks the measurements" >&2; exit 1; }
+grep -q 'Temp \[' "$shots/report.txt" || { echo "report.txt is not the report" >&2; exit 1; }
 echo "demo left $(ls "$shots" | wc -l) files in $shots"

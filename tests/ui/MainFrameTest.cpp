@@ -1,4 +1,5 @@
 #include "CConsole.h"
+#include "CTimePlot.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
 #include "MapWatch.h"
@@ -267,7 +268,7 @@ TEST_F(MainFrameTest, RememberedReaderIsReconnectedAtTheNextStartWhenAskedTo) {
     ::setenv("XDG_CONFIG_HOME", testConfig.c_str(), 1);
 }
 
-TEST_F(MainFrameTest, ResizeGrowsTheResultsTextAndKeepsOtherControlsCentredAtTheirSize) {
+TEST_F(MainFrameTest, ResizeGrowsTheResultsTextAndPlotAndKeepsOtherControlsCentredAtTheirSize) {
     wxWindow* const fixed[] = {frame->m_buttonInventory,     frame->m_textCtrlUid,
                                frame->m_buttonReaderDefault, frame->m_buttonRf,
                                frame->m_textCtrlTemperature, frame->m_textCtrlStatus,
@@ -278,6 +279,7 @@ TEST_F(MainFrameTest, ResizeGrowsTheResultsTextAndKeepsOtherControlsCentredAtThe
     for (wxWindow* control : fixed)
         sizesBefore.push_back(control->GetSize());
     const wxSize resultsBefore = frame->m_textCtrlResults->GetSize();
+    const wxSize plotBefore = frame->m_plotSamples->GetSize();
     SelectPage(frame->m_panelInventory);
     const int buttonXBefore = frame->m_buttonInventory->GetPosition().x;
 
@@ -290,7 +292,13 @@ TEST_F(MainFrameTest, ResizeGrowsTheResultsTextAndKeepsOtherControlsCentredAtThe
         SelectPage(page);
     for (size_t i = 0; i < std::size(fixed); ++i)
         EXPECT_EQ(fixed[i]->GetSize(), sizesBefore[i]) << "control " << i << " " << fixed[i]->GetLabel();
-    EXPECT_EQ(frame->m_textCtrlResults->GetSize(), resultsBefore + growth);
+    // The report and the samples plot above it share the new height and take all the new width.
+    const wxSize resultsGrowth = frame->m_textCtrlResults->GetSize() - resultsBefore;
+    const wxSize plotGrowth = frame->m_plotSamples->GetSize() - plotBefore;
+    EXPECT_EQ(resultsGrowth.x, growth.x);
+    EXPECT_EQ(plotGrowth.x, growth.x);
+    EXPECT_EQ(resultsGrowth.y + plotGrowth.y, growth.y);
+    EXPECT_NEAR(resultsGrowth.y, growth.y / 2, 1);
 }
 
 TEST_F(MainFrameTest, EveryPageCanBePhotographed) {

@@ -1,13 +1,16 @@
 // Headless tour of the program for the demo: opens the main window, photographs each page, connects the
 // reader through the connect dialog, photographs the dialog and the connected window, then runs an
-// inventory, reads the monitor results, runs one measurement and reads the results again, and photographs
-// the console with every exchange. The report texts are saved beside the screenshots, in UTF-8.
+// inventory, reads the monitor results, runs three measurements and reads the results again, and photographs
+// the console with every exchange. The report texts are saved beside the screenshots, in UTF-8; the files
+// the program writes itself (the measurements CSV, the saved report, the samples CSV and the tag image) go
+// there too, through its own commands, with the file questions answered by the tour.
 // Not part of the program: it drives the windows with the test support's window driver.
 // Usage: tempmon_tour <folder for the screenshots>
 
 #include "CConnectDialog.h"
 #include "CConsole.h"
 #include "CMainFrame.h"
+#include "ScriptedPrompts.h"
 #include "WindowDriver.h"
 
 #include <wx/app.h>
@@ -29,13 +32,22 @@ constexpr int kOperationTimeoutMs = 60000;
 // The default load time of 3 s, the readout of the measurement and some slack for a slow machine.
 constexpr int kMeasurementTimeoutMs = 20000;
 constexpr int kDialogPollMs = 50;
+constexpr int kMeasurements = 3;
 
 enum Page { kInventoryPage = 0, kMeasurementPage = 1, kResultsPage = 2 };
 
 // The main window with the two fields the tour reads opened up.
 class TourFrame : public CMainFrame {
 public:
-    TourFrame() : CMainFrame(nullptr) {}
+    TourFrame() : CMainFrame(nullptr) {
+        auto scripted = std::make_unique<ScriptedPrompts>();
+        prompts = scripted.get();
+        m_prompts = std::move(scripted);
+    }
+
+    ScriptedPrompts* prompts;
+    wxString DataMessage() const { return GetStatusBar()->GetStatusText(2); }
+    int ExportMeasurementsId() const { return m_menuItemExportMeasurements->GetId(); }
 
     wxString Temperature() const { return m_textCtrlTemperature->GetValue(); }
     wxString Report() const { return m_textCtrlResults->GetValue(); }
@@ -62,7 +74,9 @@ private:
     bool TourConnect();
     void TourTagOperations();
     void ReadResults(const char* shotName, const char* reportName);
-    void MeasureOnce();
+    void MeasureSeveral();
+    void SaveThrough(const wxString& label, const char* name, int filter);
+    void ExportMeasurements();
     void DriveConnectDialog();
 
     wxString m_folder;
@@ -183,18 +197,40 @@ void TourApp::ReadResults(const char* shotName, const char* reportName) {
     SaveText(m_frame->Report(), reportName);
 }
 
-// RF on, one measurement with the page's default load time, and the temperature it shows.
-void TourApp::MeasureOnce() {
+// RF on, a few measurements with the page's default load time, the temperatures they show and the plot
+// of them.
+void TourApp::MeasureSeveral() {
     ShowPage(kMeasurementPage);
     Press("RF On");
-    Press("Start Measurement");
-    const bool shown =
-        WindowDriver::RunUntil([this] { return !m_frame->Temperature().empty(); }, kMeasurementTimeoutMs);
+    for (int i = 0; i < kMeasurements; ++i) {
+        Press("Start Measurement");
+        const bool shown =
+            WindowDriver::RunUntil([this] { return !m_frame->Temperature().empty(); }, kMeasurementTimeoutMs);
+        std::printf("measured: %s\n",
+                    shown ? static_cast<const char*>(m_frame->Temperature().utf8_str()) : "nothing");
+        m_ok = m_ok && shown;
+    }
     WindowDriver::RunFor(kSettleMs);
     Shot(m_frame, "10-measurement.png");
-    std::printf("measured: %s\n",
-                shown ? static_cast<const char*>(m_frame->Temperature().utf8_str()) : "nothing");
-    m_ok = m_ok && shown;
+}
+
+// A file command of the program with the tour's answer to its file question.
+void TourApp::SaveThrough(const wxString& label, const char* name, int filter) {
+    m_frame->prompts->savePaths.push_back({PathOf(name), filter});
+    Press(label);
+    const bool saved = wxFileName::FileExists(PathOf(name));
+    std::printf("%s %s (%s)\n", saved ? "saved" : "FAILED", static_cast<const char*>(PathOf(name).utf8_str()),
+                static_cast<const char*>(m_frame->DataMessage().utf8_str()));
+    m_ok = m_ok && saved;
+}
+
+void TourApp::ExportMeasurements() {
+    m_frame->prompts->savePaths.push_back({PathOf("measurements.csv"), 0});
+    WindowDriver::Command(m_frame, m_frame->ExportMeasurementsId());
+    const bool saved = wxFileName::FileExists(PathOf("measurements.csv"));
+    std::printf("%s %s\n", saved ? "saved" : "FAILED",
+                static_cast<const char*>(PathOf("measurements.csv").utf8_str()));
+    m_ok = m_ok && saved;
 }
 
 // With the reader connected: an inventory, the results the tag holds, one measurement and the results
@@ -205,7 +241,11 @@ void TourApp::TourTagOperations() {
     WindowDriver::RunFor(kOperationMs);
     Shot(m_frame, "8-inventory.png");
     ReadResults("9-monitor-results.png", "9-monitor-results.txt");
-    MeasureOnce();
+    SaveThrough("Save Report...", "report.txt", 0);
+    SaveThrough("Export Samples...", "samples.csv", 0);
+    SaveThrough("Save Tag Image...", "tag.img", 0);
+    MeasureSeveral();
+    ExportMeasurements();
     ReadResults("11-results-after-measurement.png", "11-results-after-measurement.txt");
     Shot(m_frame->GetConsole(), "12-reader-console-after-tour.png");
 }
