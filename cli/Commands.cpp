@@ -1,0 +1,229 @@
+#include "Commands.h"
+
+#include "ExitCode.h"
+#include "MonitorReadout.h"
+#include "MonitorResults.h"
+#include "Session.h"
+#include "dravlink.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+void OnInterrupt(int) {
+    g_interrupted = true;
+}
+
+ConsoleMode ConsoleFor(const GlobalOptions& options) {
+    return options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off;
+}
+
+// Groups of numbers separated by one of the separators, each within 0..limit in the given base.
+bool ReadGroups(const std::string& text, size_t count, int base, const char* separators,
+                std::vector<unsigned>& groups) {
+    groups.clear();
+    std::string digits;
+    auto flush = [&]() {
+        if (digits.empty() || digits.size() > 3) {
+            return false;
+        }
+        const unsigned long value = std::stoul(digits, nullptr, base);
+        if (value > 255) {
+            return false;
+        }
+        groups.push_back(static_cast<unsigned>(value));
+        digits.clear();
+        return true;
+    };
+    for (char c : text) {
+        if (std::strchr(separators, c) != nullptr) {
+            if (!flush()) {
+                return false;
+            }
+        } else if (base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                              : std::isdigit(static_cast<unsigned char>(c)) != 0) {
+            digits += c;
+        } else {
+            return false;
+        }
+    }
+    return flush() && groups.size() == count;
+}
+
+std::string ThreeDigitGroups(const std::vector<unsigned>& groups) {
+    std::string text;
+    for (unsigned group : groups) {
+        char part[5];
+        std::snprintf(part, sizeof part, "%03u", group);
+        text += (text.empty() ? "" : ".") + std::string(part);
+    }
+    return text;
+}
+
+// Shows the readout's status lines as progress and keeps the report; remembers the library's status and
+// text of the last exchange whenever the readout shows a line, so that a failure's line keeps them from
+// before the readout switches the field off.
+class ReadoutCollector : public ResultsReadoutView {
+public:
+    ReadoutCollector(CReader& reader, Output& output) : m_reader(reader), m_output(output) {}
+
+    void SetGaugeRange(int range) override { m_range = range; }
+    void SetGauge(int position) override { m_position = position; }
+    void ReplaceText(const char* text) override {
+        m_status = text;
+        m_failedStatus = m_reader.linkStatus;
+        m_failedText = LinkStatusText();
+        m_output.Progress("[" + std::to_string(m_position) + "/" + std::to_string(m_range) + "] " + text);
+    }
+    void ClearText() override { m_report.clear(); }
+    void AppendText(const std::string& text) override { m_report += text; }
+    void RepaintNow() override {}
+    void ResetMonitorData() override {}
+
+    const std::string& report() const { return m_report; }
+    const std::string& status() const { return m_status; }
+    int failedStatus() const { return m_failedStatus; }
+    const std::string& failedText() const { return m_failedText; }
+
+private:
+    CReader& m_reader;
+    Output& m_output;
+    std::string m_report;
+    std::string m_status;
+    int m_failedStatus = 0;
+    std::string m_failedText;
+    int m_range = 0;
+    int m_position = 0;
+};
+
+} // namespace
+
+bool Interrupted() {
+    return g_interrupted;
+}
+
+void InstallInterruptHandler() {
+    // No SA_RESTART: a wait in the library returns early, and the run ends after the current exchange.
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+std::string LibraryIpv4(const std::string& text) {
+    std::vector<unsigned> groups;
+    return ReadGroups(text, 4, 10, ".", groups) ? ThreeDigitGroups(groups) : std::string();
+}
+
+std::string LibraryHardwareAddress(const std::string& text) {
+    std::vector<unsigned> groups;
+    return ReadGroups(text, 6, 16, ":.-", groups) ? ThreeDigitGroups(groups) : std::string();
+}
+
+int RunScan(const GlobalOptions& options, Output& output) {
+    Session session(output, ConsoleFor(options));
+    if (const int code = session.Connect(options.port); code != kExitOk) {
+        return code;
+    }
+    const std::string name = session.readerName();
+    output.Record("reader", {{"port", session.port()}, {"reader", name}}, session.port() + ": " + name);
+    return kExitOk;
+}
+
+int RunDevices(Output& output) {
+    char list[sizeof deviceList + 1] = {};
+    int count = 0;
+    const int status = showDeviceListVB(list, &count);
+    if (status == 108) {
+        return output.Fail(kExitNoReader, "no network device answered the search",
+                           {{"status", status}, {"status_text", LinkStatusText()}});
+    }
+    if (status != 0) {
+        return output.Fail(kExitReaderError,
+                           "device search failed: " + std::to_string(status) + " " + LinkStatusText(),
+                           {{"status", status}, {"status_text", LinkStatusText()}});
+    }
+    std::istringstream entries(list);
+    for (std::string entry; std::getline(entries, entry);) {
+        const size_t tab = entry.find('\t');
+        if (tab == std::string::npos) {
+            continue;
+        }
+        // The library drops the leading zeros of the listed address.
+        char address[16] = {};
+        std::snprintf(address, sizeof address, "%s", entry.substr(0, tab).c_str());
+        setIp(address, 0);
+        const std::string hardware = entry.substr(tab + 1);
+        output.Record("device", {{"address", address}, {"hardware_address", hardware}},
+                      std::string(address) + "\t" + hardware);
+    }
+    return kExitOk;
+}
+
+int RunDeviceConfig(const DeviceConfigOptions& config, Output& output) {
+    std::string hardware = LibraryHardwareAddress(config.hardwareAddress);
+    const bool dhcp = config.address == "DHCP" || config.address == "dhcp";
+    std::string address = dhcp ? std::string("DHCP") : LibraryIpv4(config.address);
+    std::string gateway = dhcp ? std::string("000.000.000.000") : LibraryIpv4(config.gateway);
+    std::string mask = dhcp ? std::string("000.000.000.000") : LibraryIpv4(config.mask);
+    if (hardware.empty() || address.empty() || gateway.empty() || mask.empty()) {
+        return output.Fail(kExitUsage,
+                           "device-config: give --hardware-address as 00:11:22:aa:bb:cc and --dhcp, "
+                           "or --address, --gateway and --mask as IPv4 addresses");
+    }
+    const int status = setDeviceIP(address.data(), hardware.data(), gateway.data(), mask.data());
+    if (status != 0) {
+        std::string message =
+            "device configuration failed: " + std::to_string(status) + " " + LinkStatusText();
+        if (dhcp && status == 107) {
+            message += " (the DHCP switch needs DRAVLINK_DEVICE_PASSWORD)";
+        }
+        return output.Fail(kExitReaderError, message,
+                           {{"status", status}, {"status_text", LinkStatusText()}});
+    }
+    const std::string shown = dhcp ? std::string("dhcp") : config.address;
+    output.Record("device_config", {{"hardware_address", config.hardwareAddress}, {"address", shown}},
+                  config.hardwareAddress + ": " + shown);
+    return kExitOk;
+}
+
+int RunConsole(const GlobalOptions& options, const std::vector<std::string>& commands, Output& output) {
+    Session session(output, ConsoleMode::Results);
+    if (const int code = session.Connect(options.port); code != kExitOk) {
+        return code;
+    }
+    for (const std::string& command : commands) {
+        if (Interrupted()) {
+            return kExitInterrupted;
+        }
+        CReader& reader = session.reader();
+        reader.Exchange(command.c_str(), static_cast<int>(command.size()));
+        if (reader.linkStatus != 0) {
+            return session.FailTagOperation(command, reader.linkStatus, LinkStatusText());
+        }
+    }
+    return Interrupted() ? kExitInterrupted : kExitOk;
+}
+
+int RunReadReport(const GlobalOptions& options, Output& output) {
+    Session session(output, ConsoleFor(options));
+    if (const int code = session.Connect(options.port); code != kExitOk) {
+        return code;
+    }
+    MonitorResults results;
+    ReadoutCollector collector(session.reader(), output);
+    MonitorReadout readout(session.reader(), results, collector);
+    if (!readout.Run(session.reader().IsConnected(), std::time(nullptr))) {
+        return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText());
+    }
+    const std::string report = TextFromWindows1252(collector.report());
+    output.Block("report", {{"port", session.port()}, {"uid", results.uidText}, {"report", report}}, report);
+    return Interrupted() ? kExitInterrupted : kExitOk;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Output.h"
+
+#include <string>
+#include <vector>
+
+// What the command line chose, shared by every subcommand.
+struct GlobalOptions {
+    std::string port; // empty: scan COM1 to COM9
+    bool json = false;
+    bool verbose = false;
+};
+
+struct DeviceConfigOptions {
+    std::string hardwareAddress;
+    std::string address; // "DHCP" switches the device server to DHCP
+    std::string gateway;
+    std::string mask;
+};
+
+// Each subcommand returns the process's exit code (ExitCode.h).
+int RunScan(const GlobalOptions& options, Output& output);
+int RunDevices(Output& output);
+int RunDeviceConfig(const DeviceConfigOptions& config, Output& output);
+int RunConsole(const GlobalOptions& options, const std::vector<std::string>& commands, Output& output);
+int RunReadReport(const GlobalOptions& options, Output& output);
+
+// The library's fixed-width forms: an IPv4 address "192.168.1.10" as "192.168.001.010", a hardware
+// address "00:11:22:aa:bb:cc" (or with '.' or '-') as "000.017.034.170.187.204". Empty when the text is
+// not such an address.
+std::string LibraryIpv4(const std::string& text);
+std::string LibraryHardwareAddress(const std::string& text);
+
+// True once Ctrl-C (or SIGTERM) asked the run to end.
+bool Interrupted();
+void InstallInterruptHandler();

@@ -1,0 +1,118 @@
+#include "Session.h"
+
+#include "ConnectProblem.h"
+#include "ExitCode.h"
+#include "dravlink.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kFirstScannedPort = 1;
+constexpr int kLastScannedPort = 9;
+
+// "COM<n>" in any letter case: the number, else 0.
+int ComNumber(const std::string& port) {
+    if (port.size() < 4 || port.size() > 6) {
+        return 0;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (std::toupper(static_cast<unsigned char>(port[i])) != "COM"[i]) {
+            return 0;
+        }
+    }
+    for (size_t i = 3; i < port.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(port[i]))) {
+            return 0;
+        }
+    }
+    return std::atoi(port.c_str() + 3);
+}
+
+} // namespace
+
+std::string LinkStatusText() {
+    char text[sizeof errtxt] = {};
+    errTxt(text);
+    return text;
+}
+
+Session::Session(Output& output, ConsoleMode consoleMode)
+    : m_output(output), m_consoleMode(consoleMode), m_reader(std::make_unique<CReader>(this)) {}
+
+Session::~Session() {
+    // Field off ("1000") and link closed, whatever ended the run.
+    m_reader->Disconnect();
+}
+
+void Session::Append(const char* text) {
+    if (m_consoleMode == ConsoleMode::Off) {
+        return;
+    }
+    std::string line = TextFromWindows1252(text);
+    if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    if (m_consoleMode == ConsoleMode::Stderr) {
+        m_output.EndProgress();
+        std::fprintf(stderr, "%s\n", line.c_str());
+        return;
+    }
+    m_output.Record("console", {{"text", line}}, line);
+}
+
+bool Session::ScanOne(const std::string& port) {
+    // COM names go through the scan of the connect dialog; any other name the library takes by itself.
+    const int number = ComNumber(port);
+    const bool found = number > 0 ? m_reader->ScanPort(number) : m_reader->ConnectPort(port);
+    if (found) {
+        m_port = port;
+    }
+    return found;
+}
+
+int Session::Connect(const std::string& port) {
+    if (!port.empty()) {
+        if (ScanOne(port)) {
+            return kExitOk;
+        }
+        ConnectProblem problem = m_reader->LastProblem();
+        problem.port = port;
+        std::string message = DescribeConnectProblem(problem);
+        if (message.empty()) {
+            message = "no TORVEXA reader on " + port;
+        }
+        nlohmann::json details = {{"port", port}, {"status", problem.status}};
+        if (!problem.systemReason.empty()) {
+            details["reason"] = problem.systemReason;
+        }
+        return m_output.Fail(kExitNoReader, message, details);
+    }
+    for (int number = kFirstScannedPort; number <= kLastScannedPort; ++number) {
+        const std::string name = "COM" + std::to_string(number);
+        m_output.Progress("Scanning " + name + "...");
+        if (ScanOne(name)) {
+            m_output.EndProgress();
+            return kExitOk;
+        }
+    }
+    return m_output.Fail(kExitNoReader, "no reader found on COM1 to COM9");
+}
+
+std::string Session::readerName() {
+    char name[CReader::kBufferSize];
+    m_reader->GetReaderName(name);
+    return name;
+}
+
+int Session::FailTagOperation(const std::string& what, int linkStatus, const std::string& statusText) {
+    // The reader answered the last try, but without the tag's result: no tag in the field.
+    if (linkStatus == 0) {
+        return m_output.Fail(kExitNoTag, what + ": no tag answered", {{"port", m_port}});
+    }
+    return m_output.Fail(kExitReaderError,
+                         what + ": reader error " + std::to_string(linkStatus) + " " + statusText,
+                         {{"port", m_port}, {"status", linkStatus}, {"status_text", statusText}});
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "CReader.h"
+#include "ConsoleSink.h"
+#include "Output.h"
+
+#include <memory>
+#include <string>
+
+// Where the reader session's console lines go: nowhere, to standard error (-v), or as the results
+// (the console subcommand).
+enum class ConsoleMode { Off, Stderr, Results };
+
+// The reader session of one tempmon-cli run: connects as the connect dialog does (a scan of COM1 to COM9,
+// or the one port named), and leaves the reader as the window does (field off with "1000", link closed)
+// when it ends.
+class Session : public ConsoleSink {
+public:
+    Session(Output& output, ConsoleMode consoleMode);
+    ~Session() override;
+
+    // Connects; on failure prints why and returns the exit code, else kExitOk.
+    int Connect(const std::string& port);
+    CReader& reader() { return *m_reader; }
+    // Which port answered ("COM3", a path or an address).
+    const std::string& port() const { return m_port; }
+    std::string readerName();
+
+    // The exit code and message for a tag operation that failed: the library's status of its last
+    // exchange, and the status text at that moment.
+    int FailTagOperation(const std::string& what, int linkStatus, const std::string& statusText);
+
+    void Append(const char* text) override;
+
+private:
+    bool ScanOne(const std::string& port);
+
+    Output& m_output;
+    ConsoleMode m_consoleMode;
+    std::unique_ptr<CReader> m_reader;
+    std::string m_port;
+};
+
+// The library's text of its last status (errtxt).
+std::string LinkStatusText();

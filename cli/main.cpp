@@ -1,0 +1,88 @@
+// tempmon-cli: the tag operations of tempmon from the command line, for scripts and long runs.
+#include "Commands.h"
+#include "ExitCode.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    CLI::App app{"The KTR4820 tag operations of tempmon from the command line.", "tempmon-cli"};
+    app.require_subcommand(1);
+    app.fallthrough(); // the global options may also follow the subcommand
+    app.set_version_flag("--version", "tempmon-cli 3.2.5");
+
+    GlobalOptions options;
+    app.add_option("-p,--port", options.port,
+                   "COM name, device path or network reader address (default: scan COM1 to COM9)");
+    app.add_flag("--json", options.json, "one JSON object a line");
+    app.add_flag("-v,--verbose", options.verbose, "every line of the reader console on standard error");
+
+    CLI::App* scan = app.add_subcommand("scan", "find the reader and print its port and name");
+
+    CLI::App* devices = app.add_subcommand("devices", "search the network for device servers");
+
+    DeviceConfigOptions config;
+    bool dhcp = false;
+    CLI::App* deviceConfig =
+        app.add_subcommand("device-config", "give a device server a fixed address or switch it to DHCP");
+    deviceConfig->add_option("--hardware-address", config.hardwareAddress, "e.g. 00:11:22:aa:bb:cc")
+        ->required();
+    CLI::Option* dhcpFlag =
+        deviceConfig->add_flag("--dhcp", dhcp, "switch to DHCP (password from DRAVLINK_DEVICE_PASSWORD)");
+    CLI::Option* address = deviceConfig->add_option("--address", config.address, "fixed IPv4 address");
+    CLI::Option* gateway = deviceConfig->add_option("--gateway", config.gateway, "gateway address");
+    CLI::Option* mask = deviceConfig->add_option("--mask", config.mask, "subnet mask");
+    address->excludes(dhcpFlag)->needs(gateway)->needs(mask);
+    gateway->needs(address);
+    mask->needs(address);
+    dhcpFlag->excludes(address);
+
+    std::vector<std::string> commands;
+    CLI::App* console = app.add_subcommand("console", "connect and print every console line of the session");
+    console->add_option("commands", commands, "reader commands to send after connecting, e.g. 4C16n");
+
+    bool report = false;
+    CLI::App* read = app.add_subcommand("read", "Get Monitor Results");
+    read->add_flag("--report", report, "the monitor results report (the default)");
+
+    try {
+        app.parse(argc, argv);
+        if (*deviceConfig && !dhcp && config.address.empty()) {
+            throw CLI::ValidationError("device-config", "give --dhcp or --address, --gateway and --mask");
+        }
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return kExitOk;
+    } catch (const CLI::CallForVersion& e) {
+        std::printf("%s\n", e.what());
+        return kExitOk;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "usage: tempmon-cli [--port NAME] [--json] [-v] "
+                             "scan|devices|device-config|console|read [OPTIONS]\n");
+        std::fprintf(stderr, "tempmon-cli: %s\n", e.what());
+        return kExitUsage;
+    }
+
+    InstallInterruptHandler();
+    Output output(options.json);
+    if (*scan) {
+        return RunScan(options, output);
+    }
+    if (*devices) {
+        return RunDevices(output);
+    }
+    if (*deviceConfig) {
+        if (dhcp) {
+            config.address = "DHCP";
+        }
+        return RunDeviceConfig(config, output);
+    }
+    if (*console) {
+        return RunConsole(options, commands, output);
+    }
+    if (*read) {
+        return RunReadReport(options, output);
+    }
+    return kExitUsage;
+}

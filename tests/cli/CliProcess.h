@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// What a finished tempmon-cli run left: its exit code (-1 when it did not exit normally), standard
+// output and standard error apart.
+struct CliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> outLines() const;
+};
+
+// tempmon-cli started for a test with pipes on its output; it inherits the test's environment (the COM
+// mapping). Killed and reaped on destruction if still running.
+class CliProcess {
+public:
+    explicit CliProcess(const std::vector<std::string>& args);
+    ~CliProcess();
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    // Waits until standard output holds at least the given number of lines; false on time-out or end.
+    bool WaitForOutLines(size_t count, std::chrono::milliseconds timeout);
+    void Signal(int signalNumber);
+    CliResult Finish();
+
+private:
+    // Reads what is there within the wait; false when both pipes are at their end.
+    bool Pump(int waitMs);
+
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    CliResult result_;
+};
+
+// Runs tempmon-cli to its end.
+CliResult RunCli(const std::vector<std::string>& args);

@@ -1,0 +1,209 @@
+// tempmon-cli as a script uses it: the real program against readersim on a pseudo-terminal, its output,
+// JSON records and exit codes.
+#include "CliProcess.h"
+#include "SimProcess.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+constexpr int kSimPort = 3;
+const std::regex kIsoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+
+// Every COM name the program may open points at a path that does not exist, except the simulator's.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch_ = std::filesystem::temp_directory_path() /
+                   ("tempmon-cli-test-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        for (int n = 1; n <= 9; ++n) {
+            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
+            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
+        }
+    }
+
+    SimProcess& StartSim(std::vector<std::string> args = {}) {
+        sim_ = std::make_unique<SimProcess>(std::move(args));
+        sim_->mapToCom(kSimPort);
+        return *sim_;
+    }
+
+    std::filesystem::path scratch_;
+    std::unique_ptr<SimProcess> sim_;
+};
+
+json ParseRecord(const std::string& line) {
+    json record = json::parse(line, nullptr, false);
+    EXPECT_FALSE(record.is_discarded()) << line;
+    EXPECT_TRUE(record.contains("time") && std::regex_match(record["time"].get<std::string>(), kIsoTime))
+        << line;
+    return record;
+}
+
+TEST_F(CliTest, ScanNamesThePortThatAnsweredAndTheReaderInTextAndJson) {
+    StartSim({"--family", "RKB"});
+    const CliResult text = RunCli({"scan"});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out, "COM3: TORVEXA RKB\n");
+
+    const CliResult records = RunCli({"scan", "--json"});
+    ASSERT_EQ(records.outLines().size(), 1u) << records.out;
+    const json record = ParseRecord(records.outLines()[0]);
+    EXPECT_EQ(record["event"], "reader");
+    EXPECT_EQ(record["port"], "COM3");
+    EXPECT_EQ(record["reader"], "TORVEXA RKB");
+}
+
+struct FailureCase {
+    const char* name;
+    bool withSim;
+    std::vector<std::string> simArgs;
+    const char* controlLine; // sent to the simulator before the run, or null
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+};
+
+TEST_F(CliTest, FailuresEndWithTheirDocumentedExitCodeAndReason) {
+    const FailureCase cases[] = {
+        {"no subcommand", false, {}, nullptr, {}, 2, "usage: tempmon-cli"},
+        {"unknown option", false, {}, nullptr, {"read", "--bogus"}, 2, "usage: tempmon-cli"},
+        {"bad hardware address",
+         false,
+         {},
+         nullptr,
+         {"device-config", "--hardware-address", "00:11", "--dhcp"},
+         2,
+         "--hardware-address"},
+        {"port that cannot be opened",
+         false,
+         {},
+         nullptr,
+         {"--port", "COM5", "scan"},
+         3,
+         "cannot open COM5: 102"},
+        {"no reader on any port", false, {}, nullptr, {"scan"}, 3, "no reader found on COM1 to COM9"},
+        {"silent reader",
+         true,
+         {},
+         "fault silent 1",
+         {"--port", "COM3", "scan"},
+         3,
+         "no reader answered on COM3"},
+        // Whether the cut answer still reads as one is the library's business; either way no reader.
+        {"cut answer", true, {}, "fault cut 1", {"--port", "COM3", "read"}, 3, "on COM3"},
+        {"unknown family",
+         true,
+         {"--family", "XYZ"},
+         nullptr,
+         {"--port", "COM3", "scan"},
+         3,
+         "no TORVEXA reader"},
+        {"no tag", true, {"--no-tag"}, nullptr, {"read"}, 4, "no tag answered"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim_.reset();
+        if (c.withSim) {
+            StartSim(c.simArgs);
+            if (c.controlLine != nullptr) {
+                EXPECT_THAT(sim_->control(c.controlLine), HasSubstr("OK"));
+            }
+        }
+        const CliResult result = RunCli(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_THAT(result.err, HasSubstr(c.message));
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+// A reader whose answers fail their checksum in the middle of the readout: the library's status and text,
+// also as a JSON error record, and the field switched off at the end.
+TEST_F(CliTest, ReaderErrorDuringReadoutGivesTheLinkStatusAndItsText) {
+    SimProcess& sim = StartSim();
+    CliProcess run({"--json", "-v", "read"});
+    // The readout waits 100 ms for the tag to power up after the field-on command.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sim.receivedCommands().empty() || sim.receivedCommands().back() != "F00001") {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no field-on command";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_THAT(sim.control("fault badbcc 40"), HasSubstr("OK"));
+    const CliResult result = run.Finish();
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("reader error 105"));
+    ASSERT_EQ(result.outLines().size(), 1u) << result.out;
+    const json record = ParseRecord(result.outLines()[0]);
+    EXPECT_EQ(record["event"], "error");
+    EXPECT_EQ(record["exit_code"], 5);
+    EXPECT_EQ(record["status"], 105);
+    EXPECT_FALSE(record["status_text"].get<std::string>().empty());
+    EXPECT_EQ(sim.receivedCommands().back(), "1000");
+}
+
+TEST_F(CliTest, ReadReportPrintsTheWholeReportAsUtf8AndTheSameTextInJson) {
+    StartSim({"--image", SimProcess::imagePath("full-monitor.img")});
+    const CliResult text = RunCli({"read", "--report"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("Mon Counter:\t   224\n"));
+    EXPECT_THAT(text.out, HasSubstr("Temp Limit High [\u00b0C]:"));
+    EXPECT_THAT(text.out, Not(HasSubstr("\r")));
+    // 896 numbered sample rows.
+    const std::regex row(R"(^\d{3,} \d\d\.\d\d\.\d{4} \d\d:\d\d\t)");
+    int rows = 0;
+    for (const std::string& line : text.outLines()) {
+        rows += std::regex_search(line, row) ? 1 : 0;
+    }
+    EXPECT_EQ(rows, 896);
+    EXPECT_EQ(text.err, "") << "progress only on a terminal";
+
+    const CliResult records = RunCli({"read", "--json"});
+    ASSERT_EQ(records.exitCode, 0) << records.err;
+    ASSERT_EQ(records.outLines().size(), 1u);
+    const json record = ParseRecord(records.outLines()[0]);
+    EXPECT_EQ(record["event"], "report");
+    EXPECT_EQ(record["uid"], "E03E48201A2B3C4D");
+    // The same report but for the date line of the moment it was written.
+    const std::regex dateLine(R"(Date:\t[^\n]*\n)");
+    EXPECT_EQ(std::regex_replace(record["report"].get<std::string>(), dateLine, ""),
+              std::regex_replace(text.out, dateLine, ""));
+}
+
+TEST_F(CliTest, ConsoleShowsTheSessionLinesInOrderAndVerboseSendsThemToStandardError) {
+    SimProcess& sim = StartSim({"--family", "RKC"});
+    const CliResult console = RunCli({"console", "4C16n"});
+    ASSERT_EQ(console.exitCode, 0) << console.err;
+    const std::vector<std::string> lines = console.outLines();
+    const std::vector<std::string> expectedOrder = {"Scan COM Port 03",
+                                                    "TX >> S1001",
+                                                    "RX << ARKC-01[SP]readersim",
+                                                    "Connected Reader: RKC-01",
+                                                    "TX >> S4C16n",
+                                                    "Disconnect Reader",
+                                                    "TX >> S1000",
+                                                    "TORVEXA close PORT"};
+    auto at = lines.begin();
+    for (const std::string& expected : expectedOrder) {
+        at = std::find(at, lines.end(), expected);
+        EXPECT_NE(at, lines.end()) << "missing or out of order: " << expected << "\n" << console.out;
+    }
+    EXPECT_EQ(sim.receivedCommands().back(), "1000");
+
+    const CliResult verbose = RunCli({"-v", "scan"});
+    EXPECT_EQ(verbose.out, "COM3: TORVEXA RKC\n");
+    EXPECT_THAT(verbose.err, HasSubstr("TX >> S1001\nRX << ARKC-01[SP]readersim\n"));
+}
+
+} // namespace
