@@ -1,24 +1,17 @@
 #include "Commands.h"
 
 #include "ExitCode.h"
+#include "Interrupt.h"
 #include "MonitorReadout.h"
 #include "MonitorResults.h"
 #include "Session.h"
 #include "dravlink.h"
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
 namespace {
-
-std::atomic<bool> g_interrupted{false};
-
-void OnInterrupt(int) {
-    g_interrupted = true;
-}
 
 ConsoleMode ConsoleFor(const GlobalOptions& options) {
     return options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off;
@@ -83,7 +76,6 @@ public:
     }
     void ClearText() override { m_report.clear(); }
     void AppendText(const std::string& text) override { m_report += text; }
-    void RepaintNow() override {}
     void ResetMonitorData() override {}
 
     const std::string& report() const { return m_report; }
@@ -103,19 +95,6 @@ private:
 };
 
 } // namespace
-
-bool Interrupted() {
-    return g_interrupted;
-}
-
-void InstallInterruptHandler() {
-    // No SA_RESTART: a wait in the library returns early, and the run ends after the current exchange.
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 std::string LibraryIpv4(const std::string& text) {
     std::vector<unsigned> groups;

@@ -19,19 +19,30 @@ struct DeviceConfigOptions {
     std::string mask;
 };
 
+struct InventoryOptions {
+    double watchSeconds = 0; // 0: once
+};
+
+struct MeasureOptions {
+    double loadSeconds = 3.0; // the window's default load time
+    double everySeconds = 0;  // from one start command to the next
+    int count = 1;            // 0: until interrupted
+    std::string store;        // empty: the window's measurement history
+    bool noStore = false;
+};
+
 // Each subcommand returns the process's exit code (ExitCode.h).
 int RunScan(const GlobalOptions& options, Output& output);
 int RunDevices(Output& output);
 int RunDeviceConfig(const DeviceConfigOptions& config, Output& output);
 int RunConsole(const GlobalOptions& options, const std::vector<std::string>& commands, Output& output);
 int RunReadReport(const GlobalOptions& options, Output& output);
+int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output);
+int RunConfigure(const GlobalOptions& options, Output& output);
+int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Output& output);
 
 // The library's fixed-width forms: an IPv4 address "192.168.1.10" as "192.168.001.010", a hardware
 // address "00:11:22:aa:bb:cc" (or with '.' or '-') as "000.017.034.170.187.204". Empty when the text is
 // not such an address.
 std::string LibraryIpv4(const std::string& text);
 std::string LibraryHardwareAddress(const std::string& text);
-
-// True once Ctrl-C (or SIGTERM) asked the run to end.
-bool Interrupted();
-void InstallInterruptHandler();

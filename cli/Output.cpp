@@ -1,6 +1,9 @@
 #include "Output.h"
 
 #include "ExitCode.h"
+#include "IsoTime.h"
+
+#include <ctime>
 
 #include <unistd.h>
 
@@ -8,7 +11,7 @@ Output::Output(bool json, std::FILE* out, std::FILE* err)
     : m_json(json), m_out(out), m_err(err), m_progressTerminal(::isatty(::fileno(err)) == 1) {}
 
 void Output::WriteJson(const char* event, nlohmann::json fields) {
-    nlohmann::json record = {{"event", event}, {"time", IsoTime(std::time(nullptr))}};
+    nlohmann::json record = {{"event", event}, {"time", IsoTime::Local(std::time(nullptr))}};
     record.update(fields);
     // Replacement instead of an exception: a reader may answer bytes that are no UTF-8.
     std::fprintf(m_out, "%s\n",
@@ -67,19 +70,6 @@ int Output::Fail(int exitCode, const std::string& message, nlohmann::json detail
         WriteJson("error", std::move(details));
     }
     return exitCode;
-}
-
-std::string IsoTime(std::time_t when) {
-    std::tm local{};
-    ::localtime_r(&when, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    // %z gives +hhmm; ISO 8601 extended format wants +hh:mm.
-    std::string result(text);
-    if (result.size() >= 5) {
-        result.insert(result.size() - 2, ":");
-    }
-    return result;
 }
 
 std::string TextFromWindows1252(const std::string& text) {

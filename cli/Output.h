@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 // Where tempmon-cli writes: results on standard output, as text or one JSON object a line; progress on
@@ -33,9 +32,6 @@ private:
     bool m_progressShown = false;
     bool m_progressTerminal;
 };
-
-// Local time in ISO 8601 with the zone offset, e.g. "2026-12-17T22:40:01+01:00".
-std::string IsoTime(std::time_t when);
 
 // The reader session's 8-bit Windows-1252 text (console lines, the report) as UTF-8 with bare line feeds.
 std::string TextFromWindows1252(const std::string& text);

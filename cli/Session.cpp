@@ -2,6 +2,7 @@
 
 #include "ConnectProblem.h"
 #include "ExitCode.h"
+#include "Interrupt.h"
 #include "dravlink.h"
 
 #include <cctype>
@@ -40,11 +41,15 @@ std::string LinkStatusText() {
 }
 
 Session::Session(Output& output, ConsoleMode consoleMode)
-    : m_output(output), m_consoleMode(consoleMode), m_reader(std::make_unique<CReader>(this)) {}
+    : m_output(output), m_consoleMode(consoleMode), m_reader(std::make_unique<CReader>(this)) {
+    SetInterruptTarget(m_reader.get());
+}
 
 Session::~Session() {
     // Field off ("1000") and link closed, whatever ended the run.
+    ResumeAfterInterrupt(*m_reader);
     m_reader->Disconnect();
+    SetInterruptTarget(nullptr);
 }
 
 void Session::Append(const char* text) {

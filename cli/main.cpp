@@ -1,6 +1,7 @@
 // tempmon-cli: the tag operations of tempmon from the command line, for scripts and long runs.
 #include "Commands.h"
 #include "ExitCode.h"
+#include "Interrupt.h"
 
 #include <CLI/CLI.hpp>
 
@@ -42,6 +43,28 @@ int main(int argc, char** argv) {
     CLI::App* console = app.add_subcommand("console", "connect and print every console line of the session");
     console->add_option("commands", commands, "reader commands to send after connecting, e.g. 4C16n");
 
+    InventoryOptions inventoryOptions;
+    CLI::App* inventory = app.add_subcommand("inventory", "UID, AFI and DSFID of the tag in the field");
+    inventory
+        ->add_option("--watch", inventoryOptions.watchSeconds, "one inventory every SECONDS until Ctrl-C")
+        ->check(CLI::PositiveNumber);
+
+    CLI::App* configure =
+        app.add_subcommand("configure", "Configure Tag: prepare the tag for batteryless measurement");
+
+    MeasureOptions measureOptions;
+    CLI::App* measure = app.add_subcommand("measure", "batteryless measurement, once or as a series");
+    measure->add_option("--load", measureOptions.loadSeconds, "seconds the field powers the tag (default 3)")
+        ->check(CLI::Range(0.1, 3600.0));
+    measure->add_option("--every", measureOptions.everySeconds, "seconds from one start to the next")
+        ->check(CLI::PositiveNumber);
+    CLI::Option* countOption =
+        measure->add_option("--count", measureOptions.count, "measurements (with --every: until Ctrl-C)")
+            ->check(CLI::PositiveNumber);
+    measure->add_option("--store", measureOptions.store,
+                        "measurement database (default: the window's history)");
+    measure->add_flag("--no-store", measureOptions.noStore, "do not store the measurements");
+
     bool report = false;
     CLI::App* read = app.add_subcommand("read", "Get Monitor Results");
     read->add_flag("--report", report, "the monitor results report (the default)");
@@ -58,8 +81,9 @@ int main(int argc, char** argv) {
         std::printf("%s\n", e.what());
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "usage: tempmon-cli [--port NAME] [--json] [-v] "
-                             "scan|devices|device-config|console|read [OPTIONS]\n");
+        std::fprintf(stderr,
+                     "usage: tempmon-cli [--port NAME] [--json] [-v] "
+                     "scan|inventory|configure|measure|read|console|devices|device-config [OPTIONS]\n");
         std::fprintf(stderr, "tempmon-cli: %s\n", e.what());
         return kExitUsage;
     }
@@ -80,6 +104,18 @@ int main(int argc, char** argv) {
     }
     if (*console) {
         return RunConsole(options, commands, output);
+    }
+    if (*inventory) {
+        return RunInventory(options, inventoryOptions, output);
+    }
+    if (*configure) {
+        return RunConfigure(options, output);
+    }
+    if (*measure) {
+        if (measureOptions.everySeconds > 0 && countOption->count() == 0) {
+            measureOptions.count = 0;
+        }
+        return RunMeasure(options, measureOptions, output);
     }
     if (*read) {
         return RunReadReport(options, output);

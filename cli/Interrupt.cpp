@@ -1,0 +1,58 @@
+#include "Interrupt.h"
+
+#include "CReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+std::atomic<CReader*> g_target{nullptr};
+static_assert(std::atomic<CReader*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler may only touch lock-free atomics");
+
+void OnInterrupt(int) {
+    g_interrupted = 1;
+    if (CReader* reader = g_target.load()) {
+        reader->stopRequested = true;
+    }
+}
+
+} // namespace
+
+void InstallInterruptHandler() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Interrupted() {
+    return g_interrupted != 0;
+}
+
+void SetInterruptTarget(CReader* reader) {
+    g_target = reader;
+}
+
+void ResumeAfterInterrupt(CReader& reader) {
+    reader.stopRequested = false;
+}
+
+bool WaitUnlessInterrupted(int milliseconds) {
+    constexpr auto kStep = std::chrono::milliseconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!Interrupted()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kStep, end - now));
+    }
+    return false;
+}

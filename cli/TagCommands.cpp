@@ -1,0 +1,291 @@
+// The tag operations of the main window's pages, driven from the command line: inventory, "Configure Tag"
+// and the batteryless measurement. The operation classes of tag/ do the work; these views only print.
+#include "Commands.h"
+
+#include "ExitCode.h"
+#include "Interrupt.h"
+#include "InventoryOperation.h"
+#include "IsoTime.h"
+#include "MeasurementOperation.h"
+#include "MeasurementStore.h"
+#include "Session.h"
+#include "TagConfiguration.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kInventoryDelayMs = 100; // from the field-on command to the first inventory, as the window
+
+int Milliseconds(double seconds) {
+    return static_cast<int>(std::lround(seconds * 1000.0));
+}
+
+std::string WithoutBlanks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+// Remembers the library's status and text of the last exchange whenever an operation shows a text, so
+// that an error text keeps them from before the operation goes on (switching the field off).
+class StatusSnapshot {
+public:
+    explicit StatusSnapshot(CReader& reader) : m_reader(reader) {}
+    void Take(const std::string& text) {
+        m_text = text;
+        m_status = m_reader.linkStatus;
+        m_statusText = LinkStatusText();
+    }
+    const std::string& text() const { return m_text; }
+    int status() const { return m_status; }
+    const std::string& statusText() const { return m_statusText; }
+
+private:
+    CReader& m_reader;
+    std::string m_text;
+    int m_status = 0;
+    std::string m_statusText;
+};
+
+class InventoryPrinter : public InventoryPageView {
+public:
+    explicit InventoryPrinter(Output& output) : m_output(output) {}
+    void ClearInventory() override {}
+    void ShowUidText(const std::string& text) override { m_output.Progress(text); }
+    void SetInventoryGauge(int) override {}
+    void ShowInventory(const InventoryResult&) override {}
+
+private:
+    Output& m_output;
+};
+
+// The measurement page: configuration texts as results, measurement texts as progress.
+class MeasurementPrinter : public MeasurementPageView {
+public:
+    MeasurementPrinter(CReader& reader, Output& output, bool statusAsResults)
+        : m_snapshot(reader), m_output(output), m_statusAsResults(statusAsResults) {}
+
+    void ShowStatus(const std::string& text) override { Show(text); }
+    void ShowTemperature(const std::string&) override {}
+    void ShowResultsText(const std::string& text) override { Show(text); }
+    void FieldSwitched(bool) override {}
+    void MeasurementStarted() override { m_started = std::chrono::steady_clock::now(); }
+    void MeasurementRead(const MeasurementResult&) override {}
+
+    const StatusSnapshot& snapshot() const { return m_snapshot; }
+    std::chrono::steady_clock::time_point started() const { return m_started; }
+
+private:
+    void Show(const std::string& text) {
+        if (text.empty()) {
+            return;
+        }
+        m_snapshot.Take(text);
+        const std::string shown = TextFromWindows1252(text);
+        if (m_statusAsResults) {
+            m_output.Record("status", {{"text", shown}}, shown);
+        } else {
+            m_output.Progress(shown);
+        }
+    }
+
+    StatusSnapshot m_snapshot;
+    Output& m_output;
+    bool m_statusAsResults;
+    std::chrono::steady_clock::time_point m_started;
+};
+
+void PrintInventory(Output& output, const Session& session, const InventoryResult& result) {
+    if (!result.found) {
+        output.Record("inventory", {{"port", session.port()}, {"found", false}}, "Not Found");
+        return;
+    }
+    const std::string uid = WithoutBlanks(result.fields.uid);
+    output.Record("inventory",
+                  {{"port", session.port()},
+                   {"found", true},
+                   {"uid", uid},
+                   {"afi", result.fields.afi},
+                   {"dsfid", result.fields.dsfid}},
+                  "UID " + uid + "  AFI " + result.fields.afi + "  DSFID " + result.fields.dsfid);
+}
+
+// Waits out the load time, counting down on a terminal; false when interrupted.
+bool WaitLoadTime(Output& output, std::chrono::steady_clock::time_point started, int loadTimeMs) {
+    const auto end = started + std::chrono::milliseconds(loadTimeMs);
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        output.Progress("Measuring... " + std::to_string((left + 999) / 1000) + " s left");
+        if (!WaitUnlessInterrupted(static_cast<int>(std::min<long long>(left, 250)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+MeasurementRecord RecordOf(const MeasurementResult& result, const std::string& readerName) {
+    MeasurementRecord record;
+    record.unixTime = result.time;
+    record.tagUid = result.uid;
+    record.loadTimeMs = result.loadTimeMs;
+    record.reader = readerName;
+    if (result.measured) {
+        record.celsius = result.celsius;
+        record.rawSample = result.rawSample;
+    } else {
+        record.failure = result.completed ? "Bat Error" : result.failure;
+    }
+    return record;
+}
+
+void PrintMeasurement(Output& output, const Session& session, const MeasurementRecord& record, int index) {
+    nlohmann::json fields = {{"port", session.port()},
+                             {"index", index},
+                             {"uid", record.tagUid},
+                             {"load_time_ms", record.loadTimeMs},
+                             {"temperature_c", nullptr},
+                             {"raw_sample", nullptr},
+                             {"failure", nullptr},
+                             {"record_id", record.id == 0 ? nlohmann::json() : nlohmann::json(record.id)}};
+    char text[128];
+    if (record.celsius) {
+        fields["temperature_c"] = *record.celsius;
+        fields["raw_sample"] = *record.rawSample;
+        std::snprintf(text, sizeof text, "%s  %6.2f \u00b0C  %s", record.time.c_str(), *record.celsius,
+                      record.tagUid.c_str());
+    } else {
+        fields["failure"] = record.failure;
+        std::snprintf(text, sizeof text, "%s  %s  %s", record.time.c_str(), record.failure.c_str(),
+                      record.tagUid.c_str());
+    }
+    output.Record("measurement", fields, text);
+}
+
+} // namespace
+
+int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output) {
+    Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
+    if (const int code = session.Connect(options.port); code != kExitOk) {
+        return code;
+    }
+    InventoryPrinter printer(output);
+    InventoryOperation operation(session.reader(), printer);
+    operation.SwitchFieldOn();
+    WaitUnlessInterrupted(kInventoryDelayMs);
+    const bool watch = inventory.watchSeconds > 0;
+    do {
+        const auto tick = std::chrono::steady_clock::now();
+        const InventoryResult result = operation.Run(watch);
+        if (Interrupted()) {
+            break; // the tick was cut short: it found nothing worth a line
+        }
+        PrintInventory(output, session, result);
+        if (!watch) {
+            if (result.found) {
+                return kExitOk;
+            }
+            return session.FailTagOperation("inventory", session.reader().linkStatus, LinkStatusText());
+        }
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tick);
+        WaitUnlessInterrupted(
+            std::max(0, Milliseconds(inventory.watchSeconds) - static_cast<int>(elapsed.count())));
+    } while (!Interrupted());
+    return kExitInterrupted;
+}
+
+int RunConfigure(const GlobalOptions& options, Output& output) {
+    Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
+    if (const int code = session.Connect(options.port); code != kExitOk) {
+        return code;
+    }
+    MonitorResults results;
+    MeasurementPrinter printer(session.reader(), output, true);
+    if (!TagConfiguration(session.reader(), results, printer).Run()) {
+        if (Interrupted()) {
+            return kExitInterrupted;
+        }
+        const StatusSnapshot& failed = printer.snapshot();
+        return session.FailTagOperation(failed.text(), failed.status(), failed.statusText());
+    }
+    return kExitOk;
+}
+
+int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Output& output) {
+    MeasurementStore store;
+    if (!measure.noStore) {
+        const std::string path = measure.store.empty() ? MeasurementStore::DefaultPath() : measure.store;
+        if (const DataStatus opened = store.Open(path); !opened) {
+            return output.Fail(kExitFailure, opened.Message() + " (--no-store measures without storing)");
+        }
+    }
+    Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
+    if (const int code = session.Connect(options.port); code != kExitOk) {
+        return code;
+    }
+    CReader& reader = session.reader();
+    MonitorResults results;
+    MeasurementPrinter printer(reader, output, false);
+    MeasurementOperation operation(reader, results, printer);
+    const int loadTimeMs = Milliseconds(measure.loadSeconds);
+    const int periodMs = Milliseconds(measure.everySeconds);
+    const bool series = measure.count != 1;
+    const std::string readerName = session.readerName();
+
+    // As the window: "RF On", then Start, which powers the field and starts after a short delay.
+    operation.SwitchFieldOn();
+    operation.PowerField();
+    WaitUnlessInterrupted(MeasurementOperation::kStartDelayMs);
+    int exitCode = kExitOk;
+    for (int index = 1; !Interrupted() && (measure.count == 0 || index <= measure.count); ++index) {
+        const auto startedAt = std::chrono::steady_clock::now();
+        MeasurementResult result;
+        if (operation.Start()) {
+            if (!WaitLoadTime(output, printer.started(), loadTimeMs)) {
+                break; // interrupted while the tag measures: the field goes off below
+            }
+            result = operation.StopAndRead(loadTimeMs);
+        } else if (Interrupted()) {
+            break;
+        } else {
+            result.time = std::time(nullptr);
+            result.failure = printer.snapshot().text();
+        }
+        if (Interrupted() && !result.completed) {
+            break; // cut short by the interrupt: no measurement to report
+        }
+        MeasurementRecord record = RecordOf(result, readerName);
+        if (store.IsOpen()) {
+            if (const DataStatus stored = store.Append(record); !stored) {
+                output.Fail(kExitFailure, stored.Message());
+                exitCode = kExitFailure;
+            }
+        }
+        if (record.time.empty()) {
+            record.time = IsoTime::Local(record.unixTime);
+        }
+        PrintMeasurement(output, session, record, index);
+        if (!series && record.Failed()) {
+            const StatusSnapshot& failed = printer.snapshot();
+            if (result.completed) {
+                return output.Fail(kExitFailure, "Bat Error: the tag logged no sample (load it longer)");
+            }
+            return session.FailTagOperation(failed.text(), failed.status(), failed.statusText());
+        }
+        const auto next = startedAt + std::chrono::milliseconds(periodMs);
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+        if (measure.count == 0 || index < measure.count) {
+            WaitUnlessInterrupted(static_cast<int>(std::max<long long>(0, wait.count())));
+        }
+    }
+    if (Interrupted()) {
+        ResumeAfterInterrupt(reader);
+        exitCode = kExitInterrupted;
+    }
+    operation.SwitchFieldOff();
+    return exitCode;
+}
