@@ -194,6 +194,9 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
         WaitUnlessInterrupted(
             std::max(0, Milliseconds(inventory.watchSeconds) - static_cast<int>(elapsed.count())));
     } while (!Interrupted());
+    // The window leaves the field on after an inventory; a run that ends switches it off.
+    ResumeAfterInterrupt(session.reader());
+    session.reader().RfOff();
     return kExitInterrupted;
 }
 

@@ -1,12 +1,14 @@
 // tempmon-cli as a script uses it: the real program against readersim on a pseudo-terminal, its output,
 // JSON records and exit codes.
 #include "CliProcess.h"
+#include "MeasurementStore.h"
 #include "SimProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -28,10 +30,17 @@ protected:
     void SetUp() override {
         scratch_ = std::filesystem::temp_directory_path() /
                    ("tempmon-cli-test-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        // Measurements go into a history file of the test's own.
+        ::setenv(MeasurementStore::kPathVariable, (scratch_ / "history.sqlite3").c_str(), 1);
         for (int n = 1; n <= 9; ++n) {
             const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
             ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
         }
+    }
+
+    void TearDown() override {
+        sim_.reset();
+        std::filesystem::remove_all(scratch_);
     }
 
     SimProcess& StartSim(std::vector<std::string> args = {}) {
@@ -204,6 +213,75 @@ TEST_F(CliTest, ConsoleShowsTheSessionLinesInOrderAndVerboseSendsThemToStandardE
     const CliResult verbose = RunCli({"-v", "scan"});
     EXPECT_EQ(verbose.out, "COM3: TORVEXA RKC\n");
     EXPECT_THAT(verbose.err, HasSubstr("TX >> S1001\nRX << ARKC-01[SP]readersim\n"));
+}
+
+TEST_F(CliTest, TagOperationsPrintTheirResultsAndMeasurementsAreStored) {
+    SimProcess& sim = StartSim({"--temp", "21.5"});
+    const CliResult inventory = RunCli({"inventory"});
+    EXPECT_EQ(inventory.exitCode, 0) << inventory.err;
+    EXPECT_EQ(inventory.out, "UID E03E48201A2B3C4D  AFI 01  DSFID 00\n");
+
+    const CliResult configure = RunCli({"configure"});
+    EXPECT_EQ(configure.exitCode, 0) << configure.err;
+    ASSERT_FALSE(configure.outLines().empty());
+    EXPECT_EQ(configure.outLines().front(), "Reading UID Bank...");
+    EXPECT_EQ(configure.outLines().back(), "Tag Configured for batteryless measurement!");
+
+    sim.clearLog();
+    const CliResult measure = RunCli({"--json", "measure", "--load", "1.2", "--every", "1", "--count", "2"});
+    ASSERT_EQ(measure.exitCode, 0) << measure.err;
+    ASSERT_EQ(measure.outLines().size(), 2u) << measure.out;
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()).Ok());
+    std::vector<MeasurementRecord> stored;
+    ASSERT_TRUE(store.Records(stored).Ok());
+    ASSERT_EQ(stored.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const json record = ParseRecord(measure.outLines()[i]);
+        EXPECT_EQ(record["event"], "measurement");
+        EXPECT_EQ(record["index"], i + 1);
+        EXPECT_EQ(record["uid"], "E03E48201A2B3C4D");
+        EXPECT_EQ(record["temperature_c"], 21.5);
+        EXPECT_EQ(record["load_time_ms"], 1200);
+        EXPECT_TRUE(record["failure"].is_null());
+        EXPECT_EQ(record["record_id"], stored[i].id);
+        EXPECT_EQ(record["time"], stored[i].time);
+        EXPECT_EQ(stored[i].celsius, 21.5);
+        EXPECT_EQ(stored[i].reader, "TORVEXA RKA");
+    }
+    // The series ends with the field off and the link closed.
+    const std::vector<std::string> commands = sim.receivedCommands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[commands.size() - 2], "F00000");
+    EXPECT_EQ(commands.back(), "1000");
+}
+
+// A series runs until Ctrl-C; it then ends after the exchange in flight with the field off and the link
+// closed, and no half measurement is printed.
+TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
+    const std::vector<std::vector<std::string>> series = {
+        {"--json", "measure", "--load", "1", "--every", "1"},
+        {"--json", "inventory", "--watch", "0.2"},
+    };
+    for (const std::vector<std::string>& args : series) {
+        SCOPED_TRACE(args[1]);
+        SimProcess& sim = StartSim();
+        CliProcess run(args);
+        ASSERT_TRUE(run.WaitForOutLines(2, std::chrono::seconds(20)));
+        run.Signal(SIGINT);
+        const CliResult result = run.Finish();
+        EXPECT_EQ(result.exitCode, 130) << result.err;
+        for (const std::string& line : result.outLines()) {
+            const json record = ParseRecord(line);
+            EXPECT_TRUE(record["event"] == "measurement" ? record["temperature_c"].is_number()
+                                                         : record["found"] == true)
+                << line;
+        }
+        const std::vector<std::string> commands = sim.receivedCommands();
+        ASSERT_GE(commands.size(), 2u);
+        EXPECT_EQ(commands[commands.size() - 2], "F00000");
+        EXPECT_EQ(commands.back(), "1000");
+    }
 }
 
 } // namespace
