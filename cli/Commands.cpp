@@ -200,6 +200,12 @@ int RunReadReport(const GlobalOptions& options, Output& output) {
     ReadoutCollector collector(session.reader(), output);
     MonitorReadout readout(session.reader(), results, collector);
     if (!readout.Run(session.reader().IsConnected(), std::time(nullptr))) {
+        if (Interrupted()) {
+            // The readout stopped sending at the interrupt, its field-off command too.
+            ResumeAfterInterrupt(session.reader());
+            session.reader().RfOff();
+            return output.Fail(kExitInterrupted, "interrupted");
+        }
         return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText());
     }
     const std::string report = TextFromWindows1252(collector.report());

@@ -236,7 +236,7 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     const int loadTimeMs = Milliseconds(measure.loadSeconds);
     const int periodMs = Milliseconds(measure.everySeconds);
     const bool series = measure.count != 1;
-    const std::string readerName = session.readerName();
+    const std::string readerName = session.readerName() + " on " + session.port();
 
     // As the window: "RF On", then Start, which powers the field and starts after a short delay.
     operation.SwitchFieldOn();

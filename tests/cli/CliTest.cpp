@@ -247,7 +247,7 @@ TEST_F(CliTest, TagOperationsPrintTheirResultsAndMeasurementsAreStored) {
         EXPECT_EQ(record["record_id"], stored[i].id);
         EXPECT_EQ(record["time"], stored[i].time);
         EXPECT_EQ(stored[i].celsius, 21.5);
-        EXPECT_EQ(stored[i].reader, "TORVEXA RKA");
+        EXPECT_EQ(stored[i].reader, "TORVEXA RKA on COM3");
     }
     // The series ends with the field off and the link closed.
     const std::vector<std::string> commands = sim.receivedCommands();

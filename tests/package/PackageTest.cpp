@@ -40,6 +40,7 @@ constexpr auto kStaysUp = std::chrono::milliseconds(500);
 const std::vector<std::string> kInstalledFiles = {
     "/usr/bin/tempmon",
     "/usr/bin/readersim",
+    "/usr/bin/tempmon-cli",
     "/usr/lib/libdravlink.so.3",
     "/usr/include/dravlink/dravlink.h",
     "/usr/lib/pkgconfig/dravlink.pc",
@@ -47,6 +48,7 @@ const std::vector<std::string> kInstalledFiles = {
     "/usr/share/icons/hicolor/scalable/apps/tempmon.svg",
     "/usr/share/man/man1/tempmon.1.gz",
     "/usr/share/man/man1/readersim.1.gz",
+    "/usr/share/man/man1/tempmon-cli.1.gz",
     "/usr/share/doc/libdravlink3/copyright",
     "/usr/share/doc/libdravlink-dev/changelog.gz",
     "/usr/share/doc/tempmon/copyright",
@@ -181,8 +183,9 @@ std::string BuildExample(const std::string& directory) {
     return build.status == 0 ? example : std::string();
 }
 
-// The installed simulator on COM1 answers the example built against the installed library, and the
-// installed program: its window comes up and stays up, and its connect dialog's scan reaches the reader.
+// The installed simulator on COM1 answers the example built against the installed library, the installed
+// command-line program, and the installed window program: its window comes up and stays up, and its connect
+// dialog's scan reaches the reader.
 void RunAgainstSimulator(const std::string& directory, const std::string& example) {
     const std::string link = directory + "/com1";
     const std::string log = directory + "/commands.log";
@@ -194,6 +197,9 @@ void RunAgainstSimulator(const std::string& directory, const std::string& exampl
     const CommandResult inventory = RunCommand(ShellQuoted(example) + " COM1");
     EXPECT_EQ(inventory.status, 0) << inventory.output;
     EXPECT_THAT(inventory.output, HasSubstr("tag: UID "));
+    const CommandResult scan = RunCommand("/usr/bin/tempmon-cli --port COM1 scan");
+    EXPECT_EQ(scan.status, 0) << scan.output;
+    EXPECT_EQ(scan.output, "COM1: TORVEXA RKB\n");
 
     // A display of its own: the keys typed below must not reach the windows of other tests.
     const std::string displayOutput = directory + "/xvfb.out";
