@@ -2,9 +2,13 @@
 
 #include "ExitCode.h"
 #include "Interrupt.h"
+#include "IsoTime.h"
 #include "MonitorReadout.h"
 #include "MonitorResults.h"
+#include "MonitorSamples.h"
+#include "SamplesCsv.h"
 #include "Session.h"
+#include "TagImage.h"
 #include "dravlink.h"
 
 #include <cstdio>
@@ -191,7 +195,50 @@ int RunConsole(const GlobalOptions& options, const std::vector<std::string>& com
     return Interrupted() ? kExitInterrupted : kExitOk;
 }
 
-int RunReadReport(const GlobalOptions& options, Output& output) {
+namespace {
+
+const char* SampleKind(MonitorSample::Kind kind) {
+    switch (kind) {
+    case MonitorSample::Kind::Outband:
+        return "outband";
+    case MonitorSample::Kind::Interrupt:
+        return "interrupt";
+    case MonitorSample::Kind::Regular:
+        break;
+    }
+    return "regular";
+}
+
+// One sample with the names of the samples CSV's columns; what the monitor mode does not log is null.
+nlohmann::json SampleFields(const MonitorSample& sample) {
+    nlohmann::json fields = {{"record", sample.record},
+                             {"sample", sample.sample},
+                             {"kind", SampleKind(sample.kind)},
+                             {"sample_time", IsoTime::Local(sample.Seconds())},
+                             {"temperature_c", nullptr},
+                             {"temperature_raw", nullptr},
+                             {"x_pf", nullptr},
+                             {"x_raw", nullptr},
+                             {"y_pf", nullptr},
+                             {"y_raw", nullptr}};
+    if (sample.hasTemperature) {
+        fields["temperature_c"] = sample.celsius;
+        fields["temperature_raw"] = sample.temperatureRaw;
+    }
+    if (sample.hasX) {
+        fields["x_pf"] = sample.xPicofarad;
+        fields["x_raw"] = sample.xRaw;
+    }
+    if (sample.hasY) {
+        fields["y_pf"] = sample.yPicofarad;
+        fields["y_raw"] = sample.yRaw;
+    }
+    return fields;
+}
+
+} // namespace
+
+int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
     Session session(output, ConsoleFor(options));
     if (const int code = session.Connect(options.port); code != kExitOk) {
         return code;
@@ -208,7 +255,27 @@ int RunReadReport(const GlobalOptions& options, Output& output) {
         }
         return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText());
     }
-    const std::string report = TextFromWindows1252(collector.report());
-    output.Block("report", {{"port", session.port()}, {"uid", results.uidText}, {"report", report}}, report);
+    if (!read.imagePath.empty()) {
+        if (const DataStatus saved = TagImage::FromResults(results).Save(read.imagePath, read.overwrite);
+            !saved) {
+            return output.Fail(kExitFailure, saved.Message());
+        }
+        output.Record("image", {{"port", session.port()}, {"uid", results.uidText}, {"file", read.imagePath}},
+                      "tag image of " + results.uidText + " written to " + read.imagePath);
+    } else if (read.csv) {
+        output.Block("samples_csv", {{"csv", SamplesCsv::Text(ComputeMonitorSeries(results))}},
+                     SamplesCsv::Text(ComputeMonitorSeries(results)));
+    } else if (output.json() && !read.report) {
+        const MonitorSeries series = ComputeMonitorSeries(results);
+        for (const MonitorSample& sample : series.samples) {
+            nlohmann::json fields = SampleFields(sample);
+            fields["uid"] = results.uidText;
+            output.Record("sample", fields, fields.dump());
+        }
+    } else {
+        const std::string report = TextFromWindows1252(collector.report());
+        output.Block("report", {{"port", session.port()}, {"uid", results.uidText}, {"report", report}},
+                     report);
+    }
     return Interrupted() ? kExitInterrupted : kExitOk;
 }

@@ -19,6 +19,15 @@ struct DeviceConfigOptions {
     std::string mask;
 };
 
+// What "read" prints: the report (the default in text), the samples as CSV or JSON Lines (the default
+// with --json), or nothing but the tag image file.
+struct ReadOptions {
+    bool report = false;
+    bool csv = false;
+    std::string imagePath;
+    bool overwrite = false;
+};
+
 struct InventoryOptions {
     double watchSeconds = 0; // 0: once
 };
@@ -36,7 +45,7 @@ int RunScan(const GlobalOptions& options, Output& output);
 int RunDevices(Output& output);
 int RunDeviceConfig(const DeviceConfigOptions& config, Output& output);
 int RunConsole(const GlobalOptions& options, const std::vector<std::string>& commands, Output& output);
-int RunReadReport(const GlobalOptions& options, Output& output);
+int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output);
 int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output);
 int RunConfigure(const GlobalOptions& options, Output& output);
 int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Output& output);

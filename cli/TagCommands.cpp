@@ -126,21 +126,6 @@ bool WaitLoadTime(Output& output, std::chrono::steady_clock::time_point started,
     return true;
 }
 
-MeasurementRecord RecordOf(const MeasurementResult& result, const std::string& readerName) {
-    MeasurementRecord record;
-    record.unixTime = result.time;
-    record.tagUid = result.uid;
-    record.loadTimeMs = result.loadTimeMs;
-    record.reader = readerName;
-    if (result.measured) {
-        record.celsius = result.celsius;
-        record.rawSample = result.rawSample;
-    } else {
-        record.failure = result.completed ? "Bat Error" : result.failure;
-    }
-    return record;
-}
-
 void PrintMeasurement(Output& output, const Session& session, const MeasurementRecord& record, int index) {
     nlohmann::json fields = {{"port", session.port()},
                              {"index", index},
@@ -260,7 +245,7 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
         if (Interrupted() && !result.completed) {
             break; // cut short by the interrupt: no measurement to report
         }
-        MeasurementRecord record = RecordOf(result, readerName);
+        MeasurementRecord record = MeasurementRecord::Of(result, readerName);
         if (store.IsOpen()) {
             if (const DataStatus stored = store.Append(record); !stored) {
                 output.Fail(kExitFailure, stored.Message());

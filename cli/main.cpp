@@ -65,9 +65,17 @@ int main(int argc, char** argv) {
                         "measurement database (default: the window's history)");
     measure->add_flag("--no-store", measureOptions.noStore, "do not store the measurements");
 
-    bool report = false;
-    CLI::App* read = app.add_subcommand("read", "Get Monitor Results");
-    read->add_flag("--report", report, "the monitor results report (the default)");
+    ReadOptions readOptions;
+    CLI::App* read =
+        app.add_subcommand("read", "Get Monitor Results: the report, the samples or the tag image");
+    CLI::Option* reportFlag =
+        read->add_flag("--report", readOptions.report, "the monitor results report (default)");
+    CLI::Option* csvFlag = read->add_flag("--csv", readOptions.csv, "the samples as CSV");
+    CLI::Option* imageOption = read->add_option("--image", readOptions.imagePath,
+                                                "write the tag's memory image (readersim --image) to FILE");
+    read->add_flag("--overwrite", readOptions.overwrite, "let --image replace an existing file");
+    reportFlag->excludes(csvFlag)->excludes(imageOption);
+    csvFlag->excludes(imageOption);
 
     try {
         app.parse(argc, argv);
@@ -118,7 +126,7 @@ int main(int argc, char** argv) {
         return RunMeasure(options, measureOptions, output);
     }
     if (*read) {
-        return RunReadReport(options, output);
+        return RunRead(options, readOptions, output);
     }
     return kExitUsage;
 }

@@ -178,7 +178,7 @@ TEST_F(CliTest, ReadReportPrintsTheWholeReportAsUtf8AndTheSameTextInJson) {
     EXPECT_EQ(rows, 896);
     EXPECT_EQ(text.err, "") << "progress only on a terminal";
 
-    const CliResult records = RunCli({"read", "--json"});
+    const CliResult records = RunCli({"read", "--report", "--json"});
     ASSERT_EQ(records.exitCode, 0) << records.err;
     ASSERT_EQ(records.outLines().size(), 1u);
     const json record = ParseRecord(records.outLines()[0]);
@@ -282,6 +282,67 @@ TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
         EXPECT_EQ(commands[commands.size() - 2], "F00000");
         EXPECT_EQ(commands.back(), "1000");
     }
+}
+
+// The samples as CSV and as JSON Lines are the report's table, row by row; the tag image written by
+// read --image replays in the simulator as the same tag.
+TEST_F(CliTest, ReadSamplesMatchTheReportRowByRowAndTheImageReplaysTheTag) {
+    StartSim({"--image", SimProcess::imagePath("full-monitor.img")});
+    const CliResult report = RunCli({"read"});
+    ASSERT_EQ(report.exitCode, 0) << report.err;
+    struct Row {
+        std::string isoMinute; // "2026-03-02T08:05"
+        std::string celsius;   // "22.00"
+    };
+    std::vector<Row> rows;
+    const std::regex rowPattern(R"(^(\d{3,}) (\d\d)\.(\d\d)\.(\d{4}) (\d\d:\d\d)\t\t\s*(-?\d+\.\d\d)$)");
+    for (const std::string& line : report.outLines()) {
+        std::smatch m;
+        if (std::regex_match(line, m, rowPattern)) {
+            rows.push_back({m[4].str() + "-" + m[3].str() + "-" + m[2].str() + "T" + m[5].str(), m[6]});
+        }
+    }
+    ASSERT_EQ(rows.size(), 896u);
+
+    const CliResult samples = RunCli({"--json", "read"});
+    ASSERT_EQ(samples.exitCode, 0) << samples.err;
+    const std::vector<std::string> lines = samples.outLines();
+    ASSERT_EQ(lines.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const json sample = ParseRecord(lines[i]);
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(sample["event"], "sample");
+        EXPECT_EQ(sample["uid"], "E03E48201A2B3C4D");
+        EXPECT_EQ(sample["kind"], "regular");
+        EXPECT_EQ(sample["record"], i / 4);
+        EXPECT_EQ(sample["sample"], i % 4);
+        EXPECT_EQ(sample["sample_time"].get<std::string>().substr(0, 16), rows[i].isoMinute);
+        char celsius[16];
+        std::snprintf(celsius, sizeof celsius, "%.2f", sample["temperature_c"].get<double>());
+        EXPECT_EQ(celsius, rows[i].celsius);
+        EXPECT_TRUE(sample["x_pf"].is_null() && sample["y_raw"].is_null());
+        if (HasFailure()) {
+            break;
+        }
+    }
+
+    const CliResult csv = RunCli({"read", "--csv"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    ASSERT_EQ(csv.outLines().size(), rows.size() + 1);
+    EXPECT_EQ(csv.outLines()[0],
+              "record,sample,kind,time,temperature_c,temperature_raw,x_pf,x_raw,y_pf,y_raw\r");
+    EXPECT_THAT(csv.outLines()[1], ::testing::StartsWith("0,0,regular," + rows[0].isoMinute + ":00"));
+
+    const std::string image = (scratch_ / "tag.img").string();
+    std::filesystem::create_directories(scratch_);
+    EXPECT_EQ(RunCli({"read", "--image", image}).exitCode, 0);
+    const CliResult again = RunCli({"read", "--image", image});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_THAT(again.err, HasSubstr(image));
+    StartSim({"--image", image});
+    const CliResult replayed = RunCli({"read"});
+    const std::regex dateLine(R"(Date:\t[^\n]*\n)");
+    EXPECT_EQ(std::regex_replace(replayed.out, dateLine, ""), std::regex_replace(report.out, dateLine, ""));
 }
 
 } // namespace
