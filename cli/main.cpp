@@ -14,9 +14,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "tempmon-cli 3.2.5");
 
     GlobalOptions options;
-    app.add_option(
-        "-p,--port", options.port,
-        "COM name or network reader address, as the library takes it (default: scan COM1 to COM9)");
+    app.add_option("-p,--port", options.port,
+                   "COM name, device path or network reader address (default: scan COM1 to COM9)");
     app.add_flag("--json", options.json, "one JSON object a line");
     app.add_flag("-v,--verbose", options.verbose, "every line of the reader console on standard error");
 

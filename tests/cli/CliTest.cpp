@@ -62,7 +62,7 @@ json ParseRecord(const std::string& line) {
 }
 
 TEST_F(CliTest, ScanNamesThePortThatAnsweredAndTheReaderInTextAndJson) {
-    StartSim({"--family", "RKB"});
+    SimProcess& sim = StartSim({"--family", "RKB"});
     const CliResult text = RunCli({"scan"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out, "COM3: TORVEXA RKB\n");
@@ -73,6 +73,11 @@ TEST_F(CliTest, ScanNamesThePortThatAnsweredAndTheReaderInTextAndJson) {
     EXPECT_EQ(record["event"], "reader");
     EXPECT_EQ(record["port"], "COM3");
     EXPECT_EQ(record["reader"], "TORVEXA RKB");
+
+    // A device path reaches the same reader without a COM name.
+    const CliResult byPath = RunCli({"--port", sim.ptyPath(), "scan"});
+    EXPECT_EQ(byPath.exitCode, 0) << byPath.err;
+    EXPECT_EQ(byPath.out, sim.ptyPath() + ": TORVEXA RKB\n");
 }
 
 struct FailureCase {
@@ -102,7 +107,7 @@ TEST_F(CliTest, FailuresEndWithTheirDocumentedExitCodeAndReason) {
          nullptr,
          {"--port", "COM5", "scan"},
          3,
-         "cannot open COM5: 102"},
+         "missing-com5 does not exist"},
         {"no reader on any port", false, {}, nullptr, {"scan"}, 3, "no reader found on COM1 to COM9"},
         {"silent reader",
          true,
@@ -110,7 +115,7 @@ TEST_F(CliTest, FailuresEndWithTheirDocumentedExitCodeAndReason) {
          "fault silent 1",
          {"--port", "COM3", "scan"},
          3,
-         "no reader answered on COM3"},
+         "No answer in 6 s from COM3"},
         // Whether the cut answer still reads as one is the library's business; either way no reader.
         {"cut answer", true, {}, "fault cut 1", {"--port", "COM3", "read"}, 3, "on COM3"},
         {"unknown family",
@@ -119,7 +124,7 @@ TEST_F(CliTest, FailuresEndWithTheirDocumentedExitCodeAndReason) {
          nullptr,
          {"--port", "COM3", "scan"},
          3,
-         "no TORVEXA reader"},
+         "answered as family \"XYZ\""},
         {"no tag", true, {"--no-tag"}, nullptr, {"read"}, 4, "no tag answered"},
     };
     for (const FailureCase& c : cases) {
