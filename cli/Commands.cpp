@@ -197,23 +197,11 @@ int RunConsole(const GlobalOptions& options, const std::vector<std::string>& com
 
 namespace {
 
-const char* SampleKind(MonitorSample::Kind kind) {
-    switch (kind) {
-    case MonitorSample::Kind::Outband:
-        return "outband";
-    case MonitorSample::Kind::Interrupt:
-        return "interrupt";
-    case MonitorSample::Kind::Regular:
-        break;
-    }
-    return "regular";
-}
-
 // One sample with the names of the samples CSV's columns; what the monitor mode does not log is null.
 nlohmann::json SampleFields(const MonitorSample& sample) {
     nlohmann::json fields = {{"record", sample.record},
                              {"sample", sample.sample},
-                             {"kind", SampleKind(sample.kind)},
+                             {"kind", MonitorSample::KindName(sample.kind)},
                              {"sample_time", IsoTime::Local(sample.Seconds())},
                              {"temperature_c", nullptr},
                              {"temperature_raw", nullptr},

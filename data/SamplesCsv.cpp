@@ -10,18 +10,6 @@ namespace {
 // As many decimals as the report prints.
 constexpr int kCelsiusDecimals = 2;
 constexpr int kPicofaradDecimals = 3;
-
-const char* KindName(MonitorSample::Kind kind) {
-    switch (kind) {
-    case MonitorSample::Kind::Outband:
-        return "outband";
-    case MonitorSample::Kind::Interrupt:
-        return "interrupt";
-    case MonitorSample::Kind::Regular:
-        break;
-    }
-    return "regular";
-}
 } // namespace
 
 std::string Text(const MonitorSeries& series) {
@@ -36,7 +24,7 @@ std::string Text(const MonitorSeries& series) {
     for (const MonitorSample& s : series.samples) {
         row.Integer(int64_t{s.record})
             .Integer(int64_t{s.sample})
-            .Text(KindName(s.kind))
+            .Text(MonitorSample::KindName(s.kind))
             .Text(IsoTime::Local(s.Seconds()));
         if (s.hasTemperature) {
             row.Fixed(s.celsius, kCelsiusDecimals).Integer(int64_t{s.temperatureRaw});

@@ -149,3 +149,15 @@ MonitorSeries ComputeMonitorSeries(const MonitorResults& results, int wrapCount)
     }
     return series;
 }
+
+const char* MonitorSample::KindName(Kind kind) {
+    switch (kind) {
+    case Kind::Outband:
+        return "outband";
+    case Kind::Interrupt:
+        return "interrupt";
+    case Kind::Regular:
+        break;
+    }
+    return "regular";
+}

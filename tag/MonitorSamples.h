@@ -34,6 +34,8 @@ struct MonitorSample {
 
     // Seconds since 1970 as the report dates the row.
     int32_t Seconds() const { return TagDate::MinutesToSeconds(minutes); }
+    // The kind as the exports name it: "regular", "outband" or "interrupt".
+    static const char* KindName(Kind kind);
 };
 
 struct MonitorSeries {
