@@ -4,7 +4,14 @@ set -euo pipefail
 demo=${1:?demo script}
 build=${2:?build dir}
 shots="$build/demo-screenshots"
-env -u DISPLAY -u WAYLAND_DISPLAY "$demo" "$build"
+# As `make demo` runs it: from the checkout, with the build folder's relative name. Whatever the program
+# logs must reach the output, never a message box that would hold the tour.
+log="$build/demo-output.log"
+(cd "$(dirname "$build")" && env -u DISPLAY -u WAYLAND_DISPLAY "$demo" "$(basename "$build")") 2>&1 | tee "$log"
+if grep -q ': Error: ' "$log"; then
+    echo "the demo logged errors" >&2
+    exit 1
+fi
 for shot in 1-page-tag-inventory 2-page-temperature-measurement 3-page-results 4-connect-dialog; do
     [[ -s "$shots/$shot.png" ]] || { echo "missing screenshot $shot" >&2; exit 1; }
 done

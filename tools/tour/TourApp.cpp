@@ -18,6 +18,7 @@
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -90,10 +91,16 @@ bool TourApp::OnInit() {
         std::fprintf(stderr, "usage: tempmon_tour <screenshot folder>\n");
         return false;
     }
-    m_folder = argv[1];
+    // Absolute, as the configuration folder below must be: a relative one is no valid XDG folder.
+    wxFileName folder = wxFileName::DirName(argv[1]);
+    folder.MakeAbsolute();
+    m_folder = folder.GetPath();
     wxFileName::Mkdir(m_folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     // The tour's remembered reader stays with its pictures; the user's own setting never reconnects here.
     wxSetEnv("XDG_CONFIG_HOME", m_folder + "/config");
+    // Nobody is there to close a message box: the tour's log goes to its standard error, where the demo
+    // shows it, instead of a modal box that would hold the tour at its end.
+    wxLog::SetActiveTarget(new wxLogStderr);
     wxInitAllImageHandlers();
     m_frame = new TourFrame();
     m_frame->Show(true);
