@@ -11,16 +11,6 @@
 
 namespace {
 
-std::string Canonical(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return path;
-    }
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
 std::vector<std::string> Entries(const std::string& directory) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(directory.c_str())) {
@@ -65,7 +55,7 @@ std::string Joined(const std::vector<std::string>& items) {
 } // namespace
 
 std::vector<std::string> ProcessesHolding(const std::string& path, const std::string& procRoot) {
-    const std::string device = Canonical(path);
+    const std::string device = CanonicalDevicePath(path);
     std::vector<std::string> holders;
     for (const std::string& pid : Entries(procRoot)) {
         if (!AllDigits(pid)) {
@@ -136,4 +126,14 @@ std::string DescribeConnectProblem(const ConnectProblem& problem, const std::str
     }
     return problem.status != 0 ? "Cannot use " + port + " (status " + std::to_string(problem.status) + ")."
                                : "";
+}
+
+std::string CanonicalDevicePath(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;
+    }
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
 }

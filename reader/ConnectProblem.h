@@ -19,3 +19,7 @@ std::string DescribeConnectProblem(const ConnectProblem& problem, const std::str
 // The processes that have path (or the device it leads to) open, as "name (pid N)", as far as this
 // process may look at their descriptors.
 std::vector<std::string> ProcessesHolding(const std::string& path, const std::string& procRoot = "/proc");
+
+// The device a path leads to through its links (a by-id entry to /dev/ttyUSB0), or the path itself when it
+// cannot be resolved.
+std::string CanonicalDevicePath(const std::string& path);

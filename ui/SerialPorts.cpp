@@ -1,22 +1,13 @@
 #include "SerialPorts.h"
 
+#include "ConnectProblem.h"
 #include "SerialNameMap.h"
 
-#include <cstdlib>
 #include <strings.h>
 
 namespace {
 
 constexpr const char* kByIdMarker = "/serial/by-id/";
-
-std::string Canonical(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return path;
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
 
 bool IsComName(const std::string& name) {
     return name.size() > 3 && strncasecmp(name.c_str(), "COM", 3) == 0;
@@ -32,9 +23,9 @@ std::string StableName(const std::string& linkName) {
     const std::string device = DeviceOfLink(linkName);
     if (device.empty() || device[0] != '/' || device.find(kByIdMarker) != std::string::npos)
         return device.empty() ? linkName : device;
-    const std::string target = Canonical(device);
+    const std::string target = CanonicalDevicePath(device);
     for (const std::string& path : defaultSerialDevices()) {
-        if (path.find(kByIdMarker) != std::string::npos && Canonical(path) == target)
+        if (path.find(kByIdMarker) != std::string::npos && CanonicalDevicePath(path) == target)
             return path;
     }
     return device;
