@@ -193,6 +193,11 @@ void RunAgainstSimulator(const std::string& directory, const std::string& exampl
                           directory + "/readersim.out");
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(link); })) << "readersim did not start";
     ::setenv(kComVariable, link.c_str(), 1);
+    // A scan that went past the simulator must find nothing rather than the machine's own ports, and the
+    // window program must not reopen a reader the user's own configuration remembers.
+    for (int n = 2; n <= 9; ++n)
+        ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), (directory + "/missing").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (directory + "/config").c_str(), 1);
 
     const CommandResult inventory = RunCommand(ShellQuoted(example) + " COM1");
     EXPECT_EQ(inventory.status, 0) << inventory.output;
