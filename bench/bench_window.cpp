@@ -4,7 +4,8 @@
 //    the exchanges in between (everything beyond 1.0 is the program's own overhead), and the time from the
 //    click to the whole report being in the Results page;
 //  - start-up: from starting tempmon to its main window being mapped on the display, against the same for
-//    a bare wxWidgets frame.
+//    a bare wxWidgets frame, and for a frame of the main window's shape made with the toolkit alone (menus,
+//    tool bar, status bar, notebook of three empty pages), which shows what that shape costs by itself.
 #include "BenchLine.h"
 #include "CReader.h"
 #include "MainFrameProbe.h"
@@ -40,7 +41,7 @@ constexpr int kBitsPerByte = 10;
 constexpr int kFrameBytes = 3; // STX, ETX, checksum around a command; ACK (shown as A), STX, ETX, checksum
 constexpr int kPort = 1;
 constexpr int kRuns = 7;
-constexpr int kStartRuns = 9;
+constexpr int kStartRuns = 21;
 constexpr double kRatioTarget = 1.05;
 constexpr double kStartRatioTarget = 1.25;
 constexpr int kTimeoutMs = 30000;
@@ -276,17 +277,21 @@ bool StartUpFigures() {
     }
     std::vector<double> program;
     std::vector<double> bare;
+    std::vector<double> skeleton;
     for (int run = 0; run < kStartRuns; ++run) {
         const double p = StartUpMs(display, TEMPMON_PATH, title.c_str());
         const double b = StartUpMs(display, BARE_FRAME_PATH, "bare wx frame");
-        if (p < 0 || b < 0) {
+        const double s = StartUpMs(display, SKELETON_FRAME_PATH, "skeleton wx frame");
+        if (p < 0 || b < 0 || s < 0) {
             XCloseDisplay(display);
-            std::printf("bench_window: a window did not come up (tempmon %.0f ms, bare frame %.0f ms)\n", p,
-                        b);
+            std::printf("bench_window: a window did not come up (tempmon %.0f ms, bare frame %.0f ms, "
+                        "skeleton frame %.0f ms)\n",
+                        p, b, s);
             return false;
         }
         program.push_back(p);
         bare.push_back(b);
+        skeleton.push_back(s);
     }
     XCloseDisplay(display);
     const double ratio = Median(program) / Median(bare);
@@ -295,6 +300,9 @@ bool StartUpFigures() {
         "(target <= %.2f) %s\n",
         Median(program), Median(bare), ratio, kStartRatioTarget,
         ratio <= kStartRatioTarget ? "OK" : "MISSED");
+    std::printf("start-up, the main window's shape alone (toolkit only, no page controls): median %.1f ms, "
+                "%.2f x the bare frame; tempmon is %.2f x that shape\n",
+                Median(skeleton), Median(skeleton) / Median(bare), Median(program) / Median(skeleton));
     PrintBenchLine("window_start_up_per_bare_frame", ratio, "ratio", "<=", kStartRatioTarget);
     return true;
 }

@@ -81,7 +81,6 @@ CMainFrame::CMainFrame(wxWindow* parent)
       m_timerMeasureStart(this, ID_TIMER_MEASURE_START), m_timerMeasureStop(this, ID_TIMER_MEASURE_STOP),
       m_mailbox(GuiMailbox::For(this)), m_inventoryView(m_mailbox, InventoryControls()),
       m_worker(std::make_unique<ReaderWorker>(&m_consolePoster)) {
-    SetIcons(AppIcons());
     SetTitle(wxString::Format("%s %s", kProgramName, kProgramVersion));
     // Menu and tool help must never overwrite the reader name.
     SetStatusBarPane(-1);
@@ -97,6 +96,8 @@ CMainFrame::CMainFrame(wxWindow* parent)
 }
 
 void CMainFrame::OnLaterPagesBuilt() {
+    // The window manager takes the icons whenever they come; drawn from their pictures, they cost start-up.
+    SetIcons(AppIcons());
     m_measurementView = std::make_unique<MeasurementPagePoster>(
         m_mailbox, m_textCtrlStatus, m_textCtrlTemperature, m_textCtrlResults,
         MeasurementHooks{[this](bool on) { m_buttonRf->SetLabel(on ? "RF Off" : "RF On"); },

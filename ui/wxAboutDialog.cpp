@@ -16,7 +16,6 @@ const wxColour kLinkVisitedColour(128, 128, 255);
 
 wxStaticText* NewText(wxWindow* parent, const wxString& text, int points, const wxColour& colour) {
     auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    label->Wrap(-1);
     label->SetFont(LabelFont(points, true));
     label->SetForegroundColour(colour);
     return label;

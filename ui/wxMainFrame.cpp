@@ -58,7 +58,6 @@ wxFlexGridSizer* NewGrid(int rows, int cols, int vgap, int hgap) {
 
 wxStaticText* NewLabel(wxWindow* parent, const wxString& text, const wxFont& font) {
     auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    label->Wrap(-1);
     label->SetFont(font);
     return label;
 }
@@ -158,6 +157,9 @@ void wxMainFrame::BuildLaterPages() {
         return;
     m_laterPagesBuilt = true;
     Freeze();
+    m_staticTextInventoryHeld = NewHeldNote(m_panelInventory);
+    m_panelInventory->GetSizer()->Add(m_staticTextInventoryHeld, 0, wxALIGN_CENTER_HORIZONTAL | wxALL,
+                                      kBorder);
     BuildMeasurementPage();
     BuildResultsPage();
     BindLaterPageEvents();
@@ -335,8 +337,7 @@ void wxMainFrame::BuildInventoryPage() {
     grid->Add(m_buttonReaderDefault, 0, wxEXPAND | wxALIGN_CENTER_HORIZONTAL | wxALL, kBorder);
 
     pageSizer->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kInventoryGridBorder);
-    m_staticTextInventoryHeld = NewHeldNote(page);
-    pageSizer->Add(m_staticTextInventoryHeld, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, kBorder);
+    // The held note below the grid comes with the later pages: hidden, nobody sees it at start.
     AddPage(page, pageSizer, "Tag Inventory", true);
 }
 
