@@ -1,6 +1,7 @@
 #include "MeasurementStore.h"
 
 #include "IsoTime.h"
+#include "UserFolders.h"
 
 #include <sqlite3.h>
 
@@ -119,16 +120,7 @@ std::string MeasurementStore::DefaultPath() {
     if (overridden != nullptr && *overridden != '\0') {
         return overridden;
     }
-    // XDG: a relative XDG_DATA_HOME is invalid and ignored.
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    std::string folder;
-    if (dataHome != nullptr && dataHome[0] == '/') {
-        folder = dataHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::string(home != nullptr ? home : "") + "/.local/share";
-    }
-    return folder + "/tempmon/measurements.sqlite3";
+    return XdgUserFolder("XDG_DATA_HOME", ".local/share") + "/tempmon/measurements.sqlite3";
 }
 
 MeasurementStore::MeasurementStore() = default;

@@ -1,8 +1,9 @@
 #include "ReaderMemory.h"
 
+#include "UserFolders.h"
+
 #include <wx/fileconf.h>
 #include <wx/filename.h>
-#include <wx/stdpaths.h>
 
 namespace {
 constexpr const char* kLastReaderKey = "/Reader/Last";
@@ -16,9 +17,7 @@ ReaderMemory::ReaderMemory()
 ReaderMemory::~ReaderMemory() = default;
 
 wxString ReaderMemory::FilePath() {
-    wxStandardPaths& paths = wxStandardPaths::Get();
-    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
-    return wxFileName(paths.GetUserConfigDir() + "/tempmon", "tempmon.conf").GetFullPath();
+    return wxString::FromUTF8(XdgUserFolder("XDG_CONFIG_HOME", ".config") + "/tempmon/tempmon.conf");
 }
 
 std::string ReaderMemory::LastReader() const {

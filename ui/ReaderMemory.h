@@ -1,7 +1,7 @@
 #pragma once
 // The reader the user last connected (its stable name or network address) and whether to connect it again
-// at start, kept in tempmon/tempmon.conf under the user's XDG configuration folder ($XDG_CONFIG_HOME,
-// else ~/.config).
+// at start, kept in tempmon/tempmon.conf under the user's XDG configuration folder ($XDG_CONFIG_HOME when
+// it is an absolute path, else ~/.config).
 
 #include <memory>
 #include <string>

@@ -1,0 +1,49 @@
+#include "ReaderMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A relative XDG_CONFIG_HOME is invalid by the XDG rules: the remembered reader goes to ~/.config, never
+// into whatever folder the program was started from.
+TEST(ReaderMemoryTest, RelativeConfigHomeIsIgnoredForTheHomeConfigFolder) {
+    char scratch[] = "/tmp/reader-memory-XXXXXX";
+    ASSERT_NE(::mkdtemp(scratch), nullptr);
+    const fs::path home = fs::path(scratch) / "home";
+    const fs::path start = fs::path(scratch) / "start";
+    fs::create_directories(home);
+    fs::create_directories(start);
+    const fs::path before = fs::current_path();
+    fs::current_path(start);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+
+    EXPECT_EQ(ReaderMemory::FilePath().utf8_string(), (home / ".config/tempmon/tempmon.conf").string());
+    {
+        ReaderMemory memory;
+        memory.SetLastReader("/dev/serial/by-id/usb-Maker_Reader_42-if00-port0");
+    }
+    std::ifstream file(home / ".config/tempmon/tempmon.conf");
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("Last=/dev/serial/by-id/usb-Maker_Reader_42-if00-port0"), std::string::npos)
+        << saved;
+    EXPECT_FALSE(fs::exists(start / "relative"));
+    EXPECT_EQ(ReaderMemory().LastReader(), "/dev/serial/by-id/usb-Maker_Reader_42-if00-port0");
+
+    ::setenv("XDG_CONFIG_HOME", (fs::path(scratch) / "xdg").c_str(), 1);
+    EXPECT_EQ(ReaderMemory::FilePath().utf8_string(), std::string(scratch) + "/xdg/tempmon/tempmon.conf");
+
+    fs::current_path(before);
+    fs::remove_all(scratch);
+}
+
+} // namespace
