@@ -1,19 +1,16 @@
 // Serial devices named by their path, the console ports the default COM mapping leaves out, and the
 // system's reason when a port cannot be opened.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
-#include <functional>
-#include <grp.h>
 #include <pty.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "FakeReader.h"
 #include "LinkTestSupport.h"
 
@@ -131,34 +128,6 @@ TEST_F(PortPathTest, DefaultMappingSkipsTheConsoleAndPortsWithoutUart) {
     }
 }
 
-// Runs body in a child process as the unprivileged user "nobody"; the child reports back a text.
-std::string asNobody(const std::function<std::string()>& body) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
-        constexpr uid_t kNobody = 65534;
-        std::string result = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0
-                                 ? body()
-                                 : "cannot become nobody";
-        ssize_t written = write(pipeFds[1], result.data(), result.size());
-        _exit(written < 0 ? 1 : 0);
-    }
-    close(pipeFds[1]);
-    std::string result;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-        result.append(buffer, static_cast<size_t>(n));
-    }
-    close(pipeFds[0]);
-    waitpid(child, nullptr, 0);
-    return result;
-}
-
 // Opens port and tells the status and the reason, as "<status> <reason>".
 std::string openAndExplain(const std::string& port) {
     std::string name = port;
@@ -188,27 +157,15 @@ TEST_F(PortPathTest, FailedOpenTellsTheSystemsReasonWithThePath) {
     ASSERT_EQ(openpty(&master, &terminal, path, nullptr, nullptr), 0);
     const std::string device = path;
     // The terminal belongs to root's group "tty" (mode 620), as a serial port belongs to "dialout".
-    EXPECT_EQ(asNobody([&] { return openAndExplain(device); }), "102 Permission denied: " + device);
+    EXPECT_EQ(AsNobody([&] { return openAndExplain(device); }), "102 Permission denied: " + device);
 
     // Another process holds the port exclusively.
     ASSERT_EQ(chmod(device.c_str(), 0666), 0);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        const int held = open(device.c_str(), O_RDWR | O_NOCTTY);
-        ioctl(held, TIOCEXCL);
-        ssize_t written = write(ready[1], "x", 1);
-        pause();
-        _exit(written < 0 ? 1 : 0);
+    {
+        DeviceHolder holder(device, [](int fd) { ioctl(fd, TIOCEXCL); });
+        ASSERT_TRUE(holder.Holding());
+        EXPECT_EQ(AsNobody([&] { return openAndExplain(device); }), "102 Device or resource busy: " + device);
     }
-    char signal = 0;
-    ASSERT_EQ(read(ready[0], &signal, 1), 1);
-    EXPECT_EQ(asNobody([&] { return openAndExplain(device); }), "102 Device or resource busy: " + device);
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
     close(master);
     close(terminal);
 }

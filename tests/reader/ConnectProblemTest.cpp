@@ -1,21 +1,18 @@
 // Connecting by a port's name, what a failed connect comes to in words, and a reader that is lost and
 // plugged in again under another terminal.
 #include "ConnectProblem.h"
+#include "ChildProcess.h"
 #include "SimReaderTest.h"
 
 #include "dravlink.h"
 
 #include <gmock/gmock.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <functional>
-#include <grp.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -25,31 +22,6 @@ using ::testing::HasSubstr;
 std::string Describe(CReader& reader, const std::string& port) {
     EXPECT_FALSE(reader.ConnectPort(port)) << port;
     return DescribeConnectProblem(reader.LastProblem());
-}
-
-// Runs body in a child process; as the user "nobody" when asked. The child reports back a text.
-std::string InChild(bool asNobody, const std::function<std::string()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        constexpr uid_t kNobody = 65534;
-        const bool dropped =
-            !asNobody || (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0);
-        const std::string result = dropped ? body() : "cannot become nobody";
-        const ssize_t written = write(fds[1], result.data(), result.size());
-        _exit(written < 0 ? 1 : 0);
-    }
-    close(fds[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
-    return result;
 }
 
 class ConnectProblemTest : public SimReaderTest {};
@@ -92,7 +64,7 @@ TEST_F(ConnectProblemTest, PermissionDeniedGivesTheFixAndABusyPortNamesItsHolder
     ASSERT_EQ(openpty(&master, &terminal, path, nullptr, nullptr), 0);
     const std::string device = path;
     // The terminal's group is "tty" (mode 620), as a serial port's is "dialout": nobody is outside it.
-    const std::string denied = InChild(true, [&] {
+    const std::string denied = AsNobody([&] {
         CReader session(nullptr);
         return Describe(session, device);
     });
@@ -100,25 +72,13 @@ TEST_F(ConnectProblemTest, PermissionDeniedGivesTheFixAndABusyPortNamesItsHolder
               "No permission to open " + device +
                   ". Add your user to the dialout group, then log in again (sudo adduser $USER dialout).");
 
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        const int held = open(device.c_str(), O_RDWR | O_NOCTTY);
-        flock(held, LOCK_EX);
-        const ssize_t written = write(ready[1], "x", 1);
-        pause();
-        _exit(written < 0 ? 1 : 0);
+    {
+        DeviceHolder holder(device, [](int fd) { flock(fd, LOCK_EX); });
+        ASSERT_TRUE(holder.Holding());
+        const std::string busy = Describe(*reader, device);
+        EXPECT_THAT(busy, HasSubstr(device + " is in use by "));
+        EXPECT_THAT(busy, HasSubstr("(pid " + std::to_string(holder.Pid()) + ")"));
     }
-    char signal = 0;
-    ASSERT_EQ(read(ready[0], &signal, 1), 1);
-    const std::string busy = Describe(*reader, device);
-    EXPECT_THAT(busy, HasSubstr(device + " is in use by "));
-    EXPECT_THAT(busy, HasSubstr("(pid " + std::to_string(holder) + ")"));
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
     close(master);
     close(terminal);
 }
