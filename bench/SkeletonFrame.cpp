@@ -5,8 +5,8 @@
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/bitmap.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -24,14 +24,6 @@ wxMenu* NewMenu(std::initializer_list<const char*> items) {
             menu->Append(wxID_ANY, item);
     }
     return menu;
-}
-
-wxBitmap ToolPicture() {
-    wxBitmap picture(32, 32);
-    wxMemoryDC dc(picture);
-    dc.SetBackground(*wxLIGHT_GREY_BRUSH);
-    dc.Clear();
-    return picture;
 }
 
 } // namespace
@@ -54,7 +46,7 @@ public:
 
         wxToolBar* tools = frame->CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL);
         tools->SetToolBitmapSize(wxSize(32, 32));
-        const wxBitmap picture = ToolPicture();
+        const wxBitmap picture(wxImage(32, 32)); // black: no drawing, the least a picture costs
         for (int tool = 0; tool < 4; ++tool)
             tools->AddTool(wxID_ANY, wxEmptyString, picture, "tool");
         tools->Realize();
