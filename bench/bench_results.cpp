@@ -4,6 +4,7 @@
 #include "BenchLine.h"
 #include "CReader.h"
 #include "MonitorReadout.h"
+#include "ReadoutWire.h"
 #include "SimProcess.h"
 
 #include <algorithm>
@@ -16,25 +17,17 @@
 
 namespace {
 
-constexpr unsigned long kBaud = 230400;
-constexpr int kBitsPerByte = 10;
-constexpr int kFrameBytes = 3; // STX, ETX, checksum around a command; ACK (shown as A), STX, ETX, checksum
 constexpr int kPort = 1;
 constexpr int kRuns = 7;
 constexpr double kRatioTarget = 1.10;
-const char* const kTxPrefix = "TX >> S";
-const char* const kRxPrefix = "RX << ";
 
 // Counts the bytes of every exchange from the reader console lines.
 class WireCounter : public ConsoleSink {
 public:
     explicit WireCounter(const CReader*& reader) : m_reader(reader) {}
     void Append(const char* text) override {
-        if (std::strncmp(text, kTxPrefix, std::strlen(kTxPrefix)) == 0) {
-            bytes += std::strlen(text) - std::strlen(kTxPrefix) - 1 + kFrameBytes;
-        } else if (std::strncmp(text, kRxPrefix, std::strlen(kRxPrefix)) == 0 && m_reader != nullptr) {
-            bytes += static_cast<size_t>(m_reader->commandLength) + kFrameBytes;
-        }
+        if (m_reader != nullptr)
+            bytes += WireBytesOf(text, m_reader->commandLength);
     }
     size_t bytes = 0;
 
@@ -54,11 +47,6 @@ public:
     int gauge = 0;
     size_t reportBytes = 0;
 };
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
@@ -91,7 +79,7 @@ int main() {
             std::printf("bench_results: readout failed at gauge %d\n", view.gauge);
             return 1;
         }
-        const double wire = static_cast<double>(counter.bytes) * kBitsPerByte / kBaud;
+        const double wire = WireMs(counter.bytes) / 1000.0;
         const double busy = wall.count() - MonitorReadout::kPowerUpMs / 1000.0;
         ratios.push_back(busy / wire);
         walls.push_back(wall.count());
@@ -101,7 +89,7 @@ int main() {
     reader.Disconnect();
 
     const double ratio = Median(ratios);
-    const double wireMs = static_cast<double>(wireBytes) * kBitsPerByte / kBaud * 1e3;
+    const double wireMs = WireMs(wireBytes);
     std::printf("results readout, monArea 250, %d records, %lu bit/s: %zu bytes on the wire (%.1f ms), "
                 "wall %.1f ms incl. %d ms power-up, report %zu bytes\n",
                 results.monCounter, kBaud, wireBytes, wireMs, Median(walls) * 1e3, MonitorReadout::kPowerUpMs,

@@ -11,6 +11,7 @@
 #include "MainFrameProbe.h"
 #include "MonitorReadout.h"
 #include "ProgramInfo.h"
+#include "ReadoutWire.h"
 #include "SimProcess.h"
 
 #include <wx/app.h>
@@ -36,24 +37,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned long kBaud = 230400;
-constexpr int kBitsPerByte = 10;
-constexpr int kFrameBytes = 3; // STX, ETX, checksum around a command; ACK (shown as A), STX, ETX, checksum
 constexpr int kPort = 1;
 constexpr int kRuns = 7;
 constexpr int kStartRuns = 21;
 constexpr double kRatioTarget = 1.05;
 constexpr double kStartRatioTarget = 1.25;
 constexpr int kTimeoutMs = 30000;
-const char* const kTxPrefix = "TX >> S";
-const char* const kRxPrefix = "RX << ";
 const char* const kFieldOn = "TX >> SF00001\n";
 const char* const kFieldOff = "TX >> SF00000\n";
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double MsSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
@@ -117,11 +108,8 @@ public:
         }
         if (!m_counting)
             return;
-        if (std::strncmp(text, kTxPrefix, std::strlen(kTxPrefix)) == 0) {
-            bytes += std::strlen(text) - std::strlen(kTxPrefix) - 1 + kFrameBytes;
-        } else if (std::strncmp(text, kRxPrefix, std::strlen(kRxPrefix)) == 0 && reader != nullptr) {
-            bytes += static_cast<size_t>(reader->commandLength) + kFrameBytes;
-        }
+        if (reader != nullptr)
+            bytes += WireBytesOf(text, reader->commandLength);
     }
     void Reset() {
         done = false;
@@ -193,7 +181,7 @@ bool ReadoutFigures() {
             break;
         }
         const double wall = MsSince(watch.fieldOn, watch.fieldOff);
-        const double wire = static_cast<double>(watch.bytes) * kBitsPerByte / kBaud * 1e3;
+        const double wire = WireMs(watch.bytes);
         ratios.push_back((wall - MonitorReadout::kPowerUpMs) / wire);
         walls.push_back(wall);
         clickToReport.push_back(MsSince(click, lastText));
@@ -206,7 +194,7 @@ bool ReadoutFigures() {
         return false;
 
     const double ratio = Median(ratios);
-    const double wireMs = static_cast<double>(wireBytes) * kBitsPerByte / kBaud * 1e3;
+    const double wireMs = WireMs(wireBytes);
     std::printf(
         "window readout, monArea 250, 224 records, %lu bit/s: %zu bytes on the wire (%.1f ms), field on "
         "to field off %.1f ms incl. %d ms power-up\n",
