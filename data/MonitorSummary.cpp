@@ -72,24 +72,16 @@ std::vector<std::pair<std::string, std::string>> SummaryLines(const MonitorSumma
     }
     lines.emplace_back("First sample", IsoTime::Local(s.firstSeconds));
     lines.emplace_back("Last sample", IsoTime::Local(s.lastSeconds));
-    lines.emplace_back("Minimum [\xC2\xB0"
-                       "C]",
-                       Decimal(s.minimum, 2));
-    lines.emplace_back("Maximum [\xC2\xB0"
-                       "C]",
-                       Decimal(s.maximum, 2));
-    lines.emplace_back("Mean [\xC2\xB0"
-                       "C]",
-                       Decimal(s.mean, 2));
-    lines.emplace_back("Mean kinetic temperature [\xC2\xB0"
-                       "C]",
-                       Decimal(s.meanKinetic, 2));
-    lines.emplace_back("High limit [\xC2\xB0"
-                       "C]",
-                       Decimal(s.limitHigh, 2));
-    lines.emplace_back("Low limit [\xC2\xB0"
-                       "C]",
-                       Decimal(s.limitLow, 2));
+    const std::pair<const char*, double> temperatures[] = {
+        {"Minimum", s.minimum},
+        {"Maximum", s.maximum},
+        {"Mean", s.mean},
+        {"Mean kinetic temperature", s.meanKinetic},
+        {"High limit", s.limitHigh},
+        {"Low limit", s.limitLow},
+    };
+    for (const auto& [label, celsius] : temperatures)
+        lines.emplace_back(std::string(label) + " [\xC2\xB0" + "C]", Decimal(celsius, 2));
     lines.emplace_back("Time above high limit", Duration(s.minutesAboveHigh));
     lines.emplace_back("Time below low limit", Duration(s.minutesBelowLow));
     if (s.excursion) {
