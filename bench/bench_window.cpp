@@ -304,7 +304,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The programs started for the start-up figure must never reach a real port either, nor reopen the
-    // user's remembered reader; the benchmark's own reader is remembered in a folder that goes with it.
+    // user's remembered reader or open the user's measurement history; the benchmark's own reader and
+    // history live in a folder that goes with it.
     for (int port = 1; port <= 9; ++port)
         ::setenv(("DRAVLINK_COM" + std::to_string(port)).c_str(),
                  ("/nonexistent/bench-window-COM" + std::to_string(port)).c_str(), 1);
@@ -312,6 +313,7 @@ int main(int argc, char** argv) {
     if (::mkdtemp(configFolder) == nullptr)
         return 1;
     ::setenv("XDG_CONFIG_HOME", configFolder, 1);
+    ::setenv("TEMPMON_MEASUREMENTS_DB", (std::string(configFolder) + "/measurements.sqlite3").c_str(), 1);
     if (!StartUpFigures())
         return 1;
 
