@@ -260,7 +260,7 @@ bool CReader::Identify() {
     // The name is cut short when the answer ends within it.
     char name[kReaderNameLength + 1] = {};
     CopyChars(name, commandBuffer + position, std::min(kReaderNameLength, commandLength - position));
-    WriteLine("Connected Reader: %s\n", name);
+    WriteLine("Connected Reader: %s\n", NameControlBytes(name).c_str()); // the model may hold any byte
     connected = true;
     SendConfiguration();
     SelectReaderType(familyType);

@@ -396,6 +396,17 @@ TEST_F(CliTest, AHostileReadersTextReachesTheTerminalAndJsonWithItsControlBytesB
     }
 }
 
+// A known family with control bytes in its model: the console line of the connect names them too.
+TEST_F(CliTest, TheConnectedReadersModelReachesTheConsoleWithItsControlBytesByName) {
+    StartSim();
+    ASSERT_THAT(sim_->control("fault identify:RKB%1B]0;%07"), HasSubstr("OK"));
+    const CliResult console = RunCli({"--port", "COM3", "console"});
+    EXPECT_EQ(console.exitCode, 0) << console.err;
+    EXPECT_THAT(console.out, HasSubstr("Connected Reader: RKB[ESC]]0\n"));
+    EXPECT_THAT(console.out, HasSubstr("RX << ARKB[ESC]]0;[BEL]\n"));
+    EXPECT_EQ(console.out.find_first_of("\x1b\x07"), std::string::npos) << console.out;
+}
+
 // read --image writes only a regular file (or standard output with "-"): whatever else is at the path
 // stays as it was, and the run fails with exit 1 and the reason.
 TEST_F(CliTest, ReadImageRefusesTargetsThatAreNoRegularFileAndWritesToStandardOutputWithADash) {
