@@ -78,6 +78,7 @@ public:
         m_status = text;
         m_failedStatus = m_reader.linkStatus;
         m_failedText = LinkStatusText();
+        m_failedMalformed = m_reader.answerMalformed;
         m_output.Progress("[" + std::to_string(m_position) + "/" + std::to_string(m_range) + "] " +
                           ReaderTextAsUtf8(text));
     }
@@ -89,6 +90,7 @@ public:
     const std::string& status() const { return m_status; }
     int failedStatus() const { return m_failedStatus; }
     const std::string& failedText() const { return m_failedText; }
+    bool failedMalformed() const { return m_failedMalformed; }
 
 private:
     CReader& m_reader;
@@ -97,6 +99,7 @@ private:
     std::string m_status;
     int m_failedStatus = 0;
     std::string m_failedText;
+    bool m_failedMalformed = false;
     int m_range = 0;
     int m_position = 0;
 };
@@ -246,7 +249,8 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
             session.reader().RfOff();
             return output.Fail(kExitInterrupted, "interrupted");
         }
-        return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText());
+        return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText(),
+                                        collector.failedMalformed());
     }
     if (!read.imagePath.empty()) {
         if (const DataStatus saved = TagImage::FromResults(results).Save(read.imagePath, read.overwrite);

@@ -39,16 +39,19 @@ public:
         m_text = text;
         m_status = m_reader.linkStatus;
         m_statusText = LinkStatusText();
+        m_malformed = m_reader.answerMalformed;
     }
     const std::string& text() const { return m_text; }
     int status() const { return m_status; }
     const std::string& statusText() const { return m_statusText; }
+    bool malformed() const { return m_malformed; }
 
 private:
     CReader& m_reader;
     std::string m_text;
     int m_status = 0;
     std::string m_statusText;
+    bool m_malformed = false;
 };
 
 class InventoryPrinter : public InventoryPageView {
@@ -166,6 +169,11 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
         if (Interrupted()) {
             break; // the tick was cut short: it found nothing worth a line
         }
+        const bool malformed = !result.found && session.reader().answerMalformed;
+        if (!watch && malformed) {
+            // A reader that answered with a broken UID has not shown that no tag is there.
+            return session.FailTagOperation("inventory", session.reader().linkStatus, LinkStatusText(), true);
+        }
         PrintInventory(output, session, result);
         if (!watch) {
             if (result.found) {
@@ -196,7 +204,8 @@ int RunConfigure(const GlobalOptions& options, Output& output) {
             return kExitInterrupted;
         }
         const StatusSnapshot& failed = printer.snapshot();
-        return session.FailTagOperation(failed.text(), failed.status(), failed.statusText());
+        return session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
+                                        failed.malformed());
     }
     return kExitOk;
 }
@@ -260,7 +269,8 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             if (result.completed) {
                 return output.Fail(kExitFailure, "Bat Error: the tag logged no sample (load it longer)");
             }
-            return session.FailTagOperation(failed.text(), failed.status(), failed.statusText());
+            return session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
+                                            failed.malformed());
         }
         const auto next = startedAt + std::chrono::milliseconds(periodMs);
         const auto wait =

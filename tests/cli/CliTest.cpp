@@ -264,6 +264,94 @@ TEST_F(CliTest, TagOperationsPrintTheirResultsAndMeasurementsAreStored) {
     EXPECT_EQ(commands.back(), "1000");
 }
 
+// A reader that answers a bank read "done" with data short or not hex: the measurement is printed and
+// stored as the failed step, never as a temperature, and the run ends as a reader error.
+TEST_F(CliTest, AMeasurementWhoseReadIsMalformedIsStoredAsItsFailureAndExitsWithAReaderError) {
+    const struct {
+        const char* fault;
+        const char* failure;
+    } cases[] = {
+        {"fault short@1C 10", "Reading MONDAT Bank - Error"},
+        {"fault badhex@00 10", "Reading UID Bank - Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimProcess& sim = StartSim({"--temp", "21.5", "--min-load-ms", "100"});
+        const std::string history = (scratch_ / (std::string(c.fault) + ".sqlite3")).string();
+        EXPECT_THAT(sim.control(c.fault), HasSubstr("OK"));
+        const CliResult run = RunCli({"--json", "measure", "--load", "0.2", "--store", history});
+        EXPECT_EQ(run.exitCode, 5) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(std::string(c.failure) + ": reader error"));
+        ASSERT_EQ(run.outLines().size(), 2u) << run.out;
+        const json measurement = ParseRecord(run.outLines()[0]);
+        EXPECT_EQ(measurement["event"], "measurement");
+        EXPECT_TRUE(measurement["temperature_c"].is_null());
+        EXPECT_TRUE(measurement["raw_sample"].is_null());
+        EXPECT_EQ(measurement["failure"], c.failure);
+        const json error = ParseRecord(run.outLines()[1]);
+        EXPECT_EQ(error["event"], "error");
+        EXPECT_EQ(error["exit_code"], 5);
+
+        MeasurementStore store;
+        ASSERT_TRUE(store.Open(history).Ok());
+        std::vector<MeasurementRecord> stored;
+        ASSERT_TRUE(store.Records(stored).Ok());
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_FALSE(stored[0].celsius.has_value());
+        EXPECT_FALSE(stored[0].rawSample.has_value());
+        EXPECT_EQ(stored[0].failure, c.failure);
+        EXPECT_EQ(measurement["record_id"], stored[0].id);
+        EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    }
+}
+
+// A readout whose bank read is answered short, long or not hex writes no report, no CSV and no image.
+TEST_F(CliTest, AReadoutWithAMalformedBankReadWritesNothingAndExitsWithAReaderError) {
+    const std::string image = (scratch_ / "tag.img").string();
+    const struct {
+        const char* fault;
+        std::vector<std::string> args;
+        const char* failure;
+    } cases[] = {
+        {"fault short:1@1C 10", {"read", "--report"}, "Reading MONDAT Bank - Error"},
+        {"fault badhex@DC 10", {"read", "--csv"}, "Reading MONDAT Bank - Error"},
+        {"fault short@1C 10", {"read", "--image", image}, "Reading MONDAT Bank - Error"},
+        {"fault long@00 10", {"read", "--image", image}, "Reading UID Bank - Error"},
+        {"fault short@10 10", {"--json", "read"}, "Reading MONREG Bank - Error"},
+    };
+    std::filesystem::create_directories(scratch_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimProcess& sim = StartSim({"--image", SimProcess::imagePath("full-monitor.img")});
+        EXPECT_THAT(sim.control(c.fault), HasSubstr("OK"));
+        const CliResult run = RunCli(c.args);
+        EXPECT_EQ(run.exitCode, 5) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(std::string(c.failure) + ": reader error"));
+        if (c.args.front() == "--json") {
+            ASSERT_EQ(run.outLines().size(), 1u) << run.out;
+            EXPECT_EQ(ParseRecord(run.outLines()[0])["event"], "error");
+        } else {
+            EXPECT_EQ(run.out, "");
+        }
+        EXPECT_FALSE(std::filesystem::exists(image));
+        EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    }
+}
+
+// An inventory answer whose UID is not 16 hex digits is no UID: nothing of it is printed.
+TEST_F(CliTest, AnInventoryAnswerWithoutAHexUidPrintsNoUidAndExitsWithAReaderError) {
+    for (const char* fault : {"fault baduid 10", "fault shortuid 10"}) {
+        SCOPED_TRACE(fault);
+        SimProcess& sim = StartSim();
+        EXPECT_THAT(sim.control(fault), HasSubstr("OK"));
+        const CliResult run = RunCli({"inventory"});
+        EXPECT_EQ(run.exitCode, 5) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_THAT(run.err, HasSubstr("inventory: reader error"));
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    }
+}
+
 // A series runs until Ctrl-C; it then ends after the exchange in flight with the field off and the link
 // closed, and no half measurement is printed.
 TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
