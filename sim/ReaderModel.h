@@ -48,7 +48,7 @@ private:
     ReaderAnswer tagCommand(const std::string& command, int64_t nowMs, TagStatus forced);
     ReaderAnswer inventory(const std::string& code);
     ReaderAnswer readBlocks(const std::string& command);
-    ReaderAnswer writeBlock(const std::string& command);
+    ReaderAnswer writeBlock(const std::string& command, int64_t nowMs);
     ReaderAnswer customCommand(const std::string& command, int64_t nowMs);
 
     std::string family_;
