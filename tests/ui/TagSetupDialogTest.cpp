@@ -1,5 +1,6 @@
 // The "Tag Setup..." dialog on a hidden window against readersim: it reads through the reader thread,
 // marks what the fields change, writes only those blocks with a read-back, and names the block that fails.
+#include "CTimePlot.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
 #include "SimProcess.h"
@@ -115,7 +116,21 @@ TEST_F(TagSetupDialogTest, ShowsTheTagsSetupMarksWhatChangesAndWritesJustThoseBl
     EXPECT_EQ(Text("high temperature limit"), "30.00") << "as read back";
     EXPECT_EQ(Text("changes"), "No changes");
     EXPECT_FALSE(LabelBold("&Interval [min]:"));
-    EXPECT_EQ(sim->control("advance 30"), "OK advance 30 logging yes monCounter 0");
+
+    // Ten hours on the tag's clock: the plot shows the 60 samples at the times the report dates them.
+    dialog.reset();
+    EXPECT_EQ(sim->control("advance 600"), "OK advance 600 logging yes monCounter 15");
+    WindowDriver::Command(frame, frame->m_menuItemGetResults->GetId());
+    ASSERT_TRUE(frame->WaitForReader(kWaitMs));
+    const std::vector<CTimePlot::Series>& plotted = frame->m_plotSamples->GetSeries();
+    ASSERT_FALSE(plotted.empty());
+    ASSERT_EQ(plotted[0].points.size(), 60u);
+    const double start = 1772438400.0; // 2026-03-02 08:00 UTC
+    for (size_t k = 0; k < 60; ++k) {
+        EXPECT_EQ(plotted[0].points[k].x, start + 600.0 * static_cast<double>(k)) << k;
+    }
+    EXPECT_NE(frame->m_textCtrlResults->GetValue().Find("001 02.03.2026 08:00"), wxNOT_FOUND);
+    EXPECT_NE(frame->m_textCtrlResults->GetValue().Find("060 02.03.2026 17:50"), wxNOT_FOUND);
 }
 
 TEST_F(TagSetupDialogTest, RefusedValuesWriteNothingAndAFailedReadBackNamesItsBlock) {
@@ -140,6 +155,19 @@ TEST_F(TagSetupDialogTest, RefusedValuesWriteNothingAndAFailedReadBackNamesItsBl
     EXPECT_EQ(Text("status"),
               "Block 21 read back as 00000000 instead of 00000005; blocks already written: none");
     EXPECT_EQ(Text("changes"), "Will change: interval") << "what was not written is still to change";
+}
+
+TEST_F(TagSetupDialogTest, ConfigureTagKeepsTheLimitsTheSetupWrote) {
+    Open();
+    Field<wxTextCtrl>("high temperature limit")->SetValue("30");
+    Field<wxTextCtrl>("low temperature limit")->SetValue("8");
+    Write();
+    ASSERT_EQ(Text("status"), "Written and read back: blocks 18.");
+    dialog.reset();
+    ASSERT_EQ(sim->control("block 18 00001234"), "OK 00001234"); // replaced behind the program's back
+    WindowDriver::Click(frame->m_buttonConfigureTag);
+    ASSERT_TRUE(frame->WaitForReader(kWaitMs));
+    EXPECT_EQ(sim->control("block 18"), "OK 8C601234") << "the setup's limits, the rest of block 18 as read";
 }
 
 } // namespace
