@@ -153,7 +153,7 @@ ReaderAnswer ReaderModel::tagCommand(const std::string& command, int64_t nowMs, 
         return readBlocks(command, faults);
     }
     if (startsWith(command, kWritePrefix)) {
-        return writeBlock(command);
+        return writeBlock(command, nowMs);
     }
     return customCommand(command, nowMs, faults.data);
 }
@@ -206,21 +206,20 @@ ReaderAnswer ReaderModel::readBlocks(const std::string& command, const ContentFa
     return tagAnswer(command, TagStatus::Ok, payload);
 }
 
-ReaderAnswer ReaderModel::writeBlock(const std::string& command) {
+ReaderAnswer ReaderModel::writeBlock(const std::string& command, int64_t nowMs) {
     if (command.size() != kWriteLength || !isHex(command, 4, 2) || command[6] != 'n' ||
         !isHex(command, 7, 8)) {
         return ReaderAnswer{true, {}};
     }
     int block = static_cast<int>(hexValue(command, 4, 2));
-    if (block <= SensorTag::kLastUidBlock) {
-        // The UID bank is locked at the factory.
-        return tagAnswer(command, TagStatus::WriteProtected);
-    }
     uint32_t word = 0;
     for (int byte = 0; byte < 4; ++byte) {
         word |= hexValue(command, 7 + 2 * static_cast<std::size_t>(byte), 2) << (8 * byte);
     }
-    tag_.memory().setBlock(block, word);
+    // The UID bank is locked at the factory; the tag refuses it as any locked block.
+    if (tag_.write(block, word, nowMs) == TagWriteResult::Protected) {
+        return tagAnswer(command, TagStatus::WriteProtected);
+    }
     return tagAnswer(command, TagStatus::Ok);
 }
 

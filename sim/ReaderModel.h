@@ -67,7 +67,7 @@ private:
     ReaderAnswer tagCommand(const std::string& command, int64_t nowMs, const ContentFaults& faults);
     ReaderAnswer inventory(const std::string& code, DataFault fault);
     ReaderAnswer readBlocks(const std::string& command, const ContentFaults& faults);
-    ReaderAnswer writeBlock(const std::string& command);
+    ReaderAnswer writeBlock(const std::string& command, int64_t nowMs);
     ReaderAnswer customCommand(const std::string& command, int64_t nowMs, DataFault fault);
 
     std::string family_;
