@@ -6,8 +6,10 @@
 #include "MonitorReadout.h"
 #include "MonitorResults.h"
 #include "MonitorSamples.h"
+#include "OutputFile.h"
 #include "SamplesCsv.h"
 #include "Session.h"
+#include "ShownText.h"
 #include "TagImage.h"
 #include "dravlink.h"
 
@@ -76,7 +78,8 @@ public:
         m_status = text;
         m_failedStatus = m_reader.linkStatus;
         m_failedText = LinkStatusText();
-        m_output.Progress("[" + std::to_string(m_position) + "/" + std::to_string(m_range) + "] " + text);
+        m_output.Progress("[" + std::to_string(m_position) + "/" + std::to_string(m_range) + "] " +
+                          ReaderTextAsUtf8(text));
     }
     void ClearText() override { m_report.clear(); }
     void AppendText(const std::string& text) override { m_report += text; }
@@ -143,9 +146,11 @@ int RunDevices(Output& output) {
         char address[16] = {};
         std::snprintf(address, sizeof address, "%s", entry.substr(0, tab).c_str());
         setIp(address, 0);
-        const std::string hardware = entry.substr(tab + 1);
-        output.Record("device", {{"address", address}, {"hardware_address", hardware}},
-                      std::string(address) + "\t" + hardware);
+        // Both come from the devices' answers.
+        const std::string shownAddress = ReaderTextAsUtf8(address);
+        const std::string hardware = ReaderTextAsUtf8(entry.substr(tab + 1));
+        output.Record("device", {{"address", shownAddress}, {"hardware_address", hardware}},
+                      shownAddress + "\t" + hardware);
     }
     return kExitOk;
 }
@@ -248,8 +253,12 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
             !saved) {
             return output.Fail(kExitFailure, saved.Message());
         }
-        output.Record("image", {{"port", session.port()}, {"uid", results.uidText}, {"file", read.imagePath}},
-                      "tag image of " + results.uidText + " written to " + read.imagePath);
+        // With "-" the image is the output: no record after it.
+        if (read.imagePath != OutputFile::kStandardOutput) {
+            output.Record("image",
+                          {{"port", session.port()}, {"uid", results.uidText}, {"file", read.imagePath}},
+                          "tag image of " + results.uidText + " written to " + read.imagePath);
+        }
     } else if (read.csv) {
         output.Block("samples_csv", {{"csv", SamplesCsv::Text(ComputeMonitorSeries(results))}},
                      SamplesCsv::Text(ComputeMonitorSeries(results)));

@@ -9,6 +9,7 @@
 #include "MeasurementOperation.h"
 #include "MeasurementStore.h"
 #include "Session.h"
+#include "ShownText.h"
 #include "StoreBacklog.h"
 #include "TagConfiguration.h"
 
@@ -87,7 +88,7 @@ private:
             return;
         }
         m_snapshot.Take(text);
-        const std::string shown = TextFromWindows1252(text);
+        const std::string shown = ReaderTextAsUtf8(text);
         if (m_statusAsResults) {
             m_output.Record("status", {{"text", shown}}, shown);
         } else {
@@ -106,14 +107,12 @@ void PrintInventory(Output& output, const Session& session, const InventoryResul
         output.Record("inventory", {{"port", session.port()}, {"found", false}}, "Not Found");
         return;
     }
-    const std::string uid = WithoutBlanks(result.fields.uid);
+    const std::string uid = ReaderTextAsUtf8(WithoutBlanks(result.fields.uid));
+    const std::string afi = ReaderTextAsUtf8(result.fields.afi);
+    const std::string dsfid = ReaderTextAsUtf8(result.fields.dsfid);
     output.Record("inventory",
-                  {{"port", session.port()},
-                   {"found", true},
-                   {"uid", uid},
-                   {"afi", result.fields.afi},
-                   {"dsfid", result.fields.dsfid}},
-                  "UID " + uid + "  AFI " + result.fields.afi + "  DSFID " + result.fields.dsfid);
+                  {{"port", session.port()}, {"found", true}, {"uid", uid}, {"afi", afi}, {"dsfid", dsfid}},
+                  "UID " + uid + "  AFI " + afi + "  DSFID " + dsfid);
 }
 
 // Waits out the load time, counting down on a terminal; false when interrupted.

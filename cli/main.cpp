@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "ExitCode.h"
 #include "Interrupt.h"
+#include "TempmonVersion.h"
 
 #include <CLI/CLI.hpp>
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
     CLI::App app{"The KTR4820 tag operations of tempmon from the command line.", "tempmon-cli"};
     app.require_subcommand(1);
     app.fallthrough(); // the global options may also follow the subcommand
-    app.set_version_flag("--version", "tempmon-cli 3.2.5");
+    app.set_version_flag("--version", "tempmon-cli " TEMPMON_VERSION);
 
     GlobalOptions options;
     app.add_option("-p,--port", options.port,

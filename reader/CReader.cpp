@@ -1,5 +1,6 @@
 #include "CReader.h"
 
+#include "ShownText.h"
 #include "dravlink.h"
 
 #include <algorithm>
@@ -28,12 +29,8 @@ constexpr Family kFamilies[] = {{"RKA", kReaderCodeRka}, {"RKB", kReaderCodeRkb}
 constexpr int kFamilyCodeLength = 3;
 constexpr int kReaderNameLength = 6; // family code and the three characters after it
 
-constexpr const char* kControlNames[] = {
-    "[NUL]", "[SOH]", "[STX]", "[ETX]", "[EOT]", "[ENQ]", "[ACK]", "[BEL]", "[BS]",  "[TAB]", "[LF]",
-    "[VT]",  "[FF]",  "[CR]",  "[SO]",  "[SI]",  "[DLE]", "[DC1]", "[DC2]", "[DC3]", "[DC4]", "[NAK]",
-    "[SYN]", "[ETB]", "[CAN]", "[EM]",  "[SUB]", "[ESC]", "[FS]",  "[GS]",  "[RS]",  "[US]",  "[SP]"};
-constexpr unsigned char kDelete = 0x7F;
-constexpr const char* kDeleteName = "[DEL]";
+// The console also names the blank, so that the blanks of an answer can be counted.
+constexpr const char* kBlankName = "[SP]";
 
 // Answer positions checked by the tag commands.
 constexpr int kAckPosition = 0;
@@ -56,9 +53,7 @@ char AnswerChar(const char* answer, int length, int position) {
 }
 
 const char* ControlName(unsigned char byte) {
-    if (byte < sizeof kControlNames / sizeof kControlNames[0])
-        return kControlNames[byte];
-    return byte == kDelete ? kDeleteName : nullptr;
+    return byte == ' ' ? kBlankName : ControlByteName(byte);
 }
 
 } // namespace
@@ -265,7 +260,7 @@ bool CReader::Identify() {
     // The name is cut short when the answer ends within it.
     char name[kReaderNameLength + 1] = {};
     CopyChars(name, commandBuffer + position, std::min(kReaderNameLength, commandLength - position));
-    WriteLine("Connected Reader: %s\n", name);
+    WriteLine("Connected Reader: %s\n", NameControlBytes(name).c_str()); // the model may hold any byte
     connected = true;
     SendConfiguration();
     SelectReaderType(familyType);

@@ -1,5 +1,6 @@
 #include "ConnectProblem.h"
 
+#include "ShownText.h"
 #include "dravlink.h"
 
 #include <cerrno>
@@ -80,7 +81,7 @@ std::vector<std::string> ProcessesHolding(const std::string& path, const std::st
 std::string DescribeConnectProblem(const ConnectProblem& problem, const std::string& procRoot) {
     const std::string& port = problem.port;
     if (!problem.answeredFamily.empty()) {
-        return "The reader on " + port + " answered as family \"" + problem.answeredFamily +
+        return "The reader on " + port + " answered as family \"" + ReaderTextAsUtf8(problem.answeredFamily) +
                "\", which this program does not know (it works with RKA, RKB and RKC readers).";
     }
     std::string error;

@@ -6,7 +6,39 @@
 
 namespace {
 constexpr std::size_t kFamilyLength = 3;
+constexpr std::size_t kMaxAnswerLength = 64;
 constexpr int kMaxDelayMs = 600000;
+
+int hexDigit(char c) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper >= '0' && upper <= '9') {
+        return upper - '0';
+    }
+    return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
+}
+
+// The answer text of an "identify:" fault: printable characters, %XX for any other byte (an escape
+// sequence, a blank), so that a test can play a reader that sends control bytes. Empty when malformed.
+std::string parseAnswer(const std::string& text) {
+    std::string answer;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '%') {
+            if (!std::isprint(static_cast<unsigned char>(text[at]))) {
+                return {};
+            }
+            answer += text[at];
+            continue;
+        }
+        const int high = at + 2 < text.size() ? hexDigit(text[at + 1]) : -1;
+        const int low = at + 2 < text.size() ? hexDigit(text[at + 2]) : -1;
+        if (high < 0 || low < 0) {
+            return {};
+        }
+        answer += static_cast<char>(high * 16 + low);
+        at += 2;
+    }
+    return answer.size() <= kMaxAnswerLength ? answer : std::string();
+}
 
 bool parseDelay(const std::string& text, int& ms) {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -37,6 +69,9 @@ bool FaultPlan::add(const std::string& kind, int count, std::string& error) {
                            [](unsigned char c) { return std::isprint(c); })) {
         fault.kind = Kind::Family;
         fault.family = argument;
+    } else if (head == "identify" && !parseAnswer(argument).empty()) {
+        fault.kind = Kind::Identify;
+        fault.family = parseAnswer(argument);
     } else {
         error = "unknown fault " + kind;
         return false;
@@ -52,6 +87,7 @@ bool FaultPlan::appliesTo(Kind fault, ReaderModel::CommandKind command) {
     case Kind::BadAddr:
         return command == ReaderModel::CommandKind::Tag;
     case Kind::Family:
+    case Kind::Identify:
         return command == ReaderModel::CommandKind::Identify;
     default:
         return true;
@@ -100,6 +136,9 @@ void FaultPlan::apply(const Fault& fault, Effect& effect) {
         break;
     case Kind::Family:
         effect.content.family = fault.family;
+        break;
+    case Kind::Identify:
+        effect.content.identifyAnswer = fault.family;
         break;
     }
 }

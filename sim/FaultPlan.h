@@ -8,7 +8,8 @@
 
 // Faults injected for the next N commands they apply to. Line faults (silent, nak, badbcc, nobcc, nostx,
 // cut, delay, hangup) count every command; notag, rfoff and badaddr count tag commands only, and
-// family:<XYZ> counts identification commands only, so a fault waits for the command it is meant for.
+// family:<XYZ> and identify:<TEXT> (the whole answer, %XX for any byte) count identification commands only,
+// so a fault waits for the command it is meant for.
 class FaultPlan {
 public:
     struct Effect {
@@ -27,13 +28,27 @@ public:
     std::string describe() const;
 
 private:
-    enum class Kind { Silent, Nak, BadBcc, NoBcc, NoStx, Cut, Delay, HangUp, NoTag, RfOff, BadAddr, Family };
+    enum class Kind {
+        Silent,
+        Nak,
+        BadBcc,
+        NoBcc,
+        NoStx,
+        Cut,
+        Delay,
+        HangUp,
+        NoTag,
+        RfOff,
+        BadAddr,
+        Family,
+        Identify
+    };
     struct Fault {
         Kind kind;
         std::string name;
         int remaining;
         int delayMs;
-        std::string family;
+        std::string family; // the family, or the whole identification answer
     };
 
     static bool appliesTo(Kind fault, ReaderModel::CommandKind command);

@@ -94,6 +94,9 @@ ReaderAnswer ReaderModel::handle(const std::string& command, int64_t nowMs, cons
 }
 
 ReaderAnswer ReaderModel::identify(const ContentFaults& faults) {
+    if (!faults.identifyAnswer.empty()) {
+        return answer(faults.identifyAnswer);
+    }
     return answer((faults.family.empty() ? family_ : faults.family) + kFirmware);
 }
 

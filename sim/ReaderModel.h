@@ -23,7 +23,8 @@ struct ReaderAnswer {
 // Faults that change what the reader answers rather than how it frames it.
 struct ContentFaults {
     TagStatus tagStatus = TagStatus::Ok;
-    std::string family; // empty: the reader's own family
+    std::string family;         // empty: the reader's own family
+    std::string identifyAnswer; // not empty: the whole answer to "1001", family and firmware replaced
 };
 
 // What the reader makes of each command text: the connection commands, the RF field and the tag commands.

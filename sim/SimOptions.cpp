@@ -78,7 +78,7 @@ const char* SimOptions::help() {
         "\"OK ...\" or \"ERR ...\":\n"
         "  temp C | temp ramp START:PER_MINUTE | temp noise CENTER:AMPLITUDE\n"
         "  fault KIND [N]           for the next N commands: silent nak badbcc nobcc nostx cut delay:MS\n"
-        "                           hangup notag rfoff badaddr family:XYZ\n"
+        "                           hangup notag rfoff badaddr family:XYZ identify:TEXT (%XX: any byte)\n"
         "  fault clear | field out | field in | load FILE | save FILE | dump | block N [WORD]\n"
         "  status | pty | quit\n";
     return text.c_str();

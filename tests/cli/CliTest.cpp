@@ -13,9 +13,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 using nlohmann::json;
@@ -451,6 +454,121 @@ TEST_F(CliTest, ReadSamplesMatchTheReportRowByRowAndTheImageReplaysTheTag) {
     const CliResult replayed = RunCli({"read"});
     const std::regex dateLine(R"(Date:\t[^\n]*\n)");
     EXPECT_EQ(std::regex_replace(replayed.out, dateLine, ""), std::regex_replace(report.out, dateLine, ""));
+}
+
+// A reader that answers its identification with terminal escape sequences or a spreadsheet formula: the
+// message names the control bytes and carries none, on standard error and in the JSON error record.
+TEST_F(CliTest, AHostileReadersTextReachesTheTerminalAndJsonWithItsControlBytesByName) {
+    const struct {
+        const char* answer; // the identify fault's text: %XX is any byte
+        const char* shown;  // the family as the message shows it
+    } cases[] = {
+        {"%1B[2J%1B[H-01", "[ESC][2J[ESC][H"},                           // clear the screen
+        {"%1B]0;owned%07-01", "[ESC]]0;owned[BEL]"},                     // window title
+        {"%1B]52;c;cm0gLXJmIH4=%07-01", "[ESC]]52;c;cm0gLXJmIH4=[BEL]"}, // clipboard: rm -rf ~
+        {"%07%07%07-01", "[BEL][BEL][BEL]"},                             // bell
+        {"=cmd|\"/Ccalc\"!,-01", "=cmd|\"/Ccalc\"!,"},                   // printable: as it is
+        {"%C2%9B2J%9D-01", "\xC3\x82\xE2\x80\xBA"
+                           "2J\xEF\xBF\xBD"}, // C1 controls as UTF-8: never sent on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        StartSim();
+        for (const bool asJson : {false, true}) {
+            ASSERT_THAT(sim_->control(std::string("fault identify:") + c.answer), HasSubstr("OK"));
+            std::vector<std::string> args = {"--port", "COM3", "scan"};
+            if (asJson) {
+                args.insert(args.begin(), "--json");
+            }
+            const CliResult result = RunCli(args);
+            EXPECT_EQ(result.exitCode, 3) << result.err;
+            EXPECT_THAT(result.err, HasSubstr(std::string("answered as family \"") + c.shown + "\""));
+            for (const std::string& text : {result.out, result.err}) {
+                EXPECT_EQ(text.find_first_of(std::string("\x1b\x07\x9b\x9d\r", 5)), std::string::npos)
+                    << text;
+                EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+            }
+            if (asJson) {
+                ASSERT_EQ(result.outLines().size(), 1u) << result.out;
+                EXPECT_THAT(result.out, Not(HasSubstr("\\u00")));
+                const json record = ParseRecord(result.outLines()[0]);
+                EXPECT_EQ(record["event"], "error");
+                EXPECT_THAT(record["message"].get<std::string>(), HasSubstr(c.shown));
+            }
+        }
+    }
+}
+
+// A known family with control bytes in its model: the console line of the connect names them too.
+TEST_F(CliTest, TheConnectedReadersModelReachesTheConsoleWithItsControlBytesByName) {
+    StartSim();
+    ASSERT_THAT(sim_->control("fault identify:RKB%1B]0;%07"), HasSubstr("OK"));
+    const CliResult console = RunCli({"--port", "COM3", "console"});
+    EXPECT_EQ(console.exitCode, 0) << console.err;
+    EXPECT_THAT(console.out, HasSubstr("Connected Reader: RKB[ESC]]0\n"));
+    EXPECT_THAT(console.out, HasSubstr("RX << ARKB[ESC]]0;[BEL]\n"));
+    EXPECT_EQ(console.out.find_first_of("\x1b\x07"), std::string::npos) << console.out;
+}
+
+// read --image writes only a regular file (or standard output with "-"): whatever else is at the path
+// stays as it was, and the run fails with exit 1 and the reason.
+TEST_F(CliTest, ReadImageRefusesTargetsThatAreNoRegularFileAndWritesToStandardOutputWithADash) {
+    StartSim();
+    std::filesystem::create_directories(scratch_);
+    const std::string written = (scratch_ / "written.img").string();
+    ASSERT_EQ(RunCli({"read", "--image", written}).exitCode, 0);
+    std::ifstream file(written);
+    const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(image.empty());
+
+    for (const std::vector<std::string>& dash :
+         {std::vector<std::string>{"read", "--image", "-"},
+          std::vector<std::string>{"--json", "read", "--image", "-"}}) {
+        const CliResult toStdout = RunCli(dash);
+        EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
+        EXPECT_EQ(toStdout.out, image);
+    }
+    EXPECT_FALSE(std::filesystem::exists("-"));
+
+    const std::filesystem::path pipe = scratch_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // /dev/null is only reached through this link; the program must refuse it before writing anything.
+    const std::filesystem::path null = scratch_ / "null";
+    std::filesystem::create_symlink("/dev/null", null);
+    const std::filesystem::path dangling = scratch_ / "dangling";
+    std::filesystem::create_symlink(scratch_ / "nowhere.img", dangling);
+    const struct {
+        std::filesystem::path target;
+        std::string reason;
+        std::filesystem::file_type kind; // what is there afterwards
+    } cases[] = {
+        {pipe, "it is a named pipe (FIFO), not a regular file", std::filesystem::file_type::fifo},
+        {null, "it is a symbolic link to /dev/null, which is a character device, not a regular file",
+         std::filesystem::file_type::symlink},
+        {dangling, "which does not exist", std::filesystem::file_type::symlink},
+        {scratch_, "it is a folder", std::filesystem::file_type::directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        const CliResult refused = RunCli({"read", "--image", c.target.string(), "--overwrite"});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_THAT(refused.err, HasSubstr("Cannot write " + c.target.string() + ": "));
+        EXPECT_THAT(refused.err, HasSubstr(c.reason));
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(std::filesystem::symlink_status(c.target).type(), c.kind);
+    }
+    EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
+
+    // A private image replaced through a link stays private and linked.
+    const std::filesystem::path linked = scratch_ / "linked.img";
+    std::filesystem::permissions(written,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(written, linked);
+    const CliResult replaced = RunCli({"read", "--image", linked.string(), "--overwrite"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(std::filesystem::symlink_status(linked).type(), std::filesystem::file_type::symlink);
+    EXPECT_EQ(std::filesystem::status(written).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 } // namespace

@@ -74,14 +74,14 @@ TEST_F(ReaderModelTest, ErrorAnswersFailTheHostChecks) {
         std::size_t checkedPosition;
     };
     const Case cases[] = {
-        {"4C16n", {}, false, 6},                                // empty field
-        {"4C12F010n", {}, true, 6},                             // runs past block 255
-        {"4C120040n", {}, true, 6},                             // 65 blocks in one read
-        {"5C1003n00000000", {}, true, 5},                       // the UID bank is locked
-        {"4C120000n", {TagStatus::RfOff, {}}, true, 6},         // forced RF-off answer
-        {"5C1010n00000000", {TagStatus::NoTag, {}}, true, 5},   // forced empty field
-        {"6C1E00A03E04", {TagStatus::BadAddress, {}}, true, 6}, // forced address error
-        {"6C1E00A01104", {}, true, 6},                          // another maker's custom command
+        {"4C16n", {}, false, 6},                                    // empty field
+        {"4C12F010n", {}, true, 6},                                 // runs past block 255
+        {"4C120040n", {}, true, 6},                                 // 65 blocks in one read
+        {"5C1003n00000000", {}, true, 5},                           // the UID bank is locked
+        {"4C120000n", {TagStatus::RfOff, {}, {}}, true, 6},         // forced RF-off answer
+        {"5C1010n00000000", {TagStatus::NoTag, {}, {}}, true, 5},   // forced empty field
+        {"6C1E00A03E04", {TagStatus::BadAddress, {}, {}}, true, 6}, // forced address error
+        {"6C1E00A01104", {}, true, 6},                              // another maker's custom command
     };
     for (const Case& c : cases) {
         tag.setPresent(c.tagPresent, 0);
@@ -181,6 +181,19 @@ TEST(FaultPlanTest, FaultsWaitForTheCommandsTheyApplyTo) {
     EXPECT_EQ(plan.take(ReaderModel::CommandKind::Tag).content.tagStatus, TagStatus::NoTag);
     EXPECT_EQ(plan.take(ReaderModel::CommandKind::Tag).content.tagStatus, TagStatus::NoTag);
     EXPECT_EQ(plan.take(ReaderModel::CommandKind::Tag).content.tagStatus, TagStatus::Ok);
+    EXPECT_EQ(plan.describe(), "none");
+}
+
+TEST(FaultPlanTest, AnIdentifyFaultCarriesAnyBytesWrittenAsPercentEscapes) {
+    FaultPlan plan;
+    std::string error;
+    ASSERT_TRUE(plan.add("identify:%1B]0;RKB%07-01%20x", 1, error)) << error;
+    for (const char* malformed : {"identify:", "identify:%1", "identify:%ZZ", "identify:%00%0"}) {
+        EXPECT_FALSE(plan.add(malformed, 1, error)) << malformed;
+    }
+    EXPECT_FALSE(plan.add("identify:" + std::string(65, 'A'), 1, error));
+    EXPECT_EQ(plan.take(ReaderModel::CommandKind::Tag).content.identifyAnswer, "");
+    EXPECT_EQ(plan.take(ReaderModel::CommandKind::Identify).content.identifyAnswer, "\x1b]0;RKB\x07-01 x");
     EXPECT_EQ(plan.describe(), "none");
 }
 
