@@ -226,7 +226,11 @@ nlohmann::json SampleFields(const MonitorSample& sample) {
 
 } // namespace
 
-int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
+namespace {
+
+// The readout and its results; the session (and with it the reader: field off, link closed) ends before
+// RunRead writes the results.
+int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& output) {
     Session session(output, ConsoleFor(options));
     if (const int code = session.Connect(options.port); code != kExitOk) {
         return code;
@@ -266,4 +270,15 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
                      report);
     }
     return Interrupted() ? kExitInterrupted : kExitOk;
+}
+
+} // namespace
+
+int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
+    output.Hold();
+    const int code = ReadHeld(options, read, output);
+    if (!output.Release() && code == kExitOk) {
+        return output.Fail(kExitFailure, "the results could not be written to standard output");
+    }
+    return code;
 }
