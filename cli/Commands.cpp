@@ -228,8 +228,8 @@ nlohmann::json SampleFields(const MonitorSample& sample) {
 
 namespace {
 
-// The readout and its results; the session (and with it the reader: field off, link closed) ends before
-// RunRead writes the results.
+// The readout and its results, made once the reader is let go (field off, link closed); RunRead writes
+// them after that.
 int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& output) {
     Session session(output, ConsoleFor(options));
     if (const int code = session.Connect(options.port); code != kExitOk) {
@@ -247,6 +247,8 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
         }
         return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText());
     }
+    // Everything the results need has been read: the reader goes before they are made.
+    session.LetGo();
     if (!read.imagePath.empty()) {
         if (const DataStatus saved = TagImage::FromResults(results).Save(read.imagePath, read.overwrite);
             !saved) {
@@ -262,7 +264,7 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
         for (const MonitorSample& sample : series.samples) {
             nlohmann::json fields = SampleFields(sample);
             fields["uid"] = results.uidText;
-            output.Record("sample", fields, fields.dump());
+            output.Record("sample", std::move(fields), std::string()); // JSON only: no text line
         }
     } else {
         const std::string report = TextFromWindows1252(collector.report());

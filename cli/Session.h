@@ -32,6 +32,10 @@ public:
 
     void Append(const char* text) override;
 
+    // Leaves the reader now (field off, link closed) instead of at the end of the run; the port's name
+    // stays for the results.
+    void LetGo();
+
 private:
     bool ScanOne(const std::string& port);
 
@@ -39,6 +43,7 @@ private:
     ConsoleMode m_consoleMode;
     std::unique_ptr<CReader> m_reader;
     std::string m_port;
+    bool m_letGo = false;
 };
 
 // The library's text of its last status (errtxt).
