@@ -25,6 +25,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -69,6 +70,7 @@ using Clock = std::chrono::steady_clock;
 
 struct CliRun {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time of the run, which a busy machine hardly changes
     int exitCode = -1;
     std::string out;
     std::string err;
@@ -119,8 +121,11 @@ CliRun RunCli(const std::vector<std::string>& args) {
         }
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                     usage.ru_stime.tv_usec / 1e6;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
@@ -163,6 +168,7 @@ double CliRatio(const CliFigure& figure, const std::string& port, double startSe
     args.insert(args.end(), figure.args.begin(), figure.args.end());
     std::vector<double> ratios;
     std::vector<double> walls;
+    std::vector<double> cpus;
     size_t outBytes = 0;
     for (int run = 0; run < kCliRuns; ++run) {
         const CliRun timed = RunCli(args);
@@ -172,21 +178,24 @@ double CliRatio(const CliFigure& figure, const std::string& port, double startSe
         }
         outBytes = timed.out.size();
         walls.push_back(timed.seconds);
+        cpus.push_back(timed.cpuSeconds);
         ratios.push_back((timed.seconds - startSeconds - MonitorReadout::kPowerUpMs / 1000.0) /
                          (WireMs(wireBytes) / 1000.0));
     }
     const double ratio = Median(ratios);
-    std::printf("tempmon-cli %s: %zu bytes on the wire (%.1f ms), wall median %.1f ms, %zu bytes of results; "
-                "(wall - start - power-up) / wire median %.3f, worst %.3f (target <= %.2f) %s\n",
-                figure.what, wireBytes, WireMs(wireBytes), Median(walls) * 1e3, outBytes, ratio,
-                *std::max_element(ratios.begin(), ratios.end()), kCliRatioTarget,
-                ratio <= kCliRatioTarget ? "OK" : "MISSED");
+    std::printf(
+        "tempmon-cli %s: %zu bytes on the wire (%.1f ms), wall median %.1f ms (CPU %.1f ms), %zu bytes "
+        "of results; (wall - start - power-up) / wire median %.3f, worst %.3f (target <= %.2f) %s\n",
+        figure.what, wireBytes, WireMs(wireBytes), Median(walls) * 1e3, Median(cpus) * 1e3, outBytes, ratio,
+        *std::max_element(ratios.begin(), ratios.end()), kCliRatioTarget,
+        ratio <= kCliRatioTarget ? "OK" : "MISSED");
     PrintBenchLine(figure.name, ratio, "ratio", "<=", kCliRatioTarget);
     return ratio;
 }
 
 bool CliFigures() {
     std::vector<double> starts;
+    std::vector<double> startCpus;
     for (int run = 0; run < kStartRuns; ++run) {
         const CliRun version = RunCli({"--version"});
         if (version.exitCode != 0) {
@@ -194,9 +203,11 @@ bool CliFigures() {
             return false;
         }
         starts.push_back(version.seconds);
+        startCpus.push_back(version.cpuSeconds);
     }
     const double startSeconds = Median(starts);
-    std::printf("tempmon-cli process start (--version): median %.2f ms\n", startSeconds * 1e3);
+    std::printf("tempmon-cli process start (--version): median %.2f ms (CPU %.2f ms)\n", startSeconds * 1e3,
+                Median(startCpus) * 1e3);
 
     bool ok = true;
     {
