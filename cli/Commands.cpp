@@ -234,7 +234,11 @@ nlohmann::json SampleFields(const MonitorSample& sample) {
 
 } // namespace
 
-int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
+namespace {
+
+// The readout and its results, made once the reader is let go (field off, link closed); RunRead writes
+// them after that.
+int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& output) {
     Session session(output, ConsoleFor(options));
     if (const int code = session.Connect(options.port); code != kExitOk) {
         return code;
@@ -252,6 +256,8 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
         return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText(),
                                         collector.failedMalformed());
     }
+    // Everything the results need has been read: the reader goes before they are made.
+    session.LetGo();
     if (!read.imagePath.empty()) {
         if (const DataStatus saved = TagImage::FromResults(results).Save(read.imagePath, read.overwrite);
             !saved) {
@@ -271,7 +277,7 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
         for (const MonitorSample& sample : series.samples) {
             nlohmann::json fields = SampleFields(sample);
             fields["uid"] = results.uidText;
-            output.Record("sample", fields, fields.dump());
+            output.Record("sample", std::move(fields), std::string()); // JSON only: no text line
         }
     } else {
         const std::string report = TextFromWindows1252(collector.report());
@@ -279,4 +285,15 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
                      report);
     }
     return Interrupted() ? kExitInterrupted : kExitOk;
+}
+
+} // namespace
+
+int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
+    output.Hold();
+    const int code = ReadHeld(options, read, output);
+    if (!output.Release() && code == kExitOk) {
+        return output.Fail(kExitFailure, "the results could not be written to standard output");
+    }
+    return code;
 }

@@ -149,7 +149,7 @@ CMainFrame::~CMainFrame() {
 
 CConsole* CMainFrame::GetConsole() {
     if (m_console == nullptr)
-        m_console = new CConsole(this, this);
+        m_console = new CConsole(this, this, m_memory.ConsoleLines());
     return m_console;
 }
 
