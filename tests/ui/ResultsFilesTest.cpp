@@ -14,7 +14,10 @@
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
+#include <wx/listctrl.h>
 #include <wx/weakref.h>
+
+#include <map>
 
 namespace {
 
@@ -99,6 +102,55 @@ TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWrites
     EXPECT_EQ(frame->prompts->replaceAsked.size(), 1u);
     EXPECT_EQ(ReadFile(scratch / "summary.csv").rfind("quantity,value", 0), 0u);
     EXPECT_TRUE(frame->prompts->errors.empty());
+}
+
+// A tag configured but never given a start date, an interval or limits: four samples of 20, 30, 40 and
+// 10 degrees that the tag dates at 1970-01-01 00:00, with both limits at the raw value 0 (-40 degrees).
+TEST_F(ResultsFilesTest, SampleTimesAndLimitsTheTagNeverSetArePlottedAndSummarisedAsNotSet) {
+    const std::string imagePath = scratch / "configured-fresh-tag.img";
+    WriteFile(imagePath, "0 00010003\n1 00800000\n2 E03E4820\n3 1A2B3C4D\n14 00003228\n16 00008001\n"
+                         "17 00000001\n20 000000FA\n28 64A08C78\n");
+    Open(imagePath);
+    // The report as the tag holds it (in local time, whichever side of 1970 that falls on).
+    ASSERT_TRUE(Report().find("001 01.01.1970") != std::string::npos ||
+                Report().find("001 31.12.1969") != std::string::npos)
+        << Report();
+
+    EXPECT_EQ(frame->m_plotSamples->GetNumberAxisTitle(),
+              "Sample number: the tag's sample times are not set (start date 0)");
+    const std::vector<CTimePlot::Series>& plotted = frame->m_plotSamples->GetSeries();
+    ASSERT_EQ(plotted.size(), 1u);
+    std::vector<double> numbers;
+    for (const PlotPoint& point : plotted[0].points)
+        numbers.push_back(point.x);
+    EXPECT_EQ(numbers, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_TRUE(frame->m_plotSamples->GetLevels().empty()) << "no limit lines at -40 degrees";
+
+    wxListCtrl* summary = frame->m_listSummary;
+    std::map<wxString, wxString> values;
+    for (long row = 0; row < summary->GetItemCount(); ++row) {
+        values[summary->GetItemText(row, 0)] = summary->GetItemText(row, 1);
+        EXPECT_FALSE(summary->GetItemText(row, 1).Contains("1970")) << summary->GetItemText(row, 0);
+    }
+    const wxString degrees = wxString::FromUTF8(" [\xC2\xB0") + "C]";
+    EXPECT_EQ(values["First sample"], "not set (start date 0)");
+    EXPECT_EQ(values["Last sample"], "not set (start date 0)");
+    EXPECT_EQ(values["Maximum" + degrees], "40.00");
+    EXPECT_EQ(values["High limit" + degrees], "not set");
+    EXPECT_EQ(values["Low limit" + degrees], "not set");
+    EXPECT_EQ(values["Time above high limit"], "limits not set");
+    EXPECT_EQ(values["First excursion"], "limits not set");
+    // Every line shows whole: the two columns fit the list.
+    EXPECT_LE(summary->GetColumnWidth(0) + summary->GetColumnWidth(1), summary->GetClientSize().x);
+
+    Save(frame->m_buttonExportSamples, scratch / "samples.csv");
+    EXPECT_NE(ReadFile(scratch / "samples.csv").find("\r\n0,0,regular,,20.00,120,,,,\r\n"), std::string::npos);
+    EXPECT_TRUE(frame->DataMessage().Contains("sample times are not set (start date 0)")) << frame->DataMessage();
+
+    // A tag with times drawn over time again.
+    Open(SimProcess::imagePath("continuous.img"));
+    EXPECT_EQ(frame->m_plotSamples->GetNumberAxisTitle(), "");
+    EXPECT_EQ(frame->m_plotSamples->GetLevels().size(), 2u);
 }
 
 TEST_F(ResultsFilesTest, ABadImageIsNamedAndThePageKeepsWhatItShowed) {
