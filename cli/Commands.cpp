@@ -200,16 +200,11 @@ namespace {
 // One sample with the names of the samples CSV's columns; what the monitor mode does not log is null, and
 // so is the time where the tag's sample times are not set (sample_time_note says why).
 nlohmann::json SampleFields(const MonitorSample& sample, const MonitorSeries& series) {
-    nlohmann::json fields = {{"record", sample.record},
-                             {"sample", sample.sample},
-                             {"kind", MonitorSample::KindName(sample.kind)},
-                             {"sample_time", nullptr},
-                             {"temperature_c", nullptr},
-                             {"temperature_raw", nullptr},
-                             {"x_pf", nullptr},
-                             {"x_raw", nullptr},
-                             {"y_pf", nullptr},
-                             {"y_raw", nullptr}};
+    nlohmann::json fields = {
+        {"record", sample.record}, {"sample", sample.sample},  {"kind", MonitorSample::KindName(sample.kind)},
+        {"sample_time", nullptr},  {"temperature_c", nullptr}, {"temperature_raw", nullptr},
+        {"x_pf", nullptr},         {"x_raw", nullptr},         {"y_pf", nullptr},
+        {"y_raw", nullptr}};
     if (series.TimesSet()) {
         fields["sample_time"] = IsoTime::Local(sample.Seconds());
     } else {

@@ -93,7 +93,8 @@ std::vector<std::pair<std::string, std::string>> SummaryLines(const MonitorSumma
     const bool timesSet = s.times == SampleTimes::Set;
     lines.emplace_back("First sample", timesSet ? IsoTime::Local(s.firstSeconds) : SampleTimesNote(s.times));
     lines.emplace_back("Last sample", timesSet ? IsoTime::Local(s.lastSeconds) : SampleTimesNote(s.times));
-    const std::string celsiusUnit = " [\xC2\xB0" "C]";
+    const std::string celsiusUnit = " [\xC2\xB0"
+                                    "C]";
     const std::pair<const char*, double> temperatures[] = {
         {"Minimum", s.minimum},
         {"Maximum", s.maximum},
@@ -112,12 +113,12 @@ std::vector<std::pair<std::string, std::string>> SummaryLines(const MonitorSumma
         lines.emplace_back("First excursion", "none");
     } else {
         // Time and temperature on lines of their own, so neither value is long enough to be cut.
-        lines.emplace_back("First excursion", timesSet ? IsoTime::Local(s.excursionSeconds)
-                                                       : "sample " + std::to_string(s.excursionNumber) +
-                                                             " (time not set)");
-        lines.emplace_back("First excursion" + celsiusUnit, Decimal(s.excursionCelsius, 2) +
-                                                                (s.excursionHigh ? " above high limit"
-                                                                                 : " below low limit"));
+        lines.emplace_back("First excursion",
+                           timesSet ? IsoTime::Local(s.excursionSeconds)
+                                    : "sample " + std::to_string(s.excursionNumber) + " (time not set)");
+        lines.emplace_back("First excursion" + celsiusUnit,
+                           Decimal(s.excursionCelsius, 2) +
+                               (s.excursionHigh ? " above high limit" : " below low limit"));
     }
     return lines;
 }

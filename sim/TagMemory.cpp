@@ -54,8 +54,8 @@ bool readImageFile(const std::string& path, std::string& text, std::string& erro
         ::close(fd);
         return false;
     }
-    const std::string tooLarge =
-        "cannot read " + path + ": larger than " + std::to_string(kMaxImageBytes / 1024) + " KiB, not an image file";
+    const std::string tooLarge = "cannot read " + path + ": larger than " +
+                                 std::to_string(kMaxImageBytes / 1024) + " KiB, not an image file";
     if (static_cast<std::size_t>(status.st_size) > kMaxImageBytes) {
         error = tooLarge;
         ::close(fd);

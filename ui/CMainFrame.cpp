@@ -646,9 +646,10 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
     // Rows the tag dated at 1970 (no start date or no interval) are drawn over their number instead, the
     // report's Nbr.
     const bool timesSet = m_shown.series.TimesSet();
-    m_plotSamples->SetNumberAxis(timesSet ? wxString()
-                                          : wxString::FromUTF8(std::string("Sample number: the tag's sample times are ") +
-                                                               SampleTimesNote(m_shown.series.times)));
+    m_plotSamples->SetNumberAxis(
+        timesSet ? wxString()
+                 : wxString::FromUTF8(std::string("Sample number: the tag's sample times are ") +
+                                      SampleTimesNote(m_shown.series.times)));
     double number = 0.0;
     for (const MonitorSample& sample : m_shown.series.samples) {
         ++number;

@@ -136,7 +136,8 @@ std::string SummaryValue(const MonitorSummary& summary, const std::string& quant
 // value 0 read as -40 degrees: none of that is shown as data. The samples keep their order and number, and
 // what lies outside the limits follows one rule for the excursion and the times above and below.
 TEST_F(SamplesTest, SampleTimesAndLimitsTheTagNeverSetAreSaidToBeNotSet) {
-    const std::string degrees = " [\xC2\xB0" "C]";
+    const std::string degrees = " [\xC2\xB0"
+                                "C]";
     const struct Case {
         const char* name;
         const char* startDate; // block 255
@@ -154,7 +155,8 @@ TEST_F(SamplesTest, SampleTimesAndLimitsTheTagNeverSetAreSaidToBeNotSet) {
         {"start date 0", "00000000", "0005000A", "966E0000", "not set (start date 0)", "35.00", "0 h 10 min",
          "0 h 10 min", "sample 3 (time not set)", "40.00 above high limit"},
         {"interval 0", "01C2C120", "00050000", "966E0000", "not set (interval 0)", "35.00",
-         "1 sample (interval 0)", "1 sample (interval 0)", "sample 3 (time not set)", "40.00 above high limit"},
+         "1 sample (interval 0)", "1 sample (interval 0)", "sample 3 (time not set)",
+         "40.00 above high limit"},
         {"limits both raw 0", "01C2C120", "0005000A", "00000000", "2026-03-02T08:05:00+00:00", "not set",
          "limits not set", "limits not set", "limits not set", nullptr},
         {"only the low limit raw 0", "01C2C120", "0005000A", "96000000", "2026-03-02T08:05:00+00:00", "35.00",
@@ -203,7 +205,8 @@ TEST_F(SamplesTest, SampleTimesAndLimitsTheTagNeverSetAreSaidToBeNotSet) {
             EXPECT_NE(SamplesCsv::TimeNote(series).find(c.firstSample), std::string::npos)
                 << SamplesCsv::TimeNote(series);
         }
-        EXPECT_NE(csv.find("0,3,regular," + std::string(series.TimesSet() ? "2026-03-02T08:35:00+00:00" : "") +
+        EXPECT_NE(csv.find("0,3,regular," +
+                           std::string(series.TimesSet() ? "2026-03-02T08:35:00+00:00" : "") +
                            ",10.00,100,,,,\r\n"),
                   std::string::npos)
             << csv;

@@ -67,7 +67,8 @@ TEST(SimImageFileTest, OnlyABoundedRegularFileIsLoadedAtStartOrByControlLine) {
             RunCommand("timeout 10 " + kReadersim + " --image " + ShellQuoted(c.path) + " --link " +
                        ShellQuoted(scratch.path() + "/tty") + " </dev/null 2>&1 >/dev/null");
         EXPECT_EQ(start.status, 2) << start.output;
-        EXPECT_EQ(start.output, "readersim: cannot read " + c.path + ": " + c.reason + ", not an image file\n");
+        EXPECT_EQ(start.output,
+                  "readersim: cannot read " + c.path + ": " + c.reason + ", not an image file\n");
 
         const std::string before = running.control("dump");
         EXPECT_EQ(running.control("load " + c.path),

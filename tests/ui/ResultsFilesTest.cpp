@@ -104,6 +104,19 @@ TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWrites
     EXPECT_TRUE(frame->prompts->errors.empty());
 }
 
+// Each text of the list fits its column and the columns the list, so none is cut short.
+void ExpectEveryLineWhole(wxListCtrl* list) {
+    constexpr int kCellPadding = 6;
+    EXPECT_LE(list->GetColumnWidth(0) + list->GetColumnWidth(1), list->GetClientSize().x);
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+        for (int column : {0, 1}) {
+            const wxString text = list->GetItemText(row, column);
+            EXPECT_FALSE(text.empty());
+            EXPECT_LE(list->GetTextExtent(text).x + kCellPadding, list->GetColumnWidth(column)) << text;
+        }
+    }
+}
+
 // A tag configured but never given a start date, an interval or limits: four samples of 20, 30, 40 and
 // 10 degrees that the tag dates at 1970-01-01 00:00, with both limits at the raw value 0 (-40 degrees).
 TEST_F(ResultsFilesTest, SampleTimesAndLimitsTheTagNeverSetArePlottedAndSummarisedAsNotSet) {
@@ -140,17 +153,23 @@ TEST_F(ResultsFilesTest, SampleTimesAndLimitsTheTagNeverSetArePlottedAndSummaris
     EXPECT_EQ(values["Low limit" + degrees], "not set");
     EXPECT_EQ(values["Time above high limit"], "limits not set");
     EXPECT_EQ(values["First excursion"], "limits not set");
-    // Every line shows whole: the two columns fit the list.
-    EXPECT_LE(summary->GetColumnWidth(0) + summary->GetColumnWidth(1), summary->GetClientSize().x);
+    ExpectEveryLineWhole(summary);
 
     Save(frame->m_buttonExportSamples, scratch / "samples.csv");
-    EXPECT_NE(ReadFile(scratch / "samples.csv").find("\r\n0,0,regular,,20.00,120,,,,\r\n"), std::string::npos);
-    EXPECT_TRUE(frame->DataMessage().Contains("sample times are not set (start date 0)")) << frame->DataMessage();
+    EXPECT_NE(ReadFile(scratch / "samples.csv").find("\r\n0,0,regular,,20.00,120,,,,\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(frame->DataMessage().Contains("sample times are not set (start date 0)"))
+        << frame->DataMessage();
 
-    // A tag with times drawn over time again.
-    Open(SimProcess::imagePath("continuous.img"));
+    // The same tag with start date, interval and limits set: drawn over time, with its limits, and its
+    // first excursion (40 degrees above 35) shown whole, unit and all.
+    WriteFile(imagePath, ReadFile(imagePath) + "18 966E0000\n21 0005000A\n255 01C2C120\n");
+    Open(imagePath);
     EXPECT_EQ(frame->m_plotSamples->GetNumberAxisTitle(), "");
     EXPECT_EQ(frame->m_plotSamples->GetLevels().size(), 2u);
+    ASSERT_EQ(summary->GetItemText(summary->GetItemCount() - 1, 0), "First excursion" + degrees);
+    EXPECT_EQ(summary->GetItemText(summary->GetItemCount() - 1, 1), "40.00 above high limit");
+    ExpectEveryLineWhole(summary);
 }
 
 TEST_F(ResultsFilesTest, ABadImageIsNamedAndThePageKeepsWhatItShowed) {
