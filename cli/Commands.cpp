@@ -200,14 +200,18 @@ namespace {
 // One sample with the names of the samples CSV's columns; what the monitor mode does not log is null, and
 // so is the time where the tag's sample times are not set (sample_time_note says why).
 nlohmann::json SampleFields(const MonitorSample& sample, const MonitorSeries& series) {
-    nlohmann::json fields = {
-        {"record", sample.record}, {"sample", sample.sample},  {"kind", MonitorSample::KindName(sample.kind)},
-        {"sample_time", nullptr},  {"temperature_c", nullptr}, {"temperature_raw", nullptr},
-        {"x_pf", nullptr},         {"x_raw", nullptr},         {"y_pf", nullptr},
-        {"y_raw", nullptr}};
-    if (series.TimesSet()) {
-        fields["sample_time"] = IsoTime::Local(sample.Seconds());
-    } else {
+    nlohmann::json fields = {{"record", sample.record},
+                             {"sample", sample.sample},
+                             {"kind", MonitorSample::KindName(sample.kind)},
+                             {"sample_time", IsoTime::Local(sample.Seconds())},
+                             {"temperature_c", nullptr},
+                             {"temperature_raw", nullptr},
+                             {"x_pf", nullptr},
+                             {"x_raw", nullptr},
+                             {"y_pf", nullptr},
+                             {"y_raw", nullptr}};
+    if (!series.TimesSet()) {
+        fields["sample_time"] = nullptr;
         fields["sample_time_note"] = SampleTimesNote(series.times);
     }
     if (sample.hasTemperature) {
