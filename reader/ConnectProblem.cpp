@@ -1,5 +1,6 @@
 #include "ConnectProblem.h"
 
+#include "ConsoleDevices.h"
 #include "dravlink.h"
 
 #include <cerrno>
@@ -77,8 +78,16 @@ std::vector<std::string> ProcessesHolding(const std::string& path, const std::st
     return holders;
 }
 
+bool IsSystemConsole(const std::string& name) {
+    return !name.empty() && name[0] == '/' && isConsoleDevice(name, consoleNames());
+}
+
 std::string DescribeConnectProblem(const ConnectProblem& problem, const std::string& procRoot) {
     const std::string& port = problem.port;
+    if (problem.systemConsole) {
+        return port + " is this machine's console (/proc/consoles, /sys/class/tty/console/active): no reader "
+                      "command is sent there. Choose the reader's own serial device.";
+    }
     if (!problem.answeredFamily.empty()) {
         return "The reader on " + port + " answered as family \"" + problem.answeredFamily +
                "\", which this program does not know (it works with RKA, RKB and RKC readers).";
