@@ -131,7 +131,9 @@ private:
 
     std::string linkName; // the port as the library names it
     bool linkLost = false;
-    int failedStatus = 0;        // status of the last failed open or exchange of a connect
-    std::string answeredFamily;  // family of a reader that answered but is not known
-    bool consoleRefused = false; // the last open was of the machine's console and refused
+    int failedStatus = 0;       // status of the last failed open or exchange of a connect
+    std::string answeredFamily; // family of a reader that answered but is not known
+
+    // The last open was of the machine's console and refused.
+    bool consoleRefused = false;
 };
