@@ -43,7 +43,9 @@ fuzz: deps
 	cmake --build $(FUZZ) -j$(JOBS) --target fuzzers
 	tools/run-fuzzers.sh $(FUZZ) $(FUZZ_SECS)
 
-demo: build
+# Only what the demo runs: the program, the simulator and the tour (no tests, no benchmarks).
+demo: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS) --target tempmon readersim tempmon_tour
 	tools/demo.sh $(BUILD)
 
 bench: build

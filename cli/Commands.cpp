@@ -6,8 +6,10 @@
 #include "MonitorReadout.h"
 #include "MonitorResults.h"
 #include "MonitorSamples.h"
+#include "OutputFile.h"
 #include "SamplesCsv.h"
 #include "Session.h"
+#include "ShownText.h"
 #include "TagImage.h"
 #include "dravlink.h"
 
@@ -76,7 +78,9 @@ public:
         m_status = text;
         m_failedStatus = m_reader.linkStatus;
         m_failedText = LinkStatusText();
-        m_output.Progress("[" + std::to_string(m_position) + "/" + std::to_string(m_range) + "] " + text);
+        m_failedMalformed = m_reader.answerMalformed;
+        m_output.Progress("[" + std::to_string(m_position) + "/" + std::to_string(m_range) + "] " +
+                          ReaderTextAsUtf8(text));
     }
     void ClearText() override { m_report.clear(); }
     void AppendText(const std::string& text) override { m_report += text; }
@@ -86,6 +90,7 @@ public:
     const std::string& status() const { return m_status; }
     int failedStatus() const { return m_failedStatus; }
     const std::string& failedText() const { return m_failedText; }
+    bool failedMalformed() const { return m_failedMalformed; }
 
 private:
     CReader& m_reader;
@@ -94,6 +99,7 @@ private:
     std::string m_status;
     int m_failedStatus = 0;
     std::string m_failedText;
+    bool m_failedMalformed = false;
     int m_range = 0;
     int m_position = 0;
 };
@@ -143,9 +149,11 @@ int RunDevices(Output& output) {
         char address[16] = {};
         std::snprintf(address, sizeof address, "%s", entry.substr(0, tab).c_str());
         setIp(address, 0);
-        const std::string hardware = entry.substr(tab + 1);
-        output.Record("device", {{"address", address}, {"hardware_address", hardware}},
-                      std::string(address) + "\t" + hardware);
+        // Both come from the devices' answers.
+        const std::string shownAddress = ReaderTextAsUtf8(address);
+        const std::string hardware = ReaderTextAsUtf8(entry.substr(tab + 1));
+        output.Record("device", {{"address", shownAddress}, {"hardware_address", hardware}},
+                      shownAddress + "\t" + hardware);
     }
     return kExitOk;
 }
@@ -246,15 +254,20 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
             session.reader().RfOff();
             return output.Fail(kExitInterrupted, "interrupted");
         }
-        return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText());
+        return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText(),
+                                        collector.failedMalformed());
     }
     if (!read.imagePath.empty()) {
         if (const DataStatus saved = TagImage::FromResults(results).Save(read.imagePath, read.overwrite);
             !saved) {
             return output.Fail(kExitFailure, saved.Message());
         }
-        output.Record("image", {{"port", session.port()}, {"uid", results.uidText}, {"file", read.imagePath}},
-                      "tag image of " + results.uidText + " written to " + read.imagePath);
+        // With "-" the image is the output: no record after it.
+        if (read.imagePath != OutputFile::kStandardOutput) {
+            output.Record("image",
+                          {{"port", session.port()}, {"uid", results.uidText}, {"file", read.imagePath}},
+                          "tag image of " + results.uidText + " written to " + read.imagePath);
+        }
     } else if (read.csv) {
         const MonitorSeries series = ComputeMonitorSeries(results);
         const std::string csv = SamplesCsv::Text(series);

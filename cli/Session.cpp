@@ -3,6 +3,7 @@
 #include "ConnectProblem.h"
 #include "ExitCode.h"
 #include "Interrupt.h"
+#include "ShownText.h"
 #include "dravlink.h"
 
 #include <cctype>
@@ -112,7 +113,17 @@ std::string Session::readerName() {
     return name;
 }
 
-int Session::FailTagOperation(const std::string& what, int linkStatus, const std::string& statusText) {
+int Session::FailTagOperation(const std::string& failedStep, int linkStatus,
+                              const std::string& failedStatusText, bool answerMalformed) {
+    // A status text may carry what the reader answered.
+    const std::string what = NameControlBytes(failedStep);
+    const std::string statusText = NameControlBytes(failedStatusText);
+    // The frame was whole, but what it held was not the answer asked for: the reader is at fault.
+    if (answerMalformed) {
+        return m_output.Fail(kExitReaderError,
+                             what + ": reader error: its answer did not hold the data asked for",
+                             {{"port", m_port}});
+    }
     // The reader answered the last try, but without the tag's result: no tag in the field.
     if (linkStatus == 0) {
         return m_output.Fail(kExitNoTag, what + ": no tag answered", {{"port", m_port}});

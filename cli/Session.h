@@ -27,8 +27,9 @@ public:
     std::string readerName();
 
     // The exit code and message for a tag operation that failed: the library's status of its last
-    // exchange, and the status text at that moment.
-    int FailTagOperation(const std::string& what, int linkStatus, const std::string& statusText);
+    // exchange, and the status text at that moment; answerMalformed as CReader had it then.
+    int FailTagOperation(const std::string& what, int linkStatus, const std::string& statusText,
+                         bool answerMalformed = false);
 
     void Append(const char* text) override;
 

@@ -9,6 +9,7 @@
 #include "MeasurementOperation.h"
 #include "MeasurementStore.h"
 #include "Session.h"
+#include "ShownText.h"
 #include "TagConfiguration.h"
 
 #include <algorithm>
@@ -38,16 +39,19 @@ public:
         m_text = text;
         m_status = m_reader.linkStatus;
         m_statusText = LinkStatusText();
+        m_malformed = m_reader.answerMalformed;
     }
     const std::string& text() const { return m_text; }
     int status() const { return m_status; }
     const std::string& statusText() const { return m_statusText; }
+    bool malformed() const { return m_malformed; }
 
 private:
     CReader& m_reader;
     std::string m_text;
     int m_status = 0;
     std::string m_statusText;
+    bool m_malformed = false;
 };
 
 class InventoryPrinter : public InventoryPageView {
@@ -84,7 +88,7 @@ private:
             return;
         }
         m_snapshot.Take(text);
-        const std::string shown = TextFromWindows1252(text);
+        const std::string shown = ReaderTextAsUtf8(text);
         if (m_statusAsResults) {
             m_output.Record("status", {{"text", shown}}, shown);
         } else {
@@ -103,14 +107,12 @@ void PrintInventory(Output& output, const Session& session, const InventoryResul
         output.Record("inventory", {{"port", session.port()}, {"found", false}}, "Not Found");
         return;
     }
-    const std::string uid = WithoutBlanks(result.fields.uid);
+    const std::string uid = ReaderTextAsUtf8(WithoutBlanks(result.fields.uid));
+    const std::string afi = ReaderTextAsUtf8(result.fields.afi);
+    const std::string dsfid = ReaderTextAsUtf8(result.fields.dsfid);
     output.Record("inventory",
-                  {{"port", session.port()},
-                   {"found", true},
-                   {"uid", uid},
-                   {"afi", result.fields.afi},
-                   {"dsfid", result.fields.dsfid}},
-                  "UID " + uid + "  AFI " + result.fields.afi + "  DSFID " + result.fields.dsfid);
+                  {{"port", session.port()}, {"found", true}, {"uid", uid}, {"afi", afi}, {"dsfid", dsfid}},
+                  "UID " + uid + "  AFI " + afi + "  DSFID " + dsfid);
 }
 
 // Waits out the load time, counting down on a terminal; false when interrupted.
@@ -167,6 +169,11 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
         if (Interrupted()) {
             break; // the tick was cut short: it found nothing worth a line
         }
+        const bool malformed = !result.found && session.reader().answerMalformed;
+        if (!watch && malformed) {
+            // A reader that answered with a broken UID has not shown that no tag is there.
+            return session.FailTagOperation("inventory", session.reader().linkStatus, LinkStatusText(), true);
+        }
         PrintInventory(output, session, result);
         if (!watch) {
             if (result.found) {
@@ -197,7 +204,8 @@ int RunConfigure(const GlobalOptions& options, Output& output) {
             return kExitInterrupted;
         }
         const StatusSnapshot& failed = printer.snapshot();
-        return session.FailTagOperation(failed.text(), failed.status(), failed.statusText());
+        return session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
+                                        failed.malformed());
     }
     return kExitOk;
 }
@@ -261,7 +269,8 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             if (result.completed) {
                 return output.Fail(kExitFailure, "Bat Error: the tag logged no sample (load it longer)");
             }
-            return session.FailTagOperation(failed.text(), failed.status(), failed.statusText());
+            return session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
+                                            failed.malformed());
         }
         const auto next = startedAt + std::chrono::milliseconds(periodMs);
         const auto wait =

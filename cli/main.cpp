@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "ExitCode.h"
 #include "Interrupt.h"
+#include "TempmonVersion.h"
 
 #include <CLI/CLI.hpp>
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
     CLI::App app{"The KTR4820 tag operations of tempmon from the command line.", "tempmon-cli"};
     app.require_subcommand(1);
     app.fallthrough(); // the global options may also follow the subcommand
-    app.set_version_flag("--version", "tempmon-cli 3.2.5");
+    app.set_version_flag("--version", "tempmon-cli " TEMPMON_VERSION);
 
     GlobalOptions options;
     app.add_option("-p,--port", options.port,
@@ -77,6 +78,46 @@ int main(int argc, char** argv) {
     reportFlag->excludes(csvFlag)->excludes(imageOption);
     csvFlag->excludes(imageOption);
 
+    // setup: the logging setup, changed where an option is given; the values are checked against the tag.
+    SetupOptions setupOptions;
+    CLI::App* setup =
+        app.add_subcommand("setup", "set the tag up for a logging run: start, interval, limits");
+    const auto setText = [](std::optional<std::string>& field) {
+        return [&field](const std::string& value) { field = value; };
+    };
+    const auto setLong = [](std::optional<long>& field) {
+        return [&field](const long& value) { field = value; };
+    };
+    const auto setDouble = [](std::optional<double>& field) {
+        return [&field](const double& value) { field = value; };
+    };
+    setup->add_option_function<std::string>(
+        "--start", setText(setupOptions.start),
+        "start date: now or ISO 8601 (local time unless a zone is given)");
+    setup->add_option_function<long>("--delay", setLong(setupOptions.delay), "minutes to the first sample");
+    setup->add_option_function<long>("--interval", setLong(setupOptions.interval), "minutes between samples");
+    setup->add_option_function<double>("--high", setDouble(setupOptions.high), "high temperature limit, °C");
+    setup->add_option_function<double>("--low", setDouble(setupOptions.low), "low temperature limit, °C");
+    setup->add_option_function<std::string>("--log", setText(setupOptions.log),
+                                            "what is logged: temperature[,x][,y]");
+    setup->add_option_function<std::string>("--x-mode", setText(setupOptions.xMode),
+                                            "X sensor: differential|single");
+    setup->add_option_function<std::string>("--y-mode", setText(setupOptions.yMode),
+                                            "Y sensor: differential|single");
+    CLI::Option* outbandFlag =
+        setup->add_flag("--outband", setupOptions.outband, "log only the samples outside the limits");
+    setup->add_flag("--continuous", setupOptions.continuous, "log every sample")->excludes(outbandFlag);
+    setup->add_option_function<std::string>("--interrupt", setText(setupOptions.interrupt),
+                                            "interrupt mode: AREA[,TIMER[,AVERAGE]], or off");
+    setup->add_option_function<long>("--average", setLong(setupOptions.average),
+                                     "averaging exponent (2^EXP)");
+    setup->add_option_function<std::string>("--x-limits", setText(setupOptions.xLimits),
+                                            "X sensor limits LOW,HIGH in pF");
+    setup->add_option_function<std::string>("--y-limits", setText(setupOptions.yLimits),
+                                            "Y sensor limits LOW,HIGH in pF");
+    setup->add_flag("--start-logging", setupOptions.startLogging, "start a new logging run (STARTMON)");
+    setup->add_flag("--dry-run", setupOptions.dryRun, "show the setup before and after and write nothing");
+
     try {
         app.parse(argc, argv);
         if (*deviceConfig && !dhcp && config.address.empty()) {
@@ -127,6 +168,9 @@ int main(int argc, char** argv) {
     }
     if (*read) {
         return RunRead(options, readOptions, output);
+    }
+    if (*setup) {
+        return RunSetup(options, setupOptions, output);
     }
     return kExitUsage;
 }

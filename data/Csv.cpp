@@ -10,13 +10,49 @@ void CsvRecord::Separate() {
     m_first = false;
 }
 
+namespace {
+
+// [+-]digits[.digits]: a cell a spreadsheet reads as that number and nothing else.
+bool IsPlainNumber(std::string_view field) {
+    size_t at = field.empty() || (field[0] != '+' && field[0] != '-') ? 0 : 1;
+    const size_t digitsStart = at;
+    while (at < field.size() && field[at] >= '0' && field[at] <= '9') {
+        ++at;
+    }
+    if (at == digitsStart) {
+        return false;
+    }
+    if (at < field.size() && field[at] == '.') {
+        const size_t fractionStart = ++at;
+        while (at < field.size() && field[at] >= '0' && field[at] <= '9') {
+            ++at;
+        }
+        if (at == fractionStart) {
+            return false;
+        }
+    }
+    return at == field.size();
+}
+
+// A spreadsheet runs a cell that begins with one of the first four as a formula ("=cmd|..." starts a
+// program), and a tab or CR in front can hide one; a single quote in front makes it show the text.
+bool RunsAsFormula(std::string_view field) {
+    return !field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos &&
+           !IsPlainNumber(field);
+}
+
+} // namespace
+
 CsvRecord& CsvRecord::Text(std::string_view field) {
     Separate();
+    const std::string_view guard = RunsAsFormula(field) ? "'" : "";
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        m_out += guard;
         m_out += field;
         return *this;
     }
     m_out += '"';
+    m_out += guard;
     for (const char c : field) {
         if (c == '"') {
             m_out += '"';

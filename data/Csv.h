@@ -7,7 +7,9 @@
 
 // One CSV record as RFC 4180 writes it: fields separated by commas, the record ended by CR LF, a field
 // quoted when it holds a comma, a quote, CR or LF (quotes doubled inside). Numbers always use a dot as the
-// decimal separator, whatever the process locale.
+// decimal separator, whatever the process locale. A text field that a spreadsheet would run as a formula
+// (one that begins with =, +, -, @, a tab or CR and is not simply a number like -12.50) gets a single quote
+// in front, so that it is shown as the text it is.
 class CsvRecord {
 public:
     explicit CsvRecord(std::string& out) : m_out(out) {}

@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr mode_t kPermissionBits = 0777;
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -25,6 +29,76 @@ std::string BaseOf(const std::string& path) {
 bool Exists(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;
+}
+
+// What a file that is not a regular file is, as the refusal names it.
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a named pipe (FIFO)";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "no regular file";
+}
+
+DataStatus Refused(const std::string& path, const std::string& reason) {
+    return DataStatus::Fail(DataError::Io, "Cannot write " + path + ": " + reason);
+}
+
+std::string LinkText(const std::string& path) {
+    char text[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), text, sizeof text);
+    return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string("?");
+}
+
+// What is at path now. Sets target to the file that would get the bytes (path itself, or the regular file
+// a symbolic link at path leads to), and existing to whether there is one (then info is its status). Fails
+// for anything that is not a regular file.
+DataStatus Examine(const std::string& path, std::string& target, bool& existing, struct stat& info) {
+    target = path;
+    existing = false;
+    if (lstat(path.c_str(), &info) != 0) {
+        // Nothing there yet; a missing folder is named when the file is made in it.
+        return errno == ENOENT ? DataStatus() : WriteFailure(path, errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return WriteFailure(path, EISDIR);
+    }
+    if (S_ISLNK(info.st_mode)) {
+        const std::string link = "it is a symbolic link to " + LinkText(path);
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) {
+            const int error = errno;
+            return Refused(path, error == ENOENT
+                                     ? link + ", which does not exist"
+                                     : link + " that cannot be followed: " + std::strerror(error));
+        }
+        target = resolved;
+        std::free(resolved);
+        if (stat(target.c_str(), &info) != 0) {
+            return WriteFailure(path, errno);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return Refused(path, link + ", which is " + KindOf(info.st_mode) + ", not a regular file");
+        }
+        existing = true;
+        return {};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Refused(path, "it is " + KindOf(info.st_mode) + ", not a regular file");
+    }
+    existing = true;
+    return {};
 }
 
 } // namespace
@@ -66,31 +140,46 @@ void OutputFile::Discard() {
         unlink(m_temporary.c_str());
         m_temporary.clear();
     }
+    m_pending.clear();
+    m_standardOutput = false;
 }
 
 DataStatus OutputFile::Open(const std::string& path, bool overwrite) {
     Discard();
     m_path = path;
+    m_target = path;
     m_overwrite = overwrite;
     m_writeErrno = 0;
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        return WriteFailure(path, EISDIR);
+    if (path == kStandardOutput) {
+        m_standardOutput = true;
+        return {};
     }
-    if (!overwrite && Exists(path)) {
+    bool existing = false;
+    struct stat info {};
+    if (DataStatus examined = Examine(path, m_target, existing, info); !examined) {
+        return examined;
+    }
+    if (existing && !overwrite) {
         return WriteFailure(path, EEXIST);
     }
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = FolderOf(path) + "/." + BaseOf(path) + "." + std::to_string(getpid()) +
-                                      "." + std::to_string(counter++) + ".tmp";
-        // O_EXCL with mode 0666 gives the finished file the permissions the user's umask asks for.
+        const std::string candidate = FolderOf(m_target) + "/." + BaseOf(m_target) + "." +
+                                      std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
+        // O_EXCL with mode 0666 gives a new file the permissions the user's umask asks for.
         const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) {
                 continue;
             }
             return WriteFailure(path, errno);
+        }
+        if (existing) {
+            // The replacement keeps the replaced file's owner where allowed (only root may give a file
+            // away) and its permissions, set before any byte is written so that a private file is never
+            // readable by others on the way. A file system without permissions (FAT) has none to keep.
+            [[maybe_unused]] const int owner = fchown(fd, info.st_uid, info.st_gid);
+            [[maybe_unused]] const int permissions = fchmod(fd, info.st_mode & kPermissionBits);
         }
         m_file = fdopen(fd, "wb");
         if (m_file == nullptr) {
@@ -106,6 +195,10 @@ DataStatus OutputFile::Open(const std::string& path, bool overwrite) {
 }
 
 void OutputFile::Write(std::string_view bytes) {
+    if (m_standardOutput) {
+        m_pending.append(bytes);
+        return;
+    }
     if (m_file == nullptr || m_writeErrno != 0 || bytes.empty()) {
         return;
     }
@@ -114,7 +207,22 @@ void OutputFile::Write(std::string_view bytes) {
     }
 }
 
+DataStatus OutputFile::CommitToStandardOutput() {
+    const std::string bytes = std::move(m_pending);
+    Discard();
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0) {
+        return {};
+    }
+    const int error = errno != 0 ? errno : EIO;
+    return DataStatus::Fail(error == ENOSPC ? DataError::DiskFull : DataError::Io,
+                            "Cannot write to standard output: " + std::string(std::strerror(error)));
+}
+
 DataStatus OutputFile::Commit() {
+    if (m_standardOutput) {
+        return CommitToStandardOutput();
+    }
     if (m_file == nullptr) {
         return DataStatus::Fail(DataError::Io, "Cannot write " + m_path + ": the file was not opened");
     }
@@ -135,7 +243,20 @@ DataStatus OutputFile::Commit() {
         return WriteFailure(m_path, error);
     }
     if (m_overwrite) {
-        if (rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        // What is at the name may have changed while the file was written: never replace anything but a
+        // regular file, nor another file than the one the link led to.
+        std::string target;
+        bool existing = false;
+        struct stat info {};
+        DataStatus examined = Examine(m_path, target, existing, info);
+        if (examined && target != m_target) {
+            examined = Refused(m_path, "it was made a link to another file while it was written");
+        }
+        if (!examined) {
+            Discard();
+            return examined;
+        }
+        if (rename(m_temporary.c_str(), m_target.c_str()) != 0) {
             const int error = errno;
             Discard();
             return WriteFailure(m_path, error);
@@ -144,12 +265,12 @@ DataStatus OutputFile::Commit() {
         return {};
     }
     // link() refuses an existing name atomically, where a check and a rename would race.
-    if (link(m_temporary.c_str(), m_path.c_str()) != 0) {
+    if (link(m_temporary.c_str(), m_target.c_str()) != 0) {
         int error = errno;
         // File systems without hard links (FAT on a USB stick): check, then rename.
         if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
-            error = Exists(m_path) ? EEXIST : 0;
-            if (error == 0 && rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+            error = Exists(m_target) ? EEXIST : 0;
+            if (error == 0 && rename(m_temporary.c_str(), m_target.c_str()) != 0) {
                 error = errno;
             }
             if (error == 0) {

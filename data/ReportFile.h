@@ -8,13 +8,9 @@
 namespace ReportFile {
 
 enum class Encoding {
-    Utf8,        // the same characters as UTF-8
+    Utf8,        // the same characters as UTF-8 (Utf8FromWindows1252 of ShownText.h)
     Windows1252, // the bytes as they are
 };
-
-// Every Windows-1252 byte as its character in UTF-8; the five bytes Windows-1252 leaves undefined become
-// the C1 control characters of the same value, as Windows converts them.
-std::string Utf8FromWindows1252(const std::string& text);
 
 // The report exactly as shown, line ends included; an existing file is replaced only with overwrite.
 DataStatus Save(const std::string& path, const std::string& report, Encoding encoding, bool overwrite);

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "TempmonVersion.h"
+
+constexpr const char* kVersionText = "Dravlink Version " TEMPMON_VERSION;
+
 // Copies at most capacity-1 characters of source and always terminates destination.
 inline void copyText(char* destination, size_t capacity, const char* source) {
     if (capacity == 0) {

@@ -1,6 +1,7 @@
 #include "ConnectProblem.h"
 
 #include "ConsoleDevices.h"
+#include "ShownText.h"
 #include "dravlink.h"
 
 #include <cerrno>
@@ -89,7 +90,7 @@ std::string DescribeConnectProblem(const ConnectProblem& problem, const std::str
                       "command is sent there. Choose the reader's own serial device.";
     }
     if (!problem.answeredFamily.empty()) {
-        return "The reader on " + port + " answered as family \"" + problem.answeredFamily +
+        return "The reader on " + port + " answered as family \"" + ReaderTextAsUtf8(problem.answeredFamily) +
                "\", which this program does not know (it works with RKA, RKB and RKC readers).";
     }
     std::string error;

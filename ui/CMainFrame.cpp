@@ -5,6 +5,7 @@
 #include "CConnectDialog.h"
 #include "CConsole.h"
 #include "CHistoryDialog.h"
+#include "CTagSetupDialog.h"
 #include "CTimePlot.h"
 #include "InventoryOperation.h"
 #include "MeasurementHistory.h"
@@ -255,9 +256,12 @@ void CMainFrame::UpdateControls() {
     // The other pages' items wait for their buttons.
     m_menuItemStartMeasurement->Enable(false);
     m_menuItemGetResults->Enable(false);
+    m_menuItemTagSetup->Enable(false);
     if (!LaterPagesBuilt())
         return;
     m_buttonConfigureTag->Enable(idle);
+    m_buttonTagSetup->Enable(m_connected && idle);
+    m_menuItemTagSetup->Enable(m_buttonTagSetup->IsEnabled());
     // "RF On" also ends a continuous inventory: it waits for the running tick.
     m_buttonRf->Enable(!m_closing && !m_measurementHeld && (!running || m_inventoryChain));
     m_buttonStartMeasurement->Enable(m_startWanted && idle);
@@ -461,7 +465,10 @@ void CMainFrame::OnButtonConfigureTag(wxCommandEvent&) {
     auto configured = std::make_shared<bool>(false);
     RunOnReader(
         [this, configured](TagSession& session) {
-            *configured = TagConfiguration(*session.reader, session.results, *m_measurementView).Run();
+            TagConfiguration configuration(*session.reader, session.results, *m_measurementView);
+            if (session.setupLimits)
+                configuration.UseLimitsFromSetup(session.setupLimits->first, session.setupLimits->second);
+            *configured = configuration.Run();
         },
         [this, configured] {
             if (!*configured)
@@ -471,6 +478,23 @@ void CMainFrame::OnButtonConfigureTag(wxCommandEvent&) {
             m_checkBoxContinuous->SetValue(false);
         },
         m_textCtrlStatus);
+}
+
+std::unique_ptr<CTagSetupDialog> CMainFrame::NewTagSetupDialog() {
+    return std::make_unique<CTagSetupDialog>(
+        this,
+        [this](ReaderWorker::Job job, std::function<void()> done) {
+            RunOnReader(std::move(job), std::move(done));
+        },
+        m_connected);
+}
+
+void CMainFrame::OnButtonTagSetup(wxCommandEvent&) {
+    if (!LaterPagesBuilt() || !m_buttonTagSetup->IsEnabled())
+        return; // a disabled operation waits, however the event came (its menu item too)
+    std::unique_ptr<CTagSetupDialog> dialog = NewTagSetupDialog();
+    dialog->ReadTag();
+    dialog->ShowModal();
 }
 
 void CMainFrame::OnButtonRf(wxCommandEvent&) {

@@ -22,6 +22,7 @@
 #include <wx/timer.h>
 
 class CConsole;
+class CTagSetupDialog;
 class MeasurementHistory;
 
 class CMainFrame : public wxMainFrame, public ConsoleOwner {
@@ -58,6 +59,9 @@ protected:
     void OnButtonInventory(wxCommandEvent& event) override;
     void OnButtonReaderDefault(wxCommandEvent& event) override;
     void OnButtonConfigureTag(wxCommandEvent& event) override;
+    // "Tag Setup...": the setup dialog, modal, reading and writing through the reader thread.
+    void OnButtonTagSetup(wxCommandEvent& event) override;
+    std::unique_ptr<CTagSetupDialog> NewTagSetupDialog();
     void OnButtonRf(wxCommandEvent& event) override;
     void OnButtonStartMeasurement(wxCommandEvent& event) override;
     void OnButtonGetResults(wxCommandEvent& event) override;

@@ -1,6 +1,7 @@
 #include "PageViews.h"
 
 #include "Pictures.h"
+#include "ShownText.h"
 #include "TextConv.h"
 
 #include <utility>
@@ -10,8 +11,9 @@ constexpr int kInventoryGaugeIdle = 0;
 constexpr int kInventoryGaugeRange = 2;
 
 // Controls keep the text in the toolkit's encoding; the operations speak the program's 8-bit code page.
+// These one-line texts may carry what a reader sent: its control bytes are shown by name.
 void PutText(wxTextCtrl* control, const std::string& text) {
-    control->SetValue(FromAnsi(text.c_str()));
+    control->SetValue(FromAnsi(NameControlBytes(text)));
 }
 } // namespace
 

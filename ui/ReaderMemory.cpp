@@ -1,9 +1,11 @@
 #include "ReaderMemory.h"
 
+#include "OutputFile.h"
 #include "UserFolders.h"
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/mstream.h>
 
 namespace {
 constexpr const char* kLastReaderKey = "/Reader/Last";
@@ -42,5 +44,12 @@ void ReaderMemory::Save() {
     // The folder may not exist yet on a fresh account; XDG asks for folders only the user can enter.
     constexpr int kPrivateFolder = 0700;
     wxFileName::Mkdir(wxFileName(FilePath()).GetPath(), kPrivateFolder, wxPATH_MKDIR_FULL);
-    m_config->Flush();
+    // Written as every file of the program is: whole or not at all, a linked file (a dotfiles folder)
+    // replaced behind its link, its permissions kept. A file that cannot be written only loses the memory.
+    wxMemoryOutputStream bytes;
+    if (!m_config->Save(bytes, wxConvUTF8))
+        return;
+    std::string text(bytes.GetLength(), '\0');
+    bytes.CopyTo(text.data(), text.size());
+    OutputFile::WriteWhole(FilePath().utf8_string(), text, true);
 }

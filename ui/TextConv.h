@@ -1,6 +1,7 @@
 #pragma once
 // The program keeps its texts as 8-bit Windows-1252 strings; the toolkit wants Unicode.
-// These two functions are the only crossing point between the two.
+// These functions are the window's only crossing point between the two, through the program's one
+// conversion (ShownText.h).
 
 #include <string>
 #include <wx/string.h>

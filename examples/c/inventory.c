@@ -3,6 +3,8 @@
  *
  * Build against the installed library:
  *     cc inventory.c $(pkg-config --cflags --libs dravlink) -o inventory
+ * or with CMake (find_package(Dravlink), see CMakeLists.txt beside this file):
+ *     cmake -S . -B build && cmake --build build
  * Run (serial port COM1 unless another name is given; DRAVLINK_COM<n> maps COM<n> to a device):
  *     ./inventory COM3
  * Exit status: 0 tag found, 1 link or reader failure, 2 no tag in the field.

@@ -11,8 +11,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 using nlohmann::json;
@@ -261,6 +264,94 @@ TEST_F(CliTest, TagOperationsPrintTheirResultsAndMeasurementsAreStored) {
     EXPECT_EQ(commands.back(), "1000");
 }
 
+// A reader that answers a bank read "done" with data short or not hex: the measurement is printed and
+// stored as the failed step, never as a temperature, and the run ends as a reader error.
+TEST_F(CliTest, AMeasurementWhoseReadIsMalformedIsStoredAsItsFailureAndExitsWithAReaderError) {
+    const struct {
+        const char* fault;
+        const char* failure;
+    } cases[] = {
+        {"fault short@1C 10", "Reading MONDAT Bank - Error"},
+        {"fault badhex@00 10", "Reading UID Bank - Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimProcess& sim = StartSim({"--temp", "21.5", "--min-load-ms", "100"});
+        const std::string history = (scratch_ / (std::string(c.fault) + ".sqlite3")).string();
+        EXPECT_THAT(sim.control(c.fault), HasSubstr("OK"));
+        const CliResult run = RunCli({"--json", "measure", "--load", "0.2", "--store", history});
+        EXPECT_EQ(run.exitCode, 5) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(std::string(c.failure) + ": reader error"));
+        ASSERT_EQ(run.outLines().size(), 2u) << run.out;
+        const json measurement = ParseRecord(run.outLines()[0]);
+        EXPECT_EQ(measurement["event"], "measurement");
+        EXPECT_TRUE(measurement["temperature_c"].is_null());
+        EXPECT_TRUE(measurement["raw_sample"].is_null());
+        EXPECT_EQ(measurement["failure"], c.failure);
+        const json error = ParseRecord(run.outLines()[1]);
+        EXPECT_EQ(error["event"], "error");
+        EXPECT_EQ(error["exit_code"], 5);
+
+        MeasurementStore store;
+        ASSERT_TRUE(store.Open(history).Ok());
+        std::vector<MeasurementRecord> stored;
+        ASSERT_TRUE(store.Records(stored).Ok());
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_FALSE(stored[0].celsius.has_value());
+        EXPECT_FALSE(stored[0].rawSample.has_value());
+        EXPECT_EQ(stored[0].failure, c.failure);
+        EXPECT_EQ(measurement["record_id"], stored[0].id);
+        EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    }
+}
+
+// A readout whose bank read is answered short, long or not hex writes no report, no CSV and no image.
+TEST_F(CliTest, AReadoutWithAMalformedBankReadWritesNothingAndExitsWithAReaderError) {
+    const std::string image = (scratch_ / "tag.img").string();
+    const struct {
+        const char* fault;
+        std::vector<std::string> args;
+        const char* failure;
+    } cases[] = {
+        {"fault short:1@1C 10", {"read", "--report"}, "Reading MONDAT Bank - Error"},
+        {"fault badhex@DC 10", {"read", "--csv"}, "Reading MONDAT Bank - Error"},
+        {"fault short@1C 10", {"read", "--image", image}, "Reading MONDAT Bank - Error"},
+        {"fault long@00 10", {"read", "--image", image}, "Reading UID Bank - Error"},
+        {"fault short@10 10", {"--json", "read"}, "Reading MONREG Bank - Error"},
+    };
+    std::filesystem::create_directories(scratch_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimProcess& sim = StartSim({"--image", SimProcess::imagePath("full-monitor.img")});
+        EXPECT_THAT(sim.control(c.fault), HasSubstr("OK"));
+        const CliResult run = RunCli(c.args);
+        EXPECT_EQ(run.exitCode, 5) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(std::string(c.failure) + ": reader error"));
+        if (c.args.front() == "--json") {
+            ASSERT_EQ(run.outLines().size(), 1u) << run.out;
+            EXPECT_EQ(ParseRecord(run.outLines()[0])["event"], "error");
+        } else {
+            EXPECT_EQ(run.out, "");
+        }
+        EXPECT_FALSE(std::filesystem::exists(image));
+        EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    }
+}
+
+// An inventory answer whose UID is not 16 hex digits is no UID: nothing of it is printed.
+TEST_F(CliTest, AnInventoryAnswerWithoutAHexUidPrintsNoUidAndExitsWithAReaderError) {
+    for (const char* fault : {"fault baduid 10", "fault shortuid 10"}) {
+        SCOPED_TRACE(fault);
+        SimProcess& sim = StartSim();
+        EXPECT_THAT(sim.control(fault), HasSubstr("OK"));
+        const CliResult run = RunCli({"inventory"});
+        EXPECT_EQ(run.exitCode, 5) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_THAT(run.err, HasSubstr("inventory: reader error"));
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    }
+}
+
 // A series runs until Ctrl-C; it then ends after the exchange in flight with the field off and the link
 // closed, and no half measurement is printed.
 TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
@@ -348,6 +439,121 @@ TEST_F(CliTest, ReadSamplesMatchTheReportRowByRowAndTheImageReplaysTheTag) {
     const CliResult replayed = RunCli({"read"});
     const std::regex dateLine(R"(Date:\t[^\n]*\n)");
     EXPECT_EQ(std::regex_replace(replayed.out, dateLine, ""), std::regex_replace(report.out, dateLine, ""));
+}
+
+// A reader that answers its identification with terminal escape sequences or a spreadsheet formula: the
+// message names the control bytes and carries none, on standard error and in the JSON error record.
+TEST_F(CliTest, AHostileReadersTextReachesTheTerminalAndJsonWithItsControlBytesByName) {
+    const struct {
+        const char* answer; // the identify fault's text: %XX is any byte
+        const char* shown;  // the family as the message shows it
+    } cases[] = {
+        {"%1B[2J%1B[H-01", "[ESC][2J[ESC][H"},                           // clear the screen
+        {"%1B]0;owned%07-01", "[ESC]]0;owned[BEL]"},                     // window title
+        {"%1B]52;c;cm0gLXJmIH4=%07-01", "[ESC]]52;c;cm0gLXJmIH4=[BEL]"}, // clipboard: rm -rf ~
+        {"%07%07%07-01", "[BEL][BEL][BEL]"},                             // bell
+        {"=cmd|\"/Ccalc\"!,-01", "=cmd|\"/Ccalc\"!,"},                   // printable: as it is
+        {"%C2%9B2J%9D-01", "\xC3\x82\xE2\x80\xBA"
+                           "2J\xEF\xBF\xBD"}, // C1 controls as UTF-8: never sent on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        StartSim();
+        for (const bool asJson : {false, true}) {
+            ASSERT_THAT(sim_->control(std::string("fault identify:") + c.answer), HasSubstr("OK"));
+            std::vector<std::string> args = {"--port", "COM3", "scan"};
+            if (asJson) {
+                args.insert(args.begin(), "--json");
+            }
+            const CliResult result = RunCli(args);
+            EXPECT_EQ(result.exitCode, 3) << result.err;
+            EXPECT_THAT(result.err, HasSubstr(std::string("answered as family \"") + c.shown + "\""));
+            for (const std::string& text : {result.out, result.err}) {
+                EXPECT_EQ(text.find_first_of(std::string("\x1b\x07\x9b\x9d\r", 5)), std::string::npos)
+                    << text;
+                EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+            }
+            if (asJson) {
+                ASSERT_EQ(result.outLines().size(), 1u) << result.out;
+                EXPECT_THAT(result.out, Not(HasSubstr("\\u00")));
+                const json record = ParseRecord(result.outLines()[0]);
+                EXPECT_EQ(record["event"], "error");
+                EXPECT_THAT(record["message"].get<std::string>(), HasSubstr(c.shown));
+            }
+        }
+    }
+}
+
+// A known family with control bytes in its model: the console line of the connect names them too.
+TEST_F(CliTest, TheConnectedReadersModelReachesTheConsoleWithItsControlBytesByName) {
+    StartSim();
+    ASSERT_THAT(sim_->control("fault identify:RKB%1B]0;%07"), HasSubstr("OK"));
+    const CliResult console = RunCli({"--port", "COM3", "console"});
+    EXPECT_EQ(console.exitCode, 0) << console.err;
+    EXPECT_THAT(console.out, HasSubstr("Connected Reader: RKB[ESC]]0\n"));
+    EXPECT_THAT(console.out, HasSubstr("RX << ARKB[ESC]]0;[BEL]\n"));
+    EXPECT_EQ(console.out.find_first_of("\x1b\x07"), std::string::npos) << console.out;
+}
+
+// read --image writes only a regular file (or standard output with "-"): whatever else is at the path
+// stays as it was, and the run fails with exit 1 and the reason.
+TEST_F(CliTest, ReadImageRefusesTargetsThatAreNoRegularFileAndWritesToStandardOutputWithADash) {
+    StartSim();
+    std::filesystem::create_directories(scratch_);
+    const std::string written = (scratch_ / "written.img").string();
+    ASSERT_EQ(RunCli({"read", "--image", written}).exitCode, 0);
+    std::ifstream file(written);
+    const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(image.empty());
+
+    for (const std::vector<std::string>& dash :
+         {std::vector<std::string>{"read", "--image", "-"},
+          std::vector<std::string>{"--json", "read", "--image", "-"}}) {
+        const CliResult toStdout = RunCli(dash);
+        EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
+        EXPECT_EQ(toStdout.out, image);
+    }
+    EXPECT_FALSE(std::filesystem::exists("-"));
+
+    const std::filesystem::path pipe = scratch_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // /dev/null is only reached through this link; the program must refuse it before writing anything.
+    const std::filesystem::path null = scratch_ / "null";
+    std::filesystem::create_symlink("/dev/null", null);
+    const std::filesystem::path dangling = scratch_ / "dangling";
+    std::filesystem::create_symlink(scratch_ / "nowhere.img", dangling);
+    const struct {
+        std::filesystem::path target;
+        std::string reason;
+        std::filesystem::file_type kind; // what is there afterwards
+    } cases[] = {
+        {pipe, "it is a named pipe (FIFO), not a regular file", std::filesystem::file_type::fifo},
+        {null, "it is a symbolic link to /dev/null, which is a character device, not a regular file",
+         std::filesystem::file_type::symlink},
+        {dangling, "which does not exist", std::filesystem::file_type::symlink},
+        {scratch_, "it is a folder", std::filesystem::file_type::directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        const CliResult refused = RunCli({"read", "--image", c.target.string(), "--overwrite"});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_THAT(refused.err, HasSubstr("Cannot write " + c.target.string() + ": "));
+        EXPECT_THAT(refused.err, HasSubstr(c.reason));
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(std::filesystem::symlink_status(c.target).type(), c.kind);
+    }
+    EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
+
+    // A private image replaced through a link stays private and linked.
+    const std::filesystem::path linked = scratch_ / "linked.img";
+    std::filesystem::permissions(written,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(written, linked);
+    const CliResult replaced = RunCli({"read", "--image", linked.string(), "--overwrite"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(std::filesystem::symlink_status(linked).type(), std::filesystem::file_type::symlink);
+    EXPECT_EQ(std::filesystem::status(written).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 } // namespace

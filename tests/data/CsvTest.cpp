@@ -1,8 +1,10 @@
 // The history CSV and the file writing every export uses.
 
+#include "Csv.h"
 #include "DataTestSupport.h"
 #include "HistoryCsv.h"
 #include "IsoTime.h"
+#include "MeasurementPageView.h"
 #include "MeasurementStore.h"
 #include "OutputFile.h"
 #include "UtcZone.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -146,6 +149,139 @@ TEST(OutputFileTest, PathsThatCannotBeWrittenAreNamedWithTheReason) {
         EXPECT_EQ(status.Error(), c.error) << status.Message();
         EXPECT_EQ(status.Message(), "Cannot write " + c.path + ": " + c.reason);
     }
+}
+
+TEST(HistoryCsvTest, TextCellsASpreadsheetWouldRunAreWrittenAsTextAndNumbersStayNumbers) {
+    const struct {
+        std::string text;
+        std::string cell;
+    } cases[] = {
+        {"=cmd|\"/Ccalc\"!,", "\"'=cmd|\"\"/Ccalc\"\"!,\""},
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+1+2", "'+1+2"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\t=1+1", "'\t=1+1"},
+        {"-", "'-"},
+        {"-12.50", "-12.50"}, // a number in a text column (the summary's values) stays a number
+        {"+3", "+3"},
+        {"Bat Error", "Bat Error"},
+        {"a=b", "a=b"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        CsvRecord(out).Text(c.text);
+        EXPECT_EQ(out, c.cell) << c.text;
+    }
+
+    // Through the history export: what a hostile reader put in the text columns, next to a negative
+    // temperature that must stay a number.
+    MeasurementResult result;
+    result.completed = true;
+    result.measured = true;
+    result.celsius = -12.5;
+    result.rawSample = 40;
+    result.uid = "=cmd|\"/Ccalc\"!,";
+    MeasurementRecord record = MeasurementRecord::Of(result, "@RKB\x1b]52;c;cm0gLXJmIH4=\x07 on COM1");
+    record.id = 1;
+    record.session = 1;
+    record.time = "2026-03-02T09:00:00+01:00";
+    EXPECT_EQ(HistoryCsv::Text({record}),
+              "record,session,time,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader\r\n"
+              "1,1,2026-03-02T09:00:00+01:00,\"'=cmd|\"\"/Ccalc\"\"!,\",-12.50,,40,0,"
+              "'@RKB[ESC]]52;c;cm0gLXJmIH4=[BEL] on COM1\r\n");
+}
+
+TEST(MeasurementRecordTest, ReaderTextsAreStoredInUtf8WithControlBytesByName) {
+    MeasurementResult result;
+    result.uid = "E0\x1b[2J\x9d";
+    result.failure = "Reading UID Bank - Error\x07";
+    const MeasurementRecord record = MeasurementRecord::Of(result, "RKB\r\nCOM6");
+    EXPECT_EQ(record.tagUid, "E0[ESC][2J\xEF\xBF\xBD");
+    EXPECT_EQ(record.failure, "Reading UID Bank - Error[BEL]");
+    EXPECT_EQ(record.reader, "RKB[CR][LF]COM6");
+}
+
+// What is at an output path that is not a regular file is never replaced, with or without permission to
+// overwrite; the reason names what it is.
+TEST(OutputFileTest, TargetsThatAreNoRegularFileAreRefusedWithWhatTheyAre) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((folder / "folder").c_str(), 0700), 0);
+    // The machine's /dev/null is only ever looked at through this link, never written.
+    ASSERT_EQ(symlink("/dev/null", (folder / "null").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere/file.img", (folder / "dangling").c_str()), 0);
+    ASSERT_EQ(symlink("folder", (folder / "to-folder").c_str()), 0);
+    ASSERT_EQ(symlink("loop", (folder / "loop").c_str()), 0);
+    const struct {
+        std::string name;
+        std::string reason;
+        mode_t kind; // what lstat finds there afterwards
+    } cases[] = {
+        {"pipe", "it is a named pipe (FIFO), not a regular file", S_IFIFO},
+        {"folder", "it is a folder", S_IFDIR},
+        {"null", "it is a symbolic link to /dev/null, which is a character device, not a regular file",
+         S_IFLNK},
+        {"dangling", "it is a symbolic link to nowhere/file.img, which does not exist", S_IFLNK},
+        {"to-folder", "it is a symbolic link to folder, which is a folder, not a regular file", S_IFLNK},
+        {"loop", "it is a symbolic link to loop that cannot be followed: Too many levels of symbolic links",
+         S_IFLNK},
+    };
+    for (const bool overwrite : {false, true}) {
+        for (const auto& c : cases) {
+            const DataStatus status = OutputFile::WriteWhole(folder / c.name, "16 00008001\n", overwrite);
+            EXPECT_EQ(status.Error(), DataError::Io) << c.name;
+            EXPECT_EQ(status.Message(), "Cannot write " + (folder / c.name) + ": " + c.reason);
+            struct stat info {};
+            ASSERT_EQ(lstat((folder / c.name).c_str(), &info), 0) << c.name;
+            EXPECT_EQ(info.st_mode & S_IFMT, c.kind) << c.name;
+        }
+    }
+    struct stat null {};
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+    EXPECT_EQ(FolderEntries(folder.Path()),
+              (std::vector<std::string>{"dangling", "folder", "loop", "null", "pipe", "to-folder"}));
+}
+
+TEST(OutputFileTest, AReplacedFileKeepsItsPermissionsAndALinkedFileIsReplacedBehindItsLink) {
+    ScratchFolder folder;
+    ASSERT_EQ(mkdir((folder / "elsewhere").c_str(), 0700), 0);
+    WriteFile(folder / "private.img", "old");
+    ASSERT_EQ(chmod((folder / "private.img").c_str(), 0600), 0);
+    WriteFile(folder / "elsewhere/shared.img", "old");
+    ASSERT_EQ(chmod((folder / "elsewhere/shared.img").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("elsewhere/shared.img", (folder / "link.img").c_str()), 0);
+    ASSERT_EQ(symlink("link.img", (folder / "link-to-link.img").c_str()), 0);
+
+    EXPECT_EQ(OutputFile::WriteWhole(folder / "link.img", "new", false).Error(), DataError::Exists);
+    EXPECT_EQ(ReadFile(folder / "elsewhere/shared.img"), "old");
+
+    const struct {
+        std::string written;
+        std::string file;
+        mode_t permissions;
+    } cases[] = {
+        {"private.img", "private.img", 0600},
+        {"link.img", "elsewhere/shared.img", 0640},
+        {"link-to-link.img", "elsewhere/shared.img", 0640},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(OutputFile::WriteWhole(folder / c.written, "new " + c.written, true)) << c.written;
+        EXPECT_EQ(ReadFile(folder / c.file), "new " + c.written);
+        struct stat info {};
+        ASSERT_EQ(stat((folder / c.file).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.permissions) << c.written;
+    }
+    struct stat link {};
+    ASSERT_EQ(lstat((folder / "link.img").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    ASSERT_EQ(lstat((folder / "link-to-link.img").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    // No hidden file left behind in either folder.
+    EXPECT_EQ(FolderEntries(folder.Path()),
+              (std::vector<std::string>{"elsewhere", "link-to-link.img", "link.img", "private.img"}));
+    EXPECT_EQ(FolderEntries(folder / "elsewhere"), (std::vector<std::string>{"shared.img"}));
 }
 
 } // namespace

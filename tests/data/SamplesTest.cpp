@@ -6,6 +6,7 @@
 #include "MonitorSummary.h"
 #include "ReportFile.h"
 #include "SamplesCsv.h"
+#include "ShownText.h"
 #include "TagImage.h"
 #include "UtcZone.h"
 
@@ -231,11 +232,11 @@ TEST_F(SamplesTest, SavedReportIsTheShownTextInUtf8OrByteForByteInWindows1252) {
         std::string windows1252;
         std::string utf8;
     } characters[] = {
-        {"\xB0", "\xC2\xB0"}, {"\x80", "\xE2\x82\xAC"}, {"\x81", "\xC2\x81"},
+        {"\xB0", "\xC2\xB0"}, {"\x80", "\xE2\x82\xAC"}, {"\x81", "\xEF\xBF\xBD"},
         {"\x9F", "\xC5\xB8"}, {"\xFF", "\xC3\xBF"},     {"Nbr\r\n\t", "Nbr\r\n\t"},
     };
     for (const auto& c : characters) {
-        EXPECT_EQ(ReportFile::Utf8FromWindows1252(c.windows1252), c.utf8);
+        EXPECT_EQ(Utf8FromWindows1252(c.windows1252), c.utf8);
     }
     const std::string report =
         WriteMonitorReport(LoadImageFile(std::string(READERSIM_IMAGES_DIR) + "/continuous.img"), kNow);

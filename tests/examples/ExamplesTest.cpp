@@ -34,13 +34,20 @@ public:
             ShellQuoted(C_COMPILER) + " -Wall -Wextra -Werror " + ShellQuoted(EXAMPLES_DIR "/c/inventory.c") +
             " $(PKG_CONFIG_PATH=" + ShellQuoted(libraryDir() + "/pkgconfig") + " " + ShellQuoted(PKG_CONFIG) +
             " --cflags --libs dravlink) -o " + ShellQuoted(cExample()));
+        const std::string cmakeBuild = ShellQuoted(prefix() + "/cmake-build");
+        cmakeBuilt = RunCommand(ShellQuoted(CMAKE_COMMAND_PATH) + " -S " + ShellQuoted(EXAMPLES_DIR "/c") +
+                                " -B " + cmakeBuild + " -DCMAKE_C_COMPILER=" + ShellQuoted(C_COMPILER) +
+                                " -DCMAKE_PREFIX_PATH=" + ShellQuoted(prefix()) + " && " +
+                                ShellQuoted(CMAKE_COMMAND_PATH) + " --build " + cmakeBuild);
     }
     std::string prefix() const { return scratch_.path(); }
     std::string libraryDir() const { return prefix() + "/" INSTALL_LIBDIR; }
     std::string cExample() const { return prefix() + "/inventory"; }
+    std::string cmakeExample() const { return prefix() + "/cmake-build/inventory"; }
 
     CommandResult install;
     CommandResult build;
+    CommandResult cmakeBuilt; // the same example through find_package(Dravlink)
 
 private:
     ScratchDirectory scratch_;
@@ -53,15 +60,20 @@ protected:
     void SetUp() override {
         ASSERT_EQ(tree->install.status, 0) << tree->install.output;
         ASSERT_EQ(tree->build.status, 0) << tree->build.output;
+        ASSERT_EQ(tree->cmakeBuilt.status, 0) << tree->cmakeBuilt.output;
     }
     static std::unique_ptr<InstalledTree> tree;
 };
 std::unique_ptr<InstalledTree> InstalledTreeTest::tree;
 
 TEST_F(InstalledTreeTest, InstallPutsEveryFileInItsPlace) {
-    std::vector<std::string> files = {"bin/readersim", INSTALL_LIBDIR "/libdravlink.so.3",
-                                      INSTALL_LIBDIR "/libdravlink.so", "include/dravlink/dravlink.h",
-                                      INSTALL_LIBDIR "/pkgconfig/dravlink.pc"};
+    std::vector<std::string> files = {"bin/readersim",
+                                      INSTALL_LIBDIR "/libdravlink.so.3",
+                                      INSTALL_LIBDIR "/libdravlink.so",
+                                      "include/dravlink/dravlink.h",
+                                      INSTALL_LIBDIR "/pkgconfig/dravlink.pc",
+                                      INSTALL_LIBDIR "/cmake/Dravlink/DravlinkConfig.cmake",
+                                      INSTALL_LIBDIR "/cmake/Dravlink/DravlinkConfigVersion.cmake"};
 #ifdef WITH_PROGRAM
     files.insert(files.end(), {"bin/tempmon", "share/applications/tempmon.desktop",
                                "share/icons/hicolor/scalable/apps/tempmon.svg"});
@@ -71,10 +83,10 @@ TEST_F(InstalledTreeTest, InstallPutsEveryFileInItsPlace) {
     }
 }
 
-enum class Example { C, Python };
+enum class Example { C, CMake, Python };
 
 void PrintTo(Example example, std::ostream* out) {
-    *out << (example == Example::C ? "C" : "Python");
+    *out << (example == Example::C ? "C" : example == Example::CMake ? "CMake" : "Python");
 }
 
 class ExampleTest : public InstalledTreeTest, public ::testing::WithParamInterface<Example> {
@@ -83,6 +95,9 @@ protected:
         const std::string library = "LD_LIBRARY_PATH=" + ShellQuoted(tree->libraryDir()) + " ";
         if (GetParam() == Example::C) {
             return RunCommand(library + ShellQuoted(tree->cExample()) + " " + kPortName);
+        }
+        if (GetParam() == Example::CMake) {
+            return RunCommand(library + ShellQuoted(tree->cmakeExample()) + " " + kPortName);
         }
         return RunCommand(library + ShellQuoted(PYTHON) + " " +
                           ShellQuoted(EXAMPLES_DIR "/python/inventory.py") + " " + kPortName);
@@ -148,7 +163,8 @@ TEST(PythonExampleTest, WithoutTheLibraryHintsAtInstallOrTheBuildTreeFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, ::testing::Values(Example::C, Example::Python),
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest,
+                         ::testing::Values(Example::C, Example::CMake, Example::Python),
                          [](const ::testing::TestParamInfo<Example>& info) {
                              return ::testing::PrintToString(info.param);
                          });

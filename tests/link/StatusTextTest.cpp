@@ -3,6 +3,7 @@
 #include <string>
 
 #include "LinkTestSupport.h"
+#include "TempmonVersion.h"
 #include "USB.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST(LinkClassTest, CopiesOwnTheirReceiveBuffers) {
 }
 
 TEST(StatusTextTest, VersionNeedsRoomForItsTerminator) {
-    const std::string version = "Dravlink Version 3.2.5";
+    const std::string version = "Dravlink Version " TEMPMON_VERSION;
     char text[32] = "old";
     EXPECT_EQ(dravlink_version(text, static_cast<unsigned>(version.size())), -1);
     EXPECT_STREQ(text, "old");

@@ -8,7 +8,8 @@ errtxt = (ctypes.c_char * 100).in_dll(lib, "errtxt")
 
 version = ctypes.create_string_buffer(32)
 assert lib.dravlink_version(version, 32) == 0, "version"
-assert version.value == b"Dravlink Version 3.2.5", version.value
+expected = ("Dravlink Version " + sys.argv[2]).encode()
+assert version.value == expected, version.value
 
 assert lib.openPort(b"XYZ") == 100
 assert errtxt.value == b"invalid port name", errtxt.value

@@ -335,6 +335,29 @@ TEST_F(ConnectDialogTest, ConnectOpensATypedPathOrSaysWhyNot) {
     EXPECT_EQ(console.Count("Scan COM Port 01\n"), 0) << "no COM port was tried";
 }
 
+// A reader that answers with escape sequences: the dialog names its control bytes instead of taking them.
+TEST_F(ConnectDialogTest, AnUnknownFamilyIsShownWithItsControlBytesByName) {
+    SimProcess sim({"--family", "RKB"});
+    ASSERT_EQ(sim.control("fault identify:%1B]0;owned%07-01"), "OK fault identify:%1B]0;owned%07-01x1");
+    LineRecorder console;
+    ReaderWorker reader(&console);
+    auto* dialog = new ConnectDialogProbe(nullptr, reader);
+    ModalDriver driver([&] {
+        dialog->m_comboDevice->SetValue(sim.ptyPath());
+        WindowDriver::Click(dialog->m_buttonConnect);
+        ASSERT_TRUE(
+            WindowDriver::RunUntil([&] { return dialog->m_buttonConnect->IsEnabled(); }, kScanTimeoutMs));
+        EXPECT_EQ(
+            dialog->m_textCtrlReader->GetValue(),
+            "The reader on " + sim.ptyPath() +
+                " answered as family \"[ESC]]0;owned[BEL]\", which this program does not know (it works "
+                "with RKA, RKB and RKC readers).");
+        WindowDriver::Click(dialog->m_buttonCancel);
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
+    delete dialog;
+}
+
 // The machine's console typed as the device: refused with the reason, nothing sent. The test declares its
 // simulator's terminal to be the console, in console files under DRAVLINK_SYSTEM_ROOT.
 TEST_F(ConnectDialogTest, ConnectRefusesATypedPathThatIsTheConsole) {

@@ -46,4 +46,31 @@ TEST(ReaderMemoryTest, RelativeConfigHomeIsIgnoredForTheHomeConfigFolder) {
     fs::remove_all(scratch);
 }
 
+// A configuration kept in a dotfiles folder and linked into place stays linked, and private.
+TEST(ReaderMemoryTest, ALinkedPrivateFileIsWrittenBehindItsLinkAndStaysPrivate) {
+    char scratch[] = "/tmp/reader-memory-XXXXXX";
+    ASSERT_NE(::mkdtemp(scratch), nullptr);
+    const fs::path dotfiles = fs::path(scratch) / "dotfiles";
+    const fs::path config = fs::path(scratch) / "config";
+    fs::create_directories(dotfiles);
+    fs::create_directories(config / "tempmon");
+    std::ofstream(dotfiles / "tempmon.conf") << "[Reader]\nLast=COM3\n";
+    fs::permissions(dotfiles / "tempmon.conf", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(dotfiles / "tempmon.conf", config / "tempmon/tempmon.conf");
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    ReaderMemory memory;
+    EXPECT_EQ(memory.LastReader(), "COM3");
+    memory.SetLastReader("COM7");
+
+    EXPECT_TRUE(fs::is_symlink(config / "tempmon/tempmon.conf"));
+    EXPECT_EQ(fs::status(dotfiles / "tempmon.conf").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::ifstream file(dotfiles / "tempmon.conf");
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("Last=COM7"), std::string::npos) << saved;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 1);
+    fs::remove_all(scratch);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "MainFrameProbe.h"
 #include "MonitorReport.h"
 #include "ReportFile.h"
+#include "ShownText.h"
 #include "SimProcess.h"
 #include "TagImage.h"
 #include "TextConv.h"
@@ -86,7 +87,7 @@ TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWrites
     Save(frame->m_buttonSaveReport, scratch / "report-1252.txt", 1);
     EXPECT_EQ(ReadFile(scratch / "report-1252.txt"), shown);
     Save(frame->m_buttonSaveReport, scratch / "report-utf8.txt", 0);
-    EXPECT_EQ(ReadFile(scratch / "report-utf8.txt"), ReportFile::Utf8FromWindows1252(shown));
+    EXPECT_EQ(ReadFile(scratch / "report-utf8.txt"), Utf8FromWindows1252(shown));
     Save(frame->m_buttonSaveImage, scratch / "tag.img");
     TagImage saved;
     ASSERT_TRUE(saved.Load(scratch / "tag.img"));

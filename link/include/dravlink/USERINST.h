@@ -11,7 +11,6 @@ constexpr int kStatusTextSize = 100;
 constexpr int kLinkTextCount = 18;
 constexpr int kLinkTextSize = 200;
 constexpr unsigned kDefaultTimeoutMs = 2000;
-constexpr const char* kVersionText = "Dravlink Version 3.2.5";
 
 // What one transfer of a transport came to. Every transport reports only these; the frame layer and the
 // exchange operations turn them into status codes in one place.
