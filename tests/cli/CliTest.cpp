@@ -721,6 +721,7 @@ TEST_F(CliTest, AReaderGoneDuringASingleOperationIsLostWithExitThreeAndNeverNoTa
         {"--json", "configure"}, {"--json", "measure", "--load", "1"},
         {"--json", "read"},
     };
+    std::filesystem::create_directories(scratch_);
     for (const std::vector<std::string>& args : operations) {
         SCOPED_TRACE(::testing::PrintToString(args));
         SimProcess& sim = StartSim({"--link", (scratch_ / "usb-Sim_Reader-if00-port0").string()});
@@ -757,6 +758,7 @@ TEST_F(CliTest, AReaderGoneDuringASingleOperationIsLostWithExitThreeAndNeverNoTa
 // inventory --watch with the reader gone for good: one lost record instead of a "Not Found" a tick, then
 // the reader found again by its link name once a simulator answers there again.
 TEST_F(CliTest, WatchedInventorySaysOnceThatTheReaderIsLostAndWhenItIsBack) {
+    std::filesystem::create_directories(scratch_);
     const std::string link = (scratch_ / "usb-Sim_Reader-if00-port0").string();
     StartSim({"--link", link});
     CliProcess run({"--json", "-v", "inventory", "--watch", "0.2"});

@@ -262,7 +262,7 @@ TEST_F(MainFrameTest, AReaderGoneForGoodIsLostOnTheInventoryPageNeverNotFound) {
     sim.reset();
     ASSERT_TRUE(WindowDriver::RunUntil([&] { return frame->m_readerLost && !frame->IsReaderBusy(); }, 20000));
     EXPECT_EQ(frame->m_textCtrlUid->GetValue(), lostText);
-    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), lostStatus);
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0).ToStdString(), lostStatus);
     EXPECT_FALSE(frame->m_checkBoxContinuousInventory->GetValue());
     EXPECT_FALSE(frame->m_timerInventory.IsRunning());
 
@@ -278,7 +278,9 @@ TEST_F(MainFrameTest, AReaderGoneForGoodIsLostOnTheInventoryPageNeverNotFound) {
     ASSERT_TRUE(frame->WaitForReader());
     EXPECT_TRUE(frame->m_readerLost);
     EXPECT_EQ(frame->m_textCtrlUid->GetValue(), lostText);
-    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), lostStatus);
+    // Opened again by its stable name, it is named by it.
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0).ToStdString(),
+              "TORVEXA RKB lost on " + stable + " - Reconnect: Ctrl+R");
 }
 
 TEST_F(MainFrameTest, RememberedReaderIsReconnectedAtTheNextStartWhenAskedTo) {
