@@ -314,6 +314,19 @@ void CReader::Disconnect() {
     SelectReaderType(kReaderCodeNone);
 }
 
+void CReader::SayGoodbyeQuickly() {
+    if (!connected)
+        return;
+    if (linkState == kLinkStateReady) {
+        setTimeout(linkName.data(), kGoodbyeTimeoutMs);
+        WriteLine("Tag RF Off\n");
+        Exchange(kCmdRfOff, static_cast<int>(strlen(kCmdRfOff)));
+        if (linkStatus == DRAVLINK_OK && RfAnswerAccepted(commandBuffer, commandLength))
+            fieldOn = false;
+    }
+    Disconnect(); // its one "1000" waits no longer either; the link's timeout goes with the closed port
+}
+
 void CReader::ResetReader() {
     WriteLine("Reset Reader\n");
     if (linkState != kLinkStateReady)
