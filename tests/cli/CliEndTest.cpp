@@ -25,7 +25,7 @@ namespace {
 constexpr int kSimPort = 3;
 constexpr auto kLinkTimeout = std::chrono::milliseconds(CReader::kReceiveTimeoutMs);
 // Generous: what is checked is that the end does not wait for the tries of the field-off command.
-constexpr auto kEndAfterSignal = kLinkTimeout + std::chrono::seconds(4);
+constexpr auto kEndAfterSignal = kLinkTimeout + std::chrono::milliseconds(4000);
 constexpr auto kNoEndless = std::chrono::seconds(60);
 
 // Every COM name the program may open points at a path that does not exist, except the simulator's.
@@ -74,6 +74,11 @@ bool WaitForCommandsBeyond(const SimProcess& sim, size_t count) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 struct OutputCase {
@@ -198,7 +203,7 @@ TEST_F(CliEndTest, AMuteReaderHoldsUpTheEndOfARunOnlyForTheExchangeInFlight) {
         const auto signalled = std::chrono::steady_clock::now();
         run.Signal(SIGTERM);
         const CliResult result = run.FinishWithin(kNoEndless);
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, kEndAfterSignal);
+        EXPECT_LT(MillisecondsSince(signalled), kEndAfterSignal.count());
         EXPECT_EQ(result.exitCode, 143) << result.err;
         ExpectFieldOffAndGoodbyeLast(sim);
     }
@@ -212,7 +217,7 @@ TEST_F(CliEndTest, AMuteReaderHoldsUpTheEndOfARunOnlyForTheExchangeInFlight) {
     run.Signal(SIGINT);
     run.Signal(SIGTERM);
     const CliResult result = run.FinishWithin(kNoEndless);
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kLinkTimeout);
+    EXPECT_LT(MillisecondsSince(signalled), kLinkTimeout.count());
     EXPECT_THAT(result.exitCode, AnyOf(130, 143)) << result.err;
     EXPECT_NE(sim.receivedCommands().back(), "1000") << "ended before the exchange in flight";
 }
