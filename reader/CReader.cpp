@@ -320,9 +320,7 @@ void CReader::SayGoodbyeQuickly() {
     if (linkState == kLinkStateReady) {
         setTimeout(linkName.data(), kGoodbyeTimeoutMs);
         WriteLine("Tag RF Off\n");
-        Exchange(kCmdRfOff, static_cast<int>(strlen(kCmdRfOff)));
-        if (linkStatus == DRAVLINK_OK && RfAnswerAccepted(commandBuffer, commandLength))
-            fieldOn = false;
+        Exchange(kCmdRfOff, static_cast<int>(strlen(kCmdRfOff))); // answered or not: the session ends
     }
     Disconnect(); // its one "1000" waits no longer either; the link's timeout goes with the closed port
 }
