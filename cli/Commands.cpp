@@ -263,6 +263,9 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
     if (!read.imagePath.empty()) {
         if (const DataStatus saved = TagImage::FromResults(results).Save(read.imagePath, read.overwrite);
             !saved) {
+            if (Interrupted()) {
+                return InterruptExitCode(); // "-" into a pipe whose reader is gone: quietly, as other results
+            }
             return output.Fail(kExitFailure, saved.Message());
         }
         // With "-" the image is the output: no record after it.

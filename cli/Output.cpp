@@ -42,8 +42,9 @@ int Output::Close() {
     if (m_out == nullptr) {
         return kExitOk;
     }
+    // Each write was checked where it was made; what is left is what the buffer still holds.
     errno = 0;
-    const bool flushed = std::fflush(m_out) == 0 && std::ferror(m_out) == 0;
+    const bool flushed = std::fflush(m_out) == 0;
     const int flushError = errno;
     const bool closed = std::fclose(m_out) == 0;
     const int closeError = errno;

@@ -170,6 +170,15 @@ TEST_F(CliEndTest, HangupTermAndABrokenPipeEndASeriesWithTheFieldOffAndTheSignal
         }
         ExpectFieldOffAndGoodbyeLast(sim);
     }
+
+    // The tag image as the output, into a pipe whose reader went away before it.
+    SimProcess& sim = StartSim();
+    CliProcess run({"read", "--image", "-"});
+    run.CloseOutput();
+    const CliResult result = run.FinishWithin(kNoEndless);
+    EXPECT_EQ(result.exitCode, 141) << result.err;
+    EXPECT_EQ(result.err, "");
+    ExpectFieldOffAndGoodbyeLast(sim);
 }
 
 // Started under nohup, a series outlives the hangup of its terminal.
