@@ -61,10 +61,6 @@ void SetInterruptTarget(CReader* reader) {
     g_target = reader;
 }
 
-void ResumeAfterInterrupt(CReader& reader) {
-    reader.stopRequested = false;
-}
-
 bool WaitUnlessInterrupted(int milliseconds) {
     constexpr auto kStep = std::chrono::milliseconds(20);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

@@ -14,7 +14,5 @@ bool Interrupted();
 int InterruptExitCode();
 // The session whose tag commands an interrupt stops; null for none.
 void SetInterruptTarget(CReader* reader);
-// Lets the session send again after an interrupt, for switching the field off and disconnecting.
-void ResumeAfterInterrupt(CReader& reader);
 // Sleeps for the time unless an interrupt comes first; false when it did.
 bool WaitUnlessInterrupted(int milliseconds);
