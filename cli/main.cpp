@@ -58,6 +58,18 @@ CLI::Validator NumberWithin(double min, double max, const char* unit, bool whole
     return CLI::Validator(check, "", "");
 }
 
+// A finite number, for values whose range is checked later.
+const CLI::Validator kFinite(
+    [](std::string& text) {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        const double value = std::strtod(begin, &end);
+        return end != begin && *end == '\0' && std::isfinite(value)
+                   ? std::string()
+                   : "give a finite number, not \"" + text + "\"";
+    },
+    "", "");
+
 // A name that names something: an empty path would quietly mean the default or nothing.
 const CLI::Validator kNotEmpty(
     [](std::string& text) {
@@ -164,8 +176,11 @@ int main(int argc, char** argv) {
         "start date: now or ISO 8601 (local time unless a zone is given)");
     setup->add_option_function<long>("--delay", setLong(setupOptions.delay), "minutes to the first sample");
     setup->add_option_function<long>("--interval", setLong(setupOptions.interval), "minutes between samples");
-    setup->add_option_function<double>("--high", setDouble(setupOptions.high), "high temperature limit, °C");
-    setup->add_option_function<double>("--low", setDouble(setupOptions.low), "low temperature limit, °C");
+    // Their range depends on the tag and is checked once its setup is read; nan and inf never fit.
+    setup->add_option_function<double>("--high", setDouble(setupOptions.high), "high temperature limit, °C")
+        ->check(kFinite);
+    setup->add_option_function<double>("--low", setDouble(setupOptions.low), "low temperature limit, °C")
+        ->check(kFinite);
     setup->add_option_function<std::string>("--log", setText(setupOptions.log),
                                             "what is logged: temperature[,x][,y]");
     setup->add_option_function<std::string>("--x-mode", setText(setupOptions.xMode),

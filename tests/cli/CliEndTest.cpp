@@ -247,6 +247,8 @@ TEST_F(CliEndTest, AbsurdOptionValuesAreUsageErrorsBeforeAnythingIsSent) {
         {{"inventory", "--watch", "inf"}, "--watch: "},
         {{"measure", "--load", "nan"}, "--load: give a number of seconds from 0.1 to 3600, not \"nan\""},
         {{"measure", "--count", "2.5"}, "--count: give a whole number of measurements"},
+        {{"setup", "--high", "nan"}, "--high: give a finite number, not \"nan\""},
+        {{"setup", "--low", "-inf"}, "--low: give a finite number, not \"-inf\""},
         {{"read", "--image", ""}, "--image: an empty name names nothing"},
         {{"measure", "--store", ""}, "--store: an empty name names nothing"},
         {{"--port", "", "scan"}, "--port: an empty name names nothing"},
