@@ -231,6 +231,23 @@ TEST_F(CliEndTest, AMuteReaderHoldsUpTheEndOfARunOnlyForTheExchangeInFlight) {
     EXPECT_NE(sim.receivedCommands().back(), "1000") << "ended before the exchange in flight";
 }
 
+// A signal in the middle of "setup" ends it as an interruption, never as a tag that did not answer.
+TEST_F(CliEndTest, AnInterruptedSetupEndsAsInterruptedWithTheFieldOffAndGoodbye) {
+    SimProcess& sim = StartSim();
+    // Slow answers, so that the reader can be silenced while the setup is still reading.
+    ASSERT_THAT(sim.control("fault delay:200 1000"), HasSubstr("OK"));
+    CliProcess run({"setup", "--high", "30"});
+    constexpr size_t kConnectCommands = 5; // 1001 and the configuration
+    ASSERT_TRUE(WaitForCommandsBeyond(sim, kConnectCommands));
+    ASSERT_THAT(sim.control("fault silent 1000"), HasSubstr("OK"));
+    ASSERT_TRUE(WaitForCommandsBeyond(sim, sim.receivedCommands().size()));
+    run.Signal(SIGINT);
+    const CliResult result = run.FinishWithin(kNoEndless);
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    EXPECT_THAT(result.err, ::testing::Not(HasSubstr("no tag")));
+    ExpectFieldOffAndGoodbyeLast(sim);
+}
+
 struct OptionCase {
     std::vector<std::string> args;
     const char* message;
