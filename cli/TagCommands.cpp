@@ -209,7 +209,7 @@ public:
                                  (m_lastFailure.empty() ? std::string() : " (" + m_lastFailure + ")");
         nlohmann::json details = {
             {"lost", lost}, {"lost_indexes", m_backlog.WaitingKeys()}, {"stored", m_late}};
-        const int code = exitCode == kExitOk || exitCode == kExitInterrupted ? kExitFailure : exitCode;
+        const int code = exitCode == kExitOk || exitCode > kExitSignalBase ? kExitFailure : exitCode;
         return m_output.Fail(code, text, std::move(details));
     }
 
@@ -276,16 +276,22 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
                 session.TellReaderLost(periodMs);
             } else {
                 PrintInventory(output, session, result);
+                if (output.Failed()) {
+                    break; // nobody gets the lines: the field goes off below
+                }
             }
         }
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tick);
         WaitUnlessInterrupted(std::max(0, periodMs - static_cast<int>(elapsed.count())));
     } while (!Interrupted());
-    // The window leaves the field on after an inventory; a run that ends switches it off.
-    ResumeAfterInterrupt(reader);
-    reader.RfOff();
-    return kExitInterrupted;
+    // The window leaves the field on after an inventory; a run that ends switches it off (after a signal
+    // the session does, quickly).
+    if (Interrupted()) {
+        return InterruptExitCode();
+    }
+    session.reader().RfOff();
+    return kExitFailure; // the output failed: Output::Close says why
 }
 
 int RunConfigure(const GlobalOptions& options, Output& output) {
@@ -297,7 +303,7 @@ int RunConfigure(const GlobalOptions& options, Output& output) {
     MeasurementPrinter printer(session.reader(), output, true);
     if (!TagConfiguration(session.reader(), results, printer).Run()) {
         if (Interrupted()) {
-            return kExitInterrupted;
+            return InterruptExitCode();
         }
         const StatusSnapshot& failed = printer.snapshot();
         return session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
@@ -403,6 +409,9 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             return finish(session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
                                                    failed.malformed()));
         }
+        if (output.Failed()) {
+            break; // the measurement is stored, but nobody gets the lines: the field goes off below
+        }
         const auto next = startedAt + std::chrono::milliseconds(periodMs);
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
@@ -411,9 +420,8 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
         }
     }
     if (Interrupted()) {
-        ResumeAfterInterrupt(reader);
-        exitCode = kExitInterrupted;
+        return finish(InterruptExitCode()); // the session switches the field off, quickly
     }
     operation.SwitchFieldOff();
-    return finish(exitCode);
+    return finish(output.Failed() ? kExitFailure : exitCode);
 }
