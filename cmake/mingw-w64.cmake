@@ -26,8 +26,3 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)
 # windows.h without its min/max macros (std::min stays usable) and without the old winsock.h.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
 
-# Tests run the programs under Wine.
-find_program(TEMPMON_WINE wine)
-if(TEMPMON_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${TEMPMON_WINE})
-endif()

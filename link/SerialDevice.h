@@ -18,11 +18,7 @@ public:
     // Opens path for exclusive use (refused when another holder has it, root included).
     bool open(const std::string& path);
     void close();
-#ifdef _WIN32
-    bool isOpen() const { return handle != nullptr; }
-#else
     bool isOpen() const { return fd >= 0; }
-#endif
     const std::string& path() const { return devicePath; }
     // The system's reason for the last failed open, read or write: "<errno text>: <path>".
     const std::string& failure() const { return lastFailure; }
@@ -47,7 +43,7 @@ private:
 
     static constexpr int kReadAheadSize = 4096;
 #ifdef _WIN32
-    // The port's HANDLE (win/SerialDeviceWin.cpp); null while closed.
+    // The port's HANDLE (win/SerialDeviceWin.cpp), null while closed; fd is 0 while it is open.
     void* handle = nullptr;
     FillResult awaitInput(int waitMs);
     bool transfer(bool reading, char* bytes, int count, int waitMs, int* moved);

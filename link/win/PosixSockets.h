@@ -235,7 +235,41 @@ inline ssize_t receiveDatagram(int fd, void* bytes, size_t count, int flags, soc
     return n == SOCKET_ERROR ? fail() : n;
 }
 
+// The reasons a host reads (dravlink_last_reason) in the same words as on Linux; the C runtime knows no
+// texts for the network errno values.
+inline const char* errorText(int error) {
+    switch (error) {
+    case ECONNREFUSED:
+        return "Connection refused";
+    case ECONNRESET:
+        return "Connection reset by peer";
+    case ECONNABORTED:
+        return "Software caused connection abort";
+    case ETIMEDOUT:
+        return "Connection timed out";
+    case ENETUNREACH:
+        return "Network is unreachable";
+    case EHOSTUNREACH:
+        return "No route to host";
+    case EADDRINUSE:
+        return "Address already in use";
+    case ENOTCONN:
+        return "Transport endpoint is not connected";
+    case EINPROGRESS:
+        return "Operation now in progress";
+    case EAGAIN:
+        return "Resource temporarily unavailable";
+    default:
+        return ::strerror(error);
+    }
+}
+
 } // namespace winsock
+
+// The shared code calls std::strerror; only in this translation unit does the name lead to the texts above.
+namespace std {
+using ::winsock::errorText;
+}
 
 // The names the shared code uses, each to its Winsock form above.
 #define socket winsock::openSocket
@@ -262,6 +296,7 @@ inline ssize_t receiveDatagram(int fd, void* bytes, size_t count, int flags, soc
 #define F_SETFL winsock::kSetFlags
 #define O_NONBLOCK winsock::kNonblockFlag
 #define MSG_NOSIGNAL 0
+#define strerror errorText
 // Windows delivers group datagrams only to the sockets that joined the group.
 #define IP_MULTICAST_ALL winsock::kNoOption
 

@@ -73,6 +73,7 @@ bool SerialDevice::open(const std::string& path) {
         return false;
     }
     handle = opened;
+    fd = 0;
     devicePath = path;
     readAheadStart = readAheadEnd = 0;
     return true;
@@ -85,6 +86,7 @@ void SerialDevice::close() {
     CancelIo(portHandle(handle));
     CloseHandle(portHandle(handle));
     handle = nullptr;
+    fd = -1;
     readAheadStart = readAheadEnd = 0;
 }
 
