@@ -64,6 +64,7 @@ windows-deps:
 	@tools/install-deps.sh tools/debian-packages-windows.txt
 
 $(WINDOWS)/CMakeCache.txt:
+	tools/windows/sqlite-amalgamation.sh $(WINDOWS)/deps/sqlite
 	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DTEMPMON_GUI=OFF
 
@@ -71,7 +72,7 @@ windows: deps windows-deps $(WINDOWS)/CMakeCache.txt
 	cmake --build $(WINDOWS) -j$(JOBS)
 
 check-windows: windows $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j$(JOBS) --target readersim
+	cmake --build $(BUILD) -j$(JOBS) --target readersim tempmon-cli
 	tools/windows/check-windows.sh $(WINDOWS) $(BUILD)
 
 clean:

@@ -7,8 +7,16 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The same bytes as on Linux: a line ends with "\n" on a console, in a pipe and in a file alike.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CLI::App app{"The KTR4820 tag operations of tempmon from the command line.", "tempmon-cli"};
     app.require_subcommand(1);
     app.fallthrough(); // the global options may also follow the subcommand

@@ -25,4 +25,6 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)
 # windows.h without its min/max macros (std::min stays usable) and without the old winsock.h.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
+# localtime_r, gmtime_r and the other reentrant C functions the shared code uses.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 

@@ -6,11 +6,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#ifndef _WIN32 // Windows: ProcessesHolding and CanonicalDevicePath are in win/ConnectProblemWin.cpp
 #include <dirent.h>
 #include <fstream>
 #include <unistd.h>
+#endif
 
 namespace {
+
+#ifndef _WIN32
 
 std::vector<std::string> Entries(const std::string& directory) {
     std::vector<std::string> names;
@@ -28,6 +32,7 @@ std::vector<std::string> Entries(const std::string& directory) {
 bool AllDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
+#endif
 
 std::string Seconds(unsigned milliseconds) {
     const unsigned tenths = (milliseconds + 50) / 100;
@@ -55,6 +60,7 @@ std::string Joined(const std::vector<std::string>& items) {
 
 } // namespace
 
+#ifndef _WIN32
 std::vector<std::string> ProcessesHolding(const std::string& path, const std::string& procRoot) {
     const std::string device = CanonicalDevicePath(path);
     std::vector<std::string> holders;
@@ -77,6 +83,7 @@ std::vector<std::string> ProcessesHolding(const std::string& path, const std::st
     }
     return holders;
 }
+#endif
 
 std::string DescribeConnectProblem(const ConnectProblem& problem, const std::string& procRoot) {
     const std::string& port = problem.port;
@@ -129,6 +136,7 @@ std::string DescribeConnectProblem(const ConnectProblem& problem, const std::str
                                : "";
 }
 
+#ifndef _WIN32
 std::string CanonicalDevicePath(const std::string& path) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
@@ -138,3 +146,4 @@ std::string CanonicalDevicePath(const std::string& path) {
     std::free(resolved);
     return result;
 }
+#endif
