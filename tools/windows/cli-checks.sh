@@ -56,6 +56,7 @@ out=$(wcli --port COM5 inventory 2>&1)
 [[ $? -eq 0 && "$out" == UID\ * ]] && pass "inventory reads the tag's UID" || fail "inventory: $out"
 out=$(wcli --port COM7 inventory 2>&1)
 status=$?
+echo "# $out"
 [[ $status -ne 0 && "$out" == *COM7* ]] && pass "a COM name that leads nowhere fails and names the port" ||
     fail "inventory on COM7 (status $status): $out"
 
@@ -75,6 +76,19 @@ if [[ $status -eq 0 && -f "$history" ]]; then
 else
     fail "measure (status $status, history ${history}): $out"
 fi
+
+# --- read --image: a new file, refused over an existing one, replaced with --overwrite ---
+image_file="$work/tag.img"
+rm -f "$image_file"
+out=$(wcli --port COM5 read --image "$image_file" 2>&1)
+[[ $? -eq 0 && -s "$image_file" ]] && pass "read --image writes the tag image" || fail "read --image: $out"
+out=$(wcli --port COM5 read --image "$image_file" 2>&1)
+status=$?
+[[ $status -ne 0 && "$out" == *"exists already"* ]] && pass "read --image refuses an existing file" ||
+    fail "read --image over an existing file (status $status): $out"
+out=$(wcli --port COM5 read --image "$image_file" --overwrite 2>&1)
+[[ $? -eq 0 && -s "$image_file" && -z "$(ls -A "$work" | grep '\.tmp$')" ]] &&
+    pass "read --image --overwrite replaces it and leaves no temporary file" || fail "read --image --overwrite: $out"
 stop_sims
 
 # --- read --report: the same bytes as the Linux build's, for each shipped image ---
