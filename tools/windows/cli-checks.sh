@@ -102,8 +102,9 @@ for image in full-monitor.img continuous.img xy-sensors.img; do
     lstatus=$?
     stop_sims
     # The date line tells when the report was read: the one line the two runs cannot share.
-    sed -i 's/^\(Date:\t\).*$/\1(read time)/' "$work/report.windows" "$work/report.linux"
-    if [[ $wstatus -eq 0 && $lstatus -eq 0 && -s "$work/report.linux" ]] &&
+    sed -i 's/^\( *\)Date:\t.*$/\1Date:\t(read time)/' "$work/report.windows" "$work/report.linux"
+    masked=$(cat "$work/report.windows" "$work/report.linux" | grep -c $'Date:\t(read time)')
+    if [[ $wstatus -eq 0 && $lstatus -eq 0 && -s "$work/report.linux" && $masked -eq 2 ]] &&
         cmp -s "$work/report.windows" "$work/report.linux"; then
         pass "read --report of $image equals the Linux report byte for byte"
     else
