@@ -78,6 +78,7 @@ public:
         m_status = text;
         m_failedStatus = m_reader.linkStatus;
         m_failedText = LinkStatusText();
+        m_failedMalformed = m_reader.answerMalformed;
         m_output.Progress("[" + std::to_string(m_position) + "/" + std::to_string(m_range) + "] " +
                           ReaderTextAsUtf8(text));
     }
@@ -89,6 +90,7 @@ public:
     const std::string& status() const { return m_status; }
     int failedStatus() const { return m_failedStatus; }
     const std::string& failedText() const { return m_failedText; }
+    bool failedMalformed() const { return m_failedMalformed; }
 
 private:
     CReader& m_reader;
@@ -97,6 +99,7 @@ private:
     std::string m_status;
     int m_failedStatus = 0;
     std::string m_failedText;
+    bool m_failedMalformed = false;
     int m_range = 0;
     int m_position = 0;
 };
@@ -202,8 +205,9 @@ int RunConsole(const GlobalOptions& options, const std::vector<std::string>& com
 
 namespace {
 
-// One sample with the names of the samples CSV's columns; what the monitor mode does not log is null.
-nlohmann::json SampleFields(const MonitorSample& sample) {
+// One sample with the names of the samples CSV's columns; what the monitor mode does not log is null, and
+// so is the time where the tag's sample times are not set (sample_time_note says why).
+nlohmann::json SampleFields(const MonitorSample& sample, const MonitorSeries& series) {
     nlohmann::json fields = {{"record", sample.record},
                              {"sample", sample.sample},
                              {"kind", MonitorSample::KindName(sample.kind)},
@@ -214,6 +218,10 @@ nlohmann::json SampleFields(const MonitorSample& sample) {
                              {"x_raw", nullptr},
                              {"y_pf", nullptr},
                              {"y_raw", nullptr}};
+    if (!series.TimesSet()) {
+        fields["sample_time"] = nullptr;
+        fields["sample_time_note"] = SampleTimesNote(series.times);
+    }
     if (sample.hasTemperature) {
         fields["temperature_c"] = sample.celsius;
         fields["temperature_raw"] = sample.temperatureRaw;
@@ -231,7 +239,11 @@ nlohmann::json SampleFields(const MonitorSample& sample) {
 
 } // namespace
 
-int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
+namespace {
+
+// The readout and its results, made once the reader is let go (field off, link closed); RunRead writes
+// them after that.
+int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& output) {
     Session session(output, ConsoleFor(options));
     if (const int code = session.Connect(options.port); code != kExitOk) {
         return code;
@@ -246,8 +258,11 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
             session.reader().RfOff();
             return output.Fail(kExitInterrupted, "interrupted");
         }
-        return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText());
+        return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText(),
+                                        collector.failedMalformed());
     }
+    // Everything the results need has been read: the reader goes before they are made.
+    session.LetGo();
     if (!read.imagePath.empty()) {
         if (const DataStatus saved = TagImage::FromResults(results).Save(read.imagePath, read.overwrite);
             !saved) {
@@ -260,14 +275,24 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
                           "tag image of " + results.uidText + " written to " + read.imagePath);
         }
     } else if (read.csv) {
-        output.Block("samples_csv", {{"csv", SamplesCsv::Text(ComputeMonitorSeries(results))}},
-                     SamplesCsv::Text(ComputeMonitorSeries(results)));
+        const MonitorSeries series = ComputeMonitorSeries(results);
+        const std::string csv = SamplesCsv::Text(series);
+        nlohmann::json fields = {{"csv", csv}};
+        if (const std::string note = SamplesCsv::TimeNote(series); !note.empty()) {
+            // The file says nothing of why its time column is empty; the user is told beside it.
+            fields["time_note"] = note;
+            if (!output.json()) {
+                output.EndProgress();
+                std::fprintf(stderr, "tempmon-cli: %s\n", note.c_str());
+            }
+        }
+        output.Block("samples_csv", fields, csv);
     } else if (output.json() && !read.report) {
         const MonitorSeries series = ComputeMonitorSeries(results);
         for (const MonitorSample& sample : series.samples) {
-            nlohmann::json fields = SampleFields(sample);
+            nlohmann::json fields = SampleFields(sample, series);
             fields["uid"] = results.uidText;
-            output.Record("sample", fields, fields.dump());
+            output.Record("sample", std::move(fields), std::string()); // JSON only: no text line
         }
     } else {
         const std::string report = TextFromWindows1252(collector.report());
@@ -275,4 +300,15 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
                      report);
     }
     return Interrupted() ? kExitInterrupted : kExitOk;
+}
+
+} // namespace
+
+int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
+    output.Hold();
+    const int code = ReadHeld(options, read, output);
+    if (!output.Release() && code == kExitOk) {
+        return output.Fail(kExitFailure, "the results could not be written to standard output");
+    }
+    return code;
 }

@@ -2,6 +2,7 @@
 
 #include "Output.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,26 @@ struct MeasureOptions {
     bool noStore = false;
 };
 
+// "setup": only what is given changes. Texts are checked by the command, ranges against the tag.
+struct SetupOptions {
+    std::optional<std::string> start; // "now" or ISO 8601
+    std::optional<long> delay;
+    std::optional<long> interval;
+    std::optional<double> high;
+    std::optional<double> low;
+    std::optional<std::string> log; // temperature[,x][,y]
+    std::optional<std::string> xMode;
+    std::optional<std::string> yMode;
+    bool outband = false;
+    bool continuous = false;
+    std::optional<std::string> interrupt; // AREA[,TIMER[,AVERAGE]] or off
+    std::optional<long> average;
+    std::optional<std::string> xLimits; // LOW,HIGH
+    std::optional<std::string> yLimits;
+    bool startLogging = false;
+    bool dryRun = false;
+};
+
 // Each subcommand returns the process's exit code (ExitCode.h).
 int RunScan(const GlobalOptions& options, Output& output);
 int RunDevices(Output& output);
@@ -49,6 +70,7 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
 int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output);
 int RunConfigure(const GlobalOptions& options, Output& output);
 int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Output& output);
+int RunSetup(const GlobalOptions& options, const SetupOptions& setup, Output& output);
 
 // The library's fixed-width forms: an IPv4 address "192.168.1.10" as "192.168.001.010", a hardware
 // address "00:11:22:aa:bb:cc" (or with '.' or '-') as "000.017.034.170.187.204". Empty when the text is

@@ -47,6 +47,14 @@ Session::Session(Output& output, ConsoleMode consoleMode)
 }
 
 Session::~Session() {
+    LetGo();
+}
+
+void Session::LetGo() {
+    if (m_letGo) {
+        return;
+    }
+    m_letGo = true;
     // Field off ("1000") and link closed, whatever ended the run.
     ResumeAfterInterrupt(*m_reader);
     m_reader->Disconnect();
@@ -114,10 +122,16 @@ std::string Session::readerName() {
 }
 
 int Session::FailTagOperation(const std::string& failedStep, int linkStatus,
-                              const std::string& failedStatusText) {
+                              const std::string& failedStatusText, bool answerMalformed) {
     // A status text may carry what the reader answered.
     const std::string what = NameControlBytes(failedStep);
     const std::string statusText = NameControlBytes(failedStatusText);
+    // The frame was whole, but what it held was not the answer asked for: the reader is at fault.
+    if (answerMalformed) {
+        return m_output.Fail(kExitReaderError,
+                             what + ": reader error: its answer did not hold the data asked for",
+                             {{"port", m_port}});
+    }
     // The reader answered the last try, but without the tag's result: no tag in the field.
     if (linkStatus == 0) {
         return m_output.Fail(kExitNoTag, what + ": no tag answered", {{"port", m_port}});

@@ -27,10 +27,15 @@ public:
     std::string readerName();
 
     // The exit code and message for a tag operation that failed: the library's status of its last
-    // exchange, and the status text at that moment.
-    int FailTagOperation(const std::string& what, int linkStatus, const std::string& statusText);
+    // exchange, and the status text at that moment; answerMalformed as CReader had it then.
+    int FailTagOperation(const std::string& what, int linkStatus, const std::string& statusText,
+                         bool answerMalformed = false);
 
     void Append(const char* text) override;
+
+    // Leaves the reader now (field off, link closed) instead of at the end of the run; the port's name
+    // stays for the results.
+    void LetGo();
 
 private:
     bool ScanOne(const std::string& port);
@@ -39,6 +44,7 @@ private:
     ConsoleMode m_consoleMode;
     std::unique_ptr<CReader> m_reader;
     std::string m_port;
+    bool m_letGo = false;
 };
 
 // The library's text of its last status (errtxt).

@@ -86,6 +86,46 @@ int main(int argc, char** argv) {
     reportFlag->excludes(csvFlag)->excludes(imageOption);
     csvFlag->excludes(imageOption);
 
+    // setup: the logging setup, changed where an option is given; the values are checked against the tag.
+    SetupOptions setupOptions;
+    CLI::App* setup =
+        app.add_subcommand("setup", "set the tag up for a logging run: start, interval, limits");
+    const auto setText = [](std::optional<std::string>& field) {
+        return [&field](const std::string& value) { field = value; };
+    };
+    const auto setLong = [](std::optional<long>& field) {
+        return [&field](const long& value) { field = value; };
+    };
+    const auto setDouble = [](std::optional<double>& field) {
+        return [&field](const double& value) { field = value; };
+    };
+    setup->add_option_function<std::string>(
+        "--start", setText(setupOptions.start),
+        "start date: now or ISO 8601 (local time unless a zone is given)");
+    setup->add_option_function<long>("--delay", setLong(setupOptions.delay), "minutes to the first sample");
+    setup->add_option_function<long>("--interval", setLong(setupOptions.interval), "minutes between samples");
+    setup->add_option_function<double>("--high", setDouble(setupOptions.high), "high temperature limit, °C");
+    setup->add_option_function<double>("--low", setDouble(setupOptions.low), "low temperature limit, °C");
+    setup->add_option_function<std::string>("--log", setText(setupOptions.log),
+                                            "what is logged: temperature[,x][,y]");
+    setup->add_option_function<std::string>("--x-mode", setText(setupOptions.xMode),
+                                            "X sensor: differential|single");
+    setup->add_option_function<std::string>("--y-mode", setText(setupOptions.yMode),
+                                            "Y sensor: differential|single");
+    CLI::Option* outbandFlag =
+        setup->add_flag("--outband", setupOptions.outband, "log only the samples outside the limits");
+    setup->add_flag("--continuous", setupOptions.continuous, "log every sample")->excludes(outbandFlag);
+    setup->add_option_function<std::string>("--interrupt", setText(setupOptions.interrupt),
+                                            "interrupt mode: AREA[,TIMER[,AVERAGE]], or off");
+    setup->add_option_function<long>("--average", setLong(setupOptions.average),
+                                     "averaging exponent (2^EXP)");
+    setup->add_option_function<std::string>("--x-limits", setText(setupOptions.xLimits),
+                                            "X sensor limits LOW,HIGH in pF");
+    setup->add_option_function<std::string>("--y-limits", setText(setupOptions.yLimits),
+                                            "Y sensor limits LOW,HIGH in pF");
+    setup->add_flag("--start-logging", setupOptions.startLogging, "start a new logging run (STARTMON)");
+    setup->add_flag("--dry-run", setupOptions.dryRun, "show the setup before and after and write nothing");
+
     try {
         app.parse(argc, argv);
         if (*deviceConfig && !dhcp && config.address.empty()) {
@@ -136,6 +176,9 @@ int main(int argc, char** argv) {
     }
     if (*read) {
         return RunRead(options, readOptions, output);
+    }
+    if (*setup) {
+        return RunSetup(options, setupOptions, output);
     }
     return kExitUsage;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -45,11 +46,45 @@ constexpr int kIcMfgResultLength = 2;
 constexpr int kInventoryDigitsPosition = 9;
 constexpr int kReadDataPosition = 7;
 
+// A tag command's answer begins "A", the command's four-character code, result digit 0 and "y".
+constexpr int kCodePosition = 1;
+constexpr int kCodeLength = 4;
+constexpr int kResultDigitPosition = 5;
+constexpr char kResultOkDigit = '0';
+constexpr int kAnswerHeaderLength = 7;
+constexpr const char* kReadCode = "4C12";
+constexpr const char* kInventoryCode = "4C16";
+constexpr const char* kIcMfgCode = "6C1E";
+// Behind the header: the tag count, then UID, DSFID and AFI.
+constexpr int kInventoryCountPosition = kAnswerHeaderLength;
+constexpr int kInventoryAnswerLength = kInventoryDigitsPosition + CReader::kInventoryDigits;
+// Behind the header: one digit, then the result's two.
+constexpr int kIcMfgPayloadPosition = kAnswerHeaderLength;
+constexpr int kIcMfgAnswerLength = kIcMfgResultPosition + kIcMfgResultLength;
+
 constexpr int kDigitsPerWord = 8;
 constexpr int kDigitsPerByte = 2;
 
 char AnswerChar(const char* answer, int length, int position) {
     return position < length ? answer[position] : '\0';
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool AllHex(const char* text, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        if (!IsHexDigit(text[i]))
+            return false;
+    }
+    return true;
+}
+
+bool HeaderAccepted(const char* answer, int length, const char* code) {
+    return length >= kAnswerHeaderLength && answer[kAckPosition] == kAckLetter &&
+           strncmp(answer + kCodePosition, code, kCodeLength) == 0 &&
+           answer[kResultDigitPosition] == kResultOkDigit && answer[kDataOkPosition] == kOkLetter;
 }
 
 const char* ControlName(unsigned char byte) {
@@ -62,7 +97,7 @@ CReader::CReader(ConsoleSink* sink)
     : continuousInventory(false), readerType(readerTypeTable[0]), console(sink), logBuffer(), openResult(0),
       configResult(0), linkState(kLinkStateNone), connected(false), resultCode(0), commandLength(0),
       portNumber(0), comPortName(), commandBuffer(), displayBuffer(), linkStatus(0), fieldOn(false),
-      stopRequested(false) {
+      stopRequested(false), answerMalformed(false) {
     SelectReaderType(kReaderCodeNone);
 }
 
@@ -164,6 +199,14 @@ int CReader::OpenPortByName(const std::string& name) {
     linkName = name;
     // COM<n> names are also kept where the window reads them; other names do not fit there.
     snprintf(comPortName, sizeof comPortName, "%s", name.size() < sizeof comPortName ? name.c_str() : "");
+    // Never the machine's console, whoever named it: the scan skips it, a typed path is refused.
+    consoleRefused = IsSystemConsole(linkName);
+    if (consoleRefused) {
+        WriteLine("Refused %s: the system console\n", linkName.c_str());
+        resultCode = DRAVLINK_CANNOT_OPEN;
+        failedStatus = resultCode;
+        return resultCode;
+    }
     resultCode = openPort(linkName.data());
     if (resultCode > 0) {
         failedStatus = resultCode;
@@ -224,6 +267,7 @@ ConnectProblem CReader::LastProblem() {
     problem.systemReason = LastReason();
     problem.answeredFamily = answeredFamily;
     problem.answerTimeoutMs = kReceiveTimeoutMs;
+    problem.systemConsole = consoleRefused;
     return problem;
 }
 
@@ -324,12 +368,10 @@ int CReader::IcMfgCommand(char* result, int address, int parameter) {
     WriteLine("Tag ICMfg Adr %02X\n", address);
     char command[kBufferSize];
     snprintf(command, sizeof command, "6C1E00%02X%04X", address, parameter & 0xFFFF);
-    if (!TryCommand(command, kTagTries, &DataAnswerAccepted))
+    if (!TryCommand(command, kTagTries, &IcMfgAnswerAccepted))
         return resultCode;
-    // Only the characters the answer really holds; the caller reads nothing else.
-    int available = std::clamp(commandLength - kIcMfgResultPosition, 0, kIcMfgResultLength);
-    CopyChars(result, commandBuffer + kIcMfgResultPosition, available);
-    result[available] = '\0';
+    CopyChars(result, commandBuffer + kIcMfgResultPosition, kIcMfgResultLength);
+    result[kIcMfgResultLength] = '\0';
     resultCode = 0;
     return 0;
 }
@@ -339,7 +381,7 @@ int CReader::Inventory(char* result) {
     int tries = continuousInventory ? kContinuousInventoryTries : kTagTries;
     if (!TryCommand(kCmdInventory, tries, &InventoryAnswerAccepted))
         return resultCode;
-    ReverseHexPairs(result, commandBuffer + kInventoryDigitsPosition, kInventoryDigits);
+    DecodeInventoryAnswer(result, commandBuffer, commandLength);
     resultCode = 0;
     return 0;
 }
@@ -349,19 +391,25 @@ int CReader::ReadBlocks(uint32_t* words, int first, int count) {
     int block = first;
     int index = 0;
     int remaining = count;
+    // The caller's words change only when every chunk was read whole: a failed read leaves them as they
+    // were, never part old and part new.
+    std::vector<uint32_t> read(std::max(count, 0));
     while (remaining > 0) {
         int chunk = std::min(remaining, kMaxBlocksPerRead);
         char command[kBufferSize];
         snprintf(command, sizeof command, "4C12%02X%02Xn", block, chunk - 1);
-        if (!TryCommand(command, kTagTries, &DataAnswerAccepted))
+        auto wholeChunk = [chunk](const char* answer, int length) {
+            return BlockAnswerAccepted(answer, length, chunk);
+        };
+        if (!TryCommand(command, kTagTries, wholeChunk))
             return resultCode;
-        ParseBlockWords(words + index, commandBuffer + kReadDataPosition, commandLength - kReadDataPosition,
-                        chunk);
+        DecodeBlockAnswer(read.data() + index, commandBuffer, commandLength, chunk);
         block += chunk;
         index += chunk;
         remaining -= chunk;
         resultCode = 0;
     }
+    std::copy(read.begin(), read.end(), words);
     return resultCode;
 }
 
@@ -397,6 +445,9 @@ int CReader::ParseBlockWords(uint32_t* words, const char* digits, int length, in
             group[pair * kDigitsPerByte + 1] = source[1];
         }
         group[kDigitsPerWord] = '\0';
+        // strtoul would read "ZZZZZZZZ" as 0.
+        if (!AllHex(group, 0, kDigitsPerWord))
+            break;
         words[stored++] = static_cast<uint32_t>(strtoul(group, nullptr, 16));
     }
     return stored;
@@ -459,11 +510,36 @@ bool CReader::DataAnswerAccepted(const char* answer, int length) {
 }
 
 bool CReader::InventoryAnswerAccepted(const char* answer, int length) {
-    return DataAnswerAccepted(answer, length) && length >= kInventoryDigitsPosition + kInventoryDigits;
+    return HeaderAccepted(answer, length, kInventoryCode) && length == kInventoryAnswerLength &&
+           AllHex(answer, kInventoryCountPosition, length);
 }
 
-bool CReader::TryCommand(const char* command, int tries, AnswerCheck check) {
+bool CReader::BlockAnswerAccepted(const char* answer, int length, int blocks) {
+    return blocks > 0 && blocks <= kMaxBlocksPerRead && HeaderAccepted(answer, length, kReadCode) &&
+           length == kReadDataPosition + blocks * kDigitsPerWord && AllHex(answer, kReadDataPosition, length);
+}
+
+bool CReader::IcMfgAnswerAccepted(const char* answer, int length) {
+    return HeaderAccepted(answer, length, kIcMfgCode) && length == kIcMfgAnswerLength &&
+           AllHex(answer, kIcMfgPayloadPosition, length);
+}
+
+bool CReader::DecodeInventoryAnswer(char* text, const char* answer, int length) {
+    if (!InventoryAnswerAccepted(answer, length))
+        return false;
+    ReverseHexPairs(text, answer + kInventoryDigitsPosition, kInventoryDigits);
+    return true;
+}
+
+bool CReader::DecodeBlockAnswer(uint32_t* words, const char* answer, int length, int blocks) {
+    if (!BlockAnswerAccepted(answer, length, blocks))
+        return false;
+    return ParseBlockWords(words, answer + kReadDataPosition, length - kReadDataPosition, blocks) == blocks;
+}
+
+bool CReader::TryCommand(const char* command, int tries, const AnswerCheck& check) {
     bool sent = false;
+    answerMalformed = false;
     for (int attempt = 0; attempt < tries && !stopRequested; ++attempt) {
         if (linkState != kLinkStateReady)
             continue;
@@ -473,7 +549,11 @@ bool CReader::TryCommand(const char* command, int tries, AnswerCheck check) {
         resultCode = Exchange(commandBuffer, commandLength);
         // Only a whole answer counts: one whose checksum failed may carry damaged data, one cut short
         // (109) or too long (106) holds only part of it; each is a failed try.
-        if (linkStatus == DRAVLINK_OK && check(commandBuffer, commandLength))
+        const bool accepted = linkStatus == DRAVLINK_OK && check(commandBuffer, commandLength);
+        // The reader says done, yet the answer is not whole: a failed try all the same.
+        answerMalformed =
+            !accepted && linkStatus == DRAVLINK_OK && DataAnswerAccepted(commandBuffer, commandLength);
+        if (accepted)
             return true;
     }
     if (!sent || resultCode == 0)

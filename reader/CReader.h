@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The program's side of the reader: which port the reader is on, which family answered, and every
@@ -83,7 +84,8 @@ public:
     // length written (out is terminated).
     static int ReverseHexPairs(char* out, const char* digits, int length);
     // Turns groups of 8 digits (block bytes least significant first) into block words; stores at most
-    // maxWords of them and returns the number stored. A trailing group of fewer than 8 digits is ignored.
+    // maxWords of them and returns the number stored. A trailing group of fewer than 8 digits is ignored,
+    // and storing stops at a group holding anything but hex digits.
     static int ParseBlockWords(uint32_t* words, const char* digits, int length, int maxWords);
 
     // Answer checks at fixed character positions of an answer text of the given length. A position
@@ -91,8 +93,19 @@ public:
     static bool RfAnswerAccepted(const char* answer, int length);
     static bool WriteAnswerAccepted(const char* answer, int length);
     static bool DataAnswerAccepted(const char* answer, int length);
-    // An inventory answer must also hold the whole AFI, DSFID and UID.
+    // The answers that carry data are taken only whole: the header of the command they answer ("A", its
+    // code, result 0 and "y"), then exactly the digits the command asks for, every one a hex digit. The
+    // answer names no block address, so data of other blocks can only be told by their length.
+    // An inventory answer: the tag count, the UID (16 digits), DSFID and AFI.
     static bool InventoryAnswerAccepted(const char* answer, int length);
+    // A block read of `blocks` blocks: 8 digits a block.
+    static bool BlockAnswerAccepted(const char* answer, int length, int blocks);
+    // A custom command: its result digits.
+    static bool IcMfgAnswerAccepted(const char* answer, int length);
+    // Decoders of whole answers: false, and nothing written, for an answer the check above refuses.
+    // The inventory text is as Inventory() delivers it: the digit pairs in reverse order, blank-separated.
+    static bool DecodeInventoryAnswer(char* text, const char* answer, int length);
+    static bool DecodeBlockAnswer(uint32_t* words, const char* answer, int length, int blocks);
 
     bool continuousInventory;
     ReaderType readerType;
@@ -114,23 +127,30 @@ public:
     // Set from another thread to end the running tag command after its current exchange: no further try
     // is sent and the command fails. The owner clears it before the next operation.
     std::atomic<bool> stopRequested;
+    // The last try of the last tag command was answered "done" by the reader, but not with a whole answer
+    // to the command (data short or long, a digit that is not hex, another command's header): a faulty
+    // reader, not a missing tag.
+    bool answerMalformed;
 
 protected:
     // The reader needs time to restart after a reset; tests replace the wait.
     virtual void WaitMilliseconds(unsigned milliseconds);
 
 private:
-    using AnswerCheck = bool (*)(const char* answer, int length);
+    using AnswerCheck = std::function<bool(const char* answer, int length)>;
 
     void WriteLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Identify();
     void ClearSession();
     void SendConfiguration();
     int FindFamily(char* code) const;
-    bool TryCommand(const char* command, int tries, AnswerCheck check);
+    bool TryCommand(const char* command, int tries, const AnswerCheck& check);
 
     std::string linkName; // the port as the library names it
     bool linkLost = false;
     int failedStatus = 0;       // status of the last failed open or exchange of a connect
     std::string answeredFamily; // family of a reader that answered but is not known
+
+    // The last open was of the machine's console and refused.
+    bool consoleRefused = false;
 };

@@ -7,6 +7,7 @@
 
 namespace {
 constexpr long kMaxFaultCount = 1000000;
+constexpr long kMaxAdvanceMinutes = 10000000; // about 19 years
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
@@ -44,6 +45,9 @@ std::string ControlInterpreter::execute(const std::string& line, int64_t nowMs) 
     if (verb == "temp") {
         return temperature(w[1], w[2], nowMs);
     }
+    if (verb == "advance") {
+        return advance(w[1], w[2], nowMs);
+    }
     if (verb == "fault") {
         return fault(w[1], w[2]);
     }
@@ -77,7 +81,7 @@ std::string ControlInterpreter::temperature(const std::string& shape, const std:
     double first = 0.0;
     double second = 0.0;
     if (shape == "ramp" && parsePair(value, first, second)) {
-        device_.setTemperature(TemperatureSource::ramp(first, second, nowMs));
+        device_.setTemperature(TemperatureSource::ramp(first, second, device_.tag().clockMs(nowMs)));
     } else if (shape == "noise" && parsePair(value, first, second) && second >= 0) {
         device_.setTemperature(TemperatureSource::noise(first, second));
     } else if (value.empty() && parseNumber(shape, first)) {
@@ -121,6 +125,7 @@ std::string ControlInterpreter::load(const std::string& path) {
     if (path.empty() || !device_.tag().memory().loadFile(path, error)) {
         return "ERR " + (path.empty() ? std::string("load needs a file") : error);
     }
+    device_.tag().dropRun(); // a run belongs to the memory it was started in
     return "OK load " + path;
 }
 
@@ -143,12 +148,29 @@ std::string ControlInterpreter::dump() const {
     return "OK " + joined;
 }
 
+std::string ControlInterpreter::advance(const std::string& minutes, const std::string& extra, int64_t nowMs) {
+    char* end = nullptr;
+    long n = std::strtol(minutes.c_str(), &end, 10);
+    if (minutes.empty() || *end != '\0' || n < 0 || n > kMaxAdvanceMinutes || !extra.empty()) {
+        return "ERR advance MINUTES (0 to " + std::to_string(kMaxAdvanceMinutes) + ")";
+    }
+    device_.tag().advanceClock(n, nowMs);
+    return "OK advance " + std::to_string(n) + " logging " + (device_.tag().logging() ? "yes" : "no") +
+           " monCounter " + std::to_string(device_.tag().memory().block(SensorTag::kMonStatusBlock) & 0xFF);
+}
+
 std::string ControlInterpreter::block(const std::string& number, const std::string& word) {
     std::string image = number + " " + word;
     char* end = nullptr;
     long n = std::strtol(number.c_str(), &end, 10);
     if (number.empty() || *end != '\0' || n < 0 || n >= TagMemory::kBlockCount) {
         return "ERR block number 0-255";
+    }
+    if (word == "lock" || word == "stuck" || word == "free") {
+        device_.tag().setBlockLock(static_cast<int>(n), word == "lock"    ? BlockLock::Locked
+                                                        : word == "stuck" ? BlockLock::Stuck
+                                                                          : BlockLock::None);
+        return "OK block " + number + " " + word;
     }
     if (!word.empty()) {
         TagMemory single;

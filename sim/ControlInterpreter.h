@@ -15,6 +15,7 @@ public:
 
 private:
     std::string temperature(const std::string& shape, const std::string& value, int64_t nowMs);
+    std::string advance(const std::string& minutes, const std::string& extra, int64_t nowMs);
     std::string fault(const std::string& kind, const std::string& count);
     std::string field(const std::string& where, int64_t nowMs);
     std::string load(const std::string& path);

@@ -8,6 +8,11 @@ namespace {
 constexpr std::size_t kFamilyLength = 3;
 constexpr std::size_t kMaxAnswerLength = 64;
 constexpr int kMaxDelayMs = 600000;
+constexpr std::size_t kBlockDigits = 2;
+
+bool isHexText(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+}
 
 int hexDigit(char c) {
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -72,6 +77,8 @@ bool FaultPlan::add(const std::string& kind, int count, std::string& error) {
     } else if (head == "identify" && !parseAnswer(argument).empty()) {
         fault.kind = Kind::Identify;
         fault.family = parseAnswer(argument);
+    } else if (parseData(kind, fault)) {
+        fault.kind = Kind::Data;
     } else {
         error = "unknown fault " + kind;
         return false;
@@ -80,8 +87,66 @@ bool FaultPlan::add(const std::string& kind, int count, std::string& error) {
     return true;
 }
 
-bool FaultPlan::appliesTo(Kind fault, ReaderModel::CommandKind command) {
-    switch (fault) {
+// short, short:N, long, badhex, wrongblock (each with an optional @XX), baduid, shortuid, badresult.
+bool FaultPlan::parseData(const std::string& kind, Fault& fault) {
+    static const std::map<std::string, DataFault> reads = {
+        {"short", DataFault::Short},
+        {"long", DataFault::Long},
+        {"badhex", DataFault::BadHex},
+        {"wrongblock", DataFault::WrongBlock},
+    };
+    static const std::map<std::string, DataFault> others = {
+        {"baduid", DataFault::BadUid},
+        {"shortuid", DataFault::ShortUid},
+        {"badresult", DataFault::BadResult},
+    };
+    if (auto found = others.find(kind); found != others.end()) {
+        fault.data = found->second;
+        return true;
+    }
+    std::string name = kind;
+    const std::size_t at = name.find('@');
+    if (at != std::string::npos) {
+        const std::string block = name.substr(at + 1);
+        if (block.size() != kBlockDigits || !isHexText(block)) {
+            return false;
+        }
+        fault.firstBlock = std::stoi(block, nullptr, 16);
+        name.resize(at);
+    }
+    const std::size_t colon = name.find(':');
+    if (colon != std::string::npos) {
+        const std::string blocks = name.substr(colon + 1);
+        name.resize(colon);
+        if (name != "short" || blocks.empty() || blocks.size() > 2 ||
+            blocks.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        fault.shortBlocks = std::stoi(blocks);
+    }
+    const auto found = reads.find(name);
+    if (found == reads.end()) {
+        return false;
+    }
+    fault.data = found->second;
+    return true;
+}
+
+bool FaultPlan::appliesTo(const Fault& fault, ReaderModel::CommandKind command, const std::string& text) {
+    if (fault.kind == Kind::Data) {
+        switch (fault.data) {
+        case DataFault::BadUid:
+        case DataFault::ShortUid:
+            return ReaderModel::tagCommandOf(text) == ReaderModel::TagCommand::Inventory;
+        case DataFault::BadResult:
+            return ReaderModel::tagCommandOf(text) == ReaderModel::TagCommand::Custom;
+        default: {
+            const int first = ReaderModel::readFirstBlock(text);
+            return first >= 0 && (fault.firstBlock < 0 || fault.firstBlock == first);
+        }
+        }
+    }
+    switch (fault.kind) {
     case Kind::NoTag:
     case Kind::RfOff:
     case Kind::BadAddr:
@@ -140,13 +205,23 @@ void FaultPlan::apply(const Fault& fault, Effect& effect) {
     case Kind::Identify:
         effect.content.identifyAnswer = fault.family;
         break;
+    case Kind::Data:
+        if (effect.content.data == DataFault::None) {
+            effect.content.data = fault.data;
+            effect.content.shortBlocks = fault.shortBlocks;
+        }
+        break;
     }
 }
 
 FaultPlan::Effect FaultPlan::take(ReaderModel::CommandKind kind) {
+    return take(kind, std::string());
+}
+
+FaultPlan::Effect FaultPlan::take(ReaderModel::CommandKind kind, const std::string& command) {
     Effect effect;
     for (Fault& fault : faults_) {
-        if (appliesTo(fault.kind, kind)) {
+        if (appliesTo(fault, kind, command)) {
             apply(fault, effect);
             --fault.remaining;
         }

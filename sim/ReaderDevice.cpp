@@ -11,7 +11,7 @@ DeviceReply ReaderDevice::onFrame(const std::string& command, bool checksumOk, i
     if (!checksumOk) {
         return DeviceReply{AnswerFrame::nak()};
     }
-    FaultPlan::Effect effect = faults_.take(ReaderModel::classify(command));
+    FaultPlan::Effect effect = faults_.take(ReaderModel::classify(command), command);
     if (effect.hangUp) {
         return DeviceReply{{}, 0, true};
     }

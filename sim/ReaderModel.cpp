@@ -1,5 +1,6 @@
 #include "ReaderModel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -19,6 +20,12 @@ constexpr std::size_t kWriteLength = 15;  // 5C10 AA n WWWWWWWW
 constexpr std::size_t kCustomLength = 12; // 6C1E00 AA PPPP
 constexpr int kStartMeasurement = 0x04;
 constexpr int kStopMeasurement = 0x08;
+constexpr std::size_t kBlockDigits = 8;
+constexpr std::size_t kUidDigits = 16;
+// Sixteen characters a hostile reader might put where the UID belongs: a terminal title, a spreadsheet
+// formula, a screen clear.
+const std::string kHostileUid = "\x1b]0;XY\x07=cmd|\x1b[2J";
+const std::string kNotHex = "ZZZZZZZZ";
 
 bool isHex(const std::string& text, std::size_t from, std::size_t count) {
     if (from + count > text.size()) {
@@ -62,6 +69,29 @@ ReaderAnswer tagAnswer(const std::string& code, TagStatus status, const std::str
 }
 } // namespace
 
+ReaderModel::TagCommand ReaderModel::tagCommandOf(const std::string& command) {
+    if (command == kInventory) {
+        return TagCommand::Inventory;
+    }
+    if (startsWith(command, kReadPrefix)) {
+        return TagCommand::Read;
+    }
+    if (startsWith(command, kWritePrefix)) {
+        return TagCommand::Write;
+    }
+    if (startsWith(command, kCustomPrefix)) {
+        return TagCommand::Custom;
+    }
+    return TagCommand::None;
+}
+
+int ReaderModel::readFirstBlock(const std::string& command) {
+    if (!startsWith(command, kReadPrefix) || command.size() != kReadLength || !isHex(command, 4, 4)) {
+        return -1;
+    }
+    return static_cast<int>(hexValue(command, 4, 2));
+}
+
 ReaderModel::CommandKind ReaderModel::classify(const std::string& command) {
     if (command == kIdentify) {
         return CommandKind::Identify;
@@ -88,7 +118,7 @@ ReaderAnswer ReaderModel::handle(const std::string& command, int64_t nowMs, cons
         return switchField(command, command == kFieldOn, nowMs);
     }
     if (classify(command) == CommandKind::Tag) {
-        return tagCommand(command, nowMs, faults.tagStatus);
+        return tagCommand(command, nowMs, faults);
     }
     return ReaderAnswer{true, {}};
 }
@@ -106,9 +136,9 @@ ReaderAnswer ReaderModel::switchField(const std::string& command, bool on, int64
     return answer(command + "y");
 }
 
-ReaderAnswer ReaderModel::tagCommand(const std::string& command, int64_t nowMs, TagStatus forced) {
-    if (forced != TagStatus::Ok) {
-        return tagAnswer(command, forced);
+ReaderAnswer ReaderModel::tagCommand(const std::string& command, int64_t nowMs, const ContentFaults& faults) {
+    if (faults.tagStatus != TagStatus::Ok) {
+        return tagAnswer(command, faults.tagStatus);
     }
     // The reader switches its field on for every tag command; it stays on until "F00000".
     fieldOn_ = true;
@@ -117,25 +147,30 @@ ReaderAnswer ReaderModel::tagCommand(const std::string& command, int64_t nowMs, 
         return tagAnswer(command, TagStatus::NoTag);
     }
     if (command == kInventory) {
-        return inventory(command);
+        return inventory(command, faults.data);
     }
     if (startsWith(command, kReadPrefix)) {
-        return readBlocks(command);
+        return readBlocks(command, faults);
     }
     if (startsWith(command, kWritePrefix)) {
-        return writeBlock(command);
+        return writeBlock(command, nowMs);
     }
-    return customCommand(command, nowMs);
+    return customCommand(command, nowMs, faults.data);
 }
 
-ReaderAnswer ReaderModel::inventory(const std::string& code) {
+ReaderAnswer ReaderModel::inventory(const std::string& code, DataFault fault) {
     // One tag found; UID least significant byte first, then DSFID and AFI.
-    std::string payload =
-        "01" + hexBytes(tag_.uid(), 8) + hexBytes(tag_.dsfid(), 1) + hexBytes(tag_.afi(), 1);
+    std::string uid = hexBytes(tag_.uid(), 8);
+    if (fault == DataFault::BadUid) {
+        uid = kHostileUid.substr(0, kUidDigits);
+    } else if (fault == DataFault::ShortUid) {
+        uid.resize(kUidDigits - 2);
+    }
+    std::string payload = "01" + uid + hexBytes(tag_.dsfid(), 1) + hexBytes(tag_.afi(), 1);
     return tagAnswer(code, TagStatus::Ok, payload);
 }
 
-ReaderAnswer ReaderModel::readBlocks(const std::string& command) {
+ReaderAnswer ReaderModel::readBlocks(const std::string& command, const ContentFaults& faults) {
     if (command.size() != kReadLength || !isHex(command, 4, 4) || command.back() != 'n') {
         return ReaderAnswer{true, {}};
     }
@@ -144,32 +179,51 @@ ReaderAnswer ReaderModel::readBlocks(const std::string& command) {
     if (count > kMaxBlocksPerRead || first + count > TagMemory::kBlockCount) {
         return tagAnswer(command, TagStatus::BadAddress);
     }
+    int from = first;
+    int blocks = count;
+    switch (faults.data) {
+    case DataFault::Short:
+        blocks = faults.shortBlocks >= 0 && faults.shortBlocks < count ? faults.shortBlocks : count - 1;
+        break;
+    case DataFault::Long:
+        ++blocks;
+        break;
+    case DataFault::WrongBlock:
+        from = first + count;
+        blocks = std::max(0, std::min(count, TagMemory::kBlockCount - from));
+        break;
+    default:
+        break;
+    }
     std::string payload;
-    for (int block = first; block < first + count; ++block) {
-        payload += hexBytes(tag_.memory().block(block), 4);
+    for (int block = from; block < from + blocks; ++block) {
+        // Past the tag's last block a long answer goes on with zeros.
+        payload += hexBytes(block < TagMemory::kBlockCount ? tag_.memory().block(block) : 0, 4);
+    }
+    if (faults.data == DataFault::BadHex) {
+        payload.replace(payload.size() - kBlockDigits, kBlockDigits, kNotHex);
     }
     return tagAnswer(command, TagStatus::Ok, payload);
 }
 
-ReaderAnswer ReaderModel::writeBlock(const std::string& command) {
+ReaderAnswer ReaderModel::writeBlock(const std::string& command, int64_t nowMs) {
     if (command.size() != kWriteLength || !isHex(command, 4, 2) || command[6] != 'n' ||
         !isHex(command, 7, 8)) {
         return ReaderAnswer{true, {}};
     }
     int block = static_cast<int>(hexValue(command, 4, 2));
-    if (block <= SensorTag::kLastUidBlock) {
-        // The UID bank is locked at the factory.
-        return tagAnswer(command, TagStatus::WriteProtected);
-    }
     uint32_t word = 0;
     for (int byte = 0; byte < 4; ++byte) {
         word |= hexValue(command, 7 + 2 * static_cast<std::size_t>(byte), 2) << (8 * byte);
     }
-    tag_.memory().setBlock(block, word);
+    // The UID bank is locked at the factory; the tag refuses it as any locked block.
+    if (tag_.write(block, word, nowMs) == TagWriteResult::Protected) {
+        return tagAnswer(command, TagStatus::WriteProtected);
+    }
     return tagAnswer(command, TagStatus::Ok);
 }
 
-ReaderAnswer ReaderModel::customCommand(const std::string& command, int64_t nowMs) {
+ReaderAnswer ReaderModel::customCommand(const std::string& command, int64_t nowMs, DataFault fault) {
     if (command.size() != kCustomLength || !isHex(command, 6, 6)) {
         return ReaderAnswer{true, {}};
     }
@@ -186,5 +240,7 @@ ReaderAnswer ReaderModel::customCommand(const std::string& command, int64_t nowM
     } else {
         return tagAnswer(command, TagStatus::TagError);
     }
-    return tagAnswer(command, TagStatus::Ok, "0" + hexBytes(static_cast<unsigned>(action), 1));
+    const std::string result =
+        fault == DataFault::BadResult ? kNotHex.substr(0, 2) : hexBytes(static_cast<unsigned>(action), 1);
+    return tagAnswer(command, TagStatus::Ok, "0" + result);
 }

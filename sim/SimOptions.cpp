@@ -1,6 +1,7 @@
 #include "SimOptions.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -12,6 +13,8 @@ constexpr int kMaxPort = 65535;
 constexpr int kDefaultTcpPort = 2101;
 constexpr long kMaxBaud = 10000000;
 constexpr int kMaxLoadMs = 3600000;
+constexpr double kMaxClockRate = 1000000.0;
+constexpr double kMaxPicofarad = 100.0;
 
 bool parseNumber(const std::string& text, double& value) {
     char* end = nullptr;
@@ -47,7 +50,8 @@ bool isFamilyCode(const std::string& text) {
 const char* SimOptions::usage() {
     return "usage: readersim [--family RKA|RKB|RKC|<3 letters>] [--link PATH] [--tcp [PORT]] [--image FILE]\n"
            "                 [--tag-type 80|90] [--temp C | --temp-ramp START:PER_MINUTE |\n"
-           "                 --temp-noise CENTER:AMPLITUDE] [--min-load-ms MS] [--baud N] [--no-tag]\n"
+           "                 --temp-noise CENTER:AMPLITUDE] [--x-pf PF] [--y-pf PF] [--min-load-ms MS]\n"
+           "                 [--clock-rate N] [--baud N] [--no-tag]\n"
            "                 [--control SOCKET_PATH] [--log FILE] [-h|--help]\n";
 }
 
@@ -67,7 +71,10 @@ const char* SimOptions::help() {
         "  --temp C                 what the tag measures (default 23.5)\n"
         "  --temp-ramp START:PER_MINUTE, --temp-noise CENTER:AMPLITUDE\n"
         "                           a temperature that changes steadily, or wanders around a centre\n"
+        "  --x-pf PF, --y-pf PF     what the X and Y sensors measure (default 0)\n"
         "  --min-load-ms MS         field time after the start command needed for a record (default 1000)\n"
+        "  --clock-rate N           the tag's clock: simulated minutes per real minute (default 1, 0 stops\n"
+        "                           it; \"advance\" moves it on)\n"
         "  --baud N                 send answers no faster than N bit/s\n"
         "  --no-tag                 start with the tag out of the field\n"
         "  --control SOCKET_PATH    Unix socket for control lines, e.g. socat - UNIX-CONNECT:SOCKET_PATH\n"
@@ -79,7 +86,10 @@ const char* SimOptions::help() {
         "  temp C | temp ramp START:PER_MINUTE | temp noise CENTER:AMPLITUDE\n"
         "  fault KIND [N]           for the next N commands: silent nak badbcc nobcc nostx cut delay:MS\n"
         "                           hangup notag rfoff badaddr family:XYZ identify:TEXT (%XX: any byte)\n"
+        "                           short[:N][@XX] long badhex wrongblock baduid shortuid badresult\n"
+        "  advance MINUTES          move the tag's clock on; a logging run logs what falls due\n"
         "  fault clear | field out | field in | load FILE | save FILE | dump | block N [WORD]\n"
+        "  block N lock|stuck|free  the tag refuses writes to block N, or acknowledges and ignores them\n"
         "  status | pty | quit\n";
     return text.c_str();
 }
@@ -117,6 +127,19 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& args
              options.temperatureShape = TemperatureShape::Noise;
              return parsePair(v, options.temperature, options.temperatureSpread) &&
                     options.temperatureSpread >= 0;
+         }},
+        {"--x-pf",
+         [&](const std::string& v) {
+             return parseNumber(v, options.xPicofarad) && std::fabs(options.xPicofarad) <= kMaxPicofarad;
+         }},
+        {"--y-pf",
+         [&](const std::string& v) {
+             return parseNumber(v, options.yPicofarad) && std::fabs(options.yPicofarad) <= kMaxPicofarad;
+         }},
+        {"--clock-rate",
+         [&](const std::string& v) {
+             return parseNumber(v, options.clockRate) && options.clockRate >= 0 &&
+                    options.clockRate <= kMaxClockRate;
          }},
         {"--min-load-ms",
          [&](const std::string& v) {

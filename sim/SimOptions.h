@@ -18,6 +18,9 @@ struct SimOptions {
     double temperature = 23.5;
     double temperatureSpread = 0.0; // degrees per minute of a ramp, or the noise amplitude
     int minLoadMs = 1000;
+    double clockRate = 1.0; // simulated minutes per real minute of the tag's clock
+    double xPicofarad = 0.0;
+    double yPicofarad = 0.0;
     long baud = 0; // 0: answers go out at once
     bool noTag = false;
     std::string controlPath;

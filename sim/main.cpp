@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
         device.tag().setTagType(static_cast<uint32_t>(options->tagType));
     }
     device.tag().setPresent(!options->noTag, 0);
+    device.tag().setClockRate(options->clockRate);
+    device.tag().setSensors(options->xPicofarad, options->yPicofarad);
     Simulator simulator(*options, device);
     if (!simulator.start(error)) {
         std::fprintf(stderr, "readersim: %s\n", error.c_str());

@@ -72,15 +72,20 @@ MeasurementResult MeasurementOperation::Finish(MeasurementResult result) {
 MeasurementResult MeasurementOperation::StopAndRead(int loadTimeMs) {
     MeasurementResult result;
     result.loadTimeMs = loadTimeMs;
+    char answer[CReader::kBufferSize] = {};
     if (m_reader.ReadBlocks(m_results.monregBank.words.data(), TagLayout::kMonregFirstBlock,
                             TagLayout::kMonregBlocks) != 0) {
-        m_view.ShowStatus("Reading MONREG Bank - Error"); // goes on with the image it has
+        // Which MONDAT blocks hold this measurement's sample comes from MONREG: an image from before
+        // (another tag's, or none at all) would give a value or a "Bat Error" that was never measured.
         result.monregReadFailed = true;
+        result.failure = "Reading MONREG Bank - Error";
+        m_view.ShowStatus(result.failure);
+        m_reader.IcMfgCommand(answer, kIcMfgAddress, kIcMfgStopMeasurement); // the tag stops all the same
+        return Finish(result);
     }
 
     m_view.ShowStatus("Process ICMfg CMD Stop...");
     m_view.ShowStatus("Writing ICMfg CMD Stop...");
-    char answer[CReader::kBufferSize] = {};
     if (m_reader.IcMfgCommand(answer, kIcMfgAddress, kIcMfgStopMeasurement) != 0) {
         result.failure = "Stop ICMfg CMD - Error";
         m_view.ShowStatus(result.failure);

@@ -12,7 +12,7 @@ struct MeasurementResult {
     bool measured = false;  // the tag logged a sample: rawSample and celsius hold it
     int rawSample = 0;
     double celsius = 0.0;
-    bool monregReadFailed = false; // reported, but the readout went on with the image it had
+    bool monregReadFailed = false; // the readout ended at the MONREG read (failure says so)
     std::string failure;           // the error text that ended the readout, "" when it completed
 };
 

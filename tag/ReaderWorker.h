@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 // The reader session and the tag state the operations leave behind. Only the worker's thread touches it.
 struct TagSession {
@@ -16,6 +18,8 @@ struct TagSession {
 
     std::unique_ptr<CReader> reader;
     MonitorResults results; // bank images and decoded fields of the last tag operation
+    // Raw temperature limits (high, low) the user wrote in a setup; "Configure Tag" keeps them.
+    std::optional<std::pair<int, int>> setupLimits;
 };
 
 // One thread that owns the reader session and runs the jobs posted to it, one after the other, in the

@@ -69,11 +69,12 @@ bool TagConfiguration::Run() {
         return false;
 
     m_view.ShowStatus("Process Temp Data...");
-    // The limits already on the tag are written back, so configuring never replaces them with zeros.
+    // The limits already on the tag are written back, so configuring never replaces them with zeros; limits
+    // the user set in a setup take their place.
     const uint32_t limitsRead = monreg.Block(TagLayout::kBlockTempLimits);
-    tempLimitHighSetting = monreg.TempLimitHighRaw();
-    tempLimitLowSetting = monreg.TempLimitLowRaw();
-    const uint32_t limits = (static_cast<uint32_t>(tempLimitHighSetting) << kLimitHighShift) +
+    tempLimitHighSetting = m_setupLimits ? m_setupLimits->first : monreg.TempLimitHighRaw();
+    tempLimitLowSetting = m_setupLimits ? m_setupLimits->second : monreg.TempLimitLowRaw();
+    const uint32_t limits = ((static_cast<uint32_t>(tempLimitHighSetting) & kLimitMask) << kLimitHighShift) +
                             ((static_cast<uint32_t>(tempLimitLowSetting) & kLimitMask) << kLimitLowShift) +
                             (limitsRead & kLimitsKeptBits);
     m_view.ShowStatus("Writing MONREG Bank...");

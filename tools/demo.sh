@@ -4,8 +4,9 @@
 # The tag starts with a full log (sim/images/full-monitor.img), so "Get Monitor Results" has a whole
 # report to show.
 # With a display, tempmon opens: click Connect, Scan, OK and the status bar shows "TORVEXA RKB".
-# Without one, the tour program does the clicking under Xvfb (connect, inventory, results, one
-# measurement, results again) and leaves screenshots and the report texts in a folder.
+# Without one, the tour program does the clicking under Xvfb (connect, inventory, a logging run set up
+# with "Tag Setup..." and run on the simulated tag's clock, results, three measurements, results again) and
+# leaves screenshots and the report texts in a folder.
 set -euo pipefail
 
 build=${1:-build}
@@ -34,7 +35,8 @@ trap cleanup EXIT
 
 # The simulator reads control lines on stdin; a fifo held open keeps it running until "quit".
 mkfifo "$work/control"
-"$readersim" --family RKB --image "$tagImage" --temp-noise 23.5:0.8 --log "$work/commands.log" <"$work/control" >"$work/readersim.out" 2>&1 &
+"$readersim" --family RKB --image "$tagImage" --temp-noise 23.5:0.8 --log "$work/commands.log" \
+    --control "$work/readersim.ctl" <"$work/control" >"$work/readersim.out" 2>&1 &
 simPid=$!
 exec 3>"$work/control"
 for _ in $(seq 100); do
@@ -71,9 +73,10 @@ else
     mkdir -p "$shots"
     # The demo's measurements go into a history of its own, beside the screenshots.
     export TEMPMON_MEASUREMENTS_DB="$shots/measurements.sqlite3"
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$tour" "$shots"
-    echo "demo: screenshots of each page, the connect dialog, the console, an inventory, the measurement"
-    echo "      plot and two monitor results reports with their samples plot (also as .txt) are in $shots,"
+    # The tour moves the simulated tag's clock on through the control socket.
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$tour" "$shots" "$work/readersim.ctl"
+    echo "demo: screenshots of each page, the connect dialog, the console, an inventory, the tag setup, the"
+    echo "      measurement plot and two monitor results reports with their samples plot (also as .txt) are in $shots,"
     echo "      with what the program saved: measurements.csv, report.txt, samples.csv and tag.img"
 fi
 echo "demo: commands the reader received:"

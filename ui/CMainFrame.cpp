@@ -5,6 +5,7 @@
 #include "CConnectDialog.h"
 #include "CConsole.h"
 #include "CHistoryDialog.h"
+#include "CTagSetupDialog.h"
 #include "CTimePlot.h"
 #include "InventoryOperation.h"
 #include "MeasurementHistory.h"
@@ -148,7 +149,7 @@ CMainFrame::~CMainFrame() {
 
 CConsole* CMainFrame::GetConsole() {
     if (m_console == nullptr)
-        m_console = new CConsole(this, this);
+        m_console = new CConsole(this, this, m_memory.ConsoleLines());
     return m_console;
 }
 
@@ -255,9 +256,12 @@ void CMainFrame::UpdateControls() {
     // The other pages' items wait for their buttons.
     m_menuItemStartMeasurement->Enable(false);
     m_menuItemGetResults->Enable(false);
+    m_menuItemTagSetup->Enable(false);
     if (!LaterPagesBuilt())
         return;
     m_buttonConfigureTag->Enable(idle);
+    m_buttonTagSetup->Enable(m_connected && idle);
+    m_menuItemTagSetup->Enable(m_buttonTagSetup->IsEnabled());
     // "RF On" also ends a continuous inventory: it waits for the running tick.
     m_buttonRf->Enable(!m_closing && !m_measurementHeld && (!running || m_inventoryChain));
     m_buttonStartMeasurement->Enable(m_startWanted && idle);
@@ -375,7 +379,12 @@ void CMainFrame::BeginClose() {
     for (wxTimer* timer : {&m_timerInventory, &m_timerMeasureStart, &m_timerMeasureStop})
         timer->Stop();
     m_worker->Cancel();
-    RunJob([](TagSession& session) { session.reader->Disconnect(); }, [this] { Destroy(); }, nullptr, {});
+    RunJob([](TagSession& session) { session.reader->Disconnect(); },
+           [this] {
+               StoreWaitingMeasurements();
+               Destroy();
+           },
+           nullptr, {});
 }
 
 void CMainFrame::OnPageChanged(wxAuiNotebookEvent&) {
@@ -461,7 +470,10 @@ void CMainFrame::OnButtonConfigureTag(wxCommandEvent&) {
     auto configured = std::make_shared<bool>(false);
     RunOnReader(
         [this, configured](TagSession& session) {
-            *configured = TagConfiguration(*session.reader, session.results, *m_measurementView).Run();
+            TagConfiguration configuration(*session.reader, session.results, *m_measurementView);
+            if (session.setupLimits)
+                configuration.UseLimitsFromSetup(session.setupLimits->first, session.setupLimits->second);
+            *configured = configuration.Run();
         },
         [this, configured] {
             if (!*configured)
@@ -471,6 +483,23 @@ void CMainFrame::OnButtonConfigureTag(wxCommandEvent&) {
             m_checkBoxContinuous->SetValue(false);
         },
         m_textCtrlStatus);
+}
+
+std::unique_ptr<CTagSetupDialog> CMainFrame::NewTagSetupDialog() {
+    return std::make_unique<CTagSetupDialog>(
+        this,
+        [this](ReaderWorker::Job job, std::function<void()> done) {
+            RunOnReader(std::move(job), std::move(done));
+        },
+        m_connected);
+}
+
+void CMainFrame::OnButtonTagSetup(wxCommandEvent&) {
+    if (!LaterPagesBuilt() || !m_buttonTagSetup->IsEnabled())
+        return; // a disabled operation waits, however the event came (its menu item too)
+    std::unique_ptr<CTagSetupDialog> dialog = NewTagSetupDialog();
+    dialog->ReadTag();
+    dialog->ShowModal();
 }
 
 void CMainFrame::OnButtonRf(wxCommandEvent&) {
@@ -556,9 +585,47 @@ void CMainFrame::ResetMonitorData() {
 }
 
 void CMainFrame::StoreMeasurement(const MeasurementResult& result) {
-    const DataStatus stored = m_history->Add(result, FromAnsi(m_readerName.c_str()).utf8_string());
-    // The measurement shows on the page either way; the status line tells why it was not kept.
-    ShowDataMessage(stored ? wxString() : FromData(stored.Message()));
+    const StoreBacklog::Outcome stored = m_history->Add(result, FromAnsi(m_readerName.c_str()).utf8_string());
+    // The measurement shows on the page either way; the status line tells that storing is behind, why,
+    // and when it caught up.
+    m_storedLate += stored.late.size();
+    const StoreBacklog& backlog = m_history->Backlog();
+    wxString message;
+    if (backlog.Waiting() > 0) {
+        message = wxString::Format("Storing is behind: %zu measurement%s waiting to be stored. ",
+                                   backlog.Waiting(), backlog.Waiting() == 1 ? "" : "s") +
+                  FromData(stored.status.Message());
+    } else if (stored.caughtUp) {
+        message = wxString::Format("Storing caught up: %zu measurement%s stored late in ", m_storedLate,
+                                   m_storedLate == 1 ? "" : "s") +
+                  FromData(backlog.Path());
+        m_storedLate = 0;
+    } else if (!stored.status) {
+        message = FromData(stored.status.Message());
+    }
+    if (backlog.Lost() > 0)
+        message += wxString::Format(" %zu measurement%s lost (more than %zu waiting).", backlog.Lost(),
+                                    backlog.Lost() == 1 ? "" : "s", backlog.Capacity());
+    ShowDataMessage(message);
+}
+
+// The last chance for measurements that wait; what still cannot be stored is lost, and said so.
+void CMainFrame::StoreWaitingMeasurements() {
+    if (!m_history)
+        return;
+    const StoreBacklog& backlog = m_history->Backlog();
+    StoreBacklog::Outcome last;
+    if (backlog.Waiting() > 0)
+        last = m_history->Flush();
+    const size_t lost = backlog.Waiting() + backlog.Lost();
+    if (lost == 0)
+        return;
+    wxString message =
+        wxString::Format("%zu measurement%s could not be stored in ", lost, lost == 1 ? "" : "s") +
+        FromData(backlog.Path()) + (lost == 1 ? " and is lost." : " and are lost.");
+    if (!last.status)
+        message += "\n\n" + FromData(last.status.Message());
+    m_prompts->ShowError(this, "Measurements Lost", message);
 }
 
 void CMainFrame::OnSessionChoice(wxCommandEvent&) {
@@ -624,6 +691,7 @@ void CMainFrame::ClearResults() {
     m_shown = ShownResults();
     m_plotSamples->SetSeries({});
     m_plotSamples->SetLevels({});
+    m_plotSamples->SetNumberAxis({});
     m_listSummary->DeleteAllItems();
     m_listBanks->Clear();
     UpdateControls();
@@ -642,8 +710,17 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
     Series x{"X [pF]", kXColour, CTimePlot::Axis::Right, CTimePlot::Style::Line, {}};
     Series y{"Y [pF]", kYColour, CTimePlot::Axis::Right, CTimePlot::Style::Line, {}};
     Series interrupts{"Interrupt", kInterruptColour, CTimePlot::Axis::Left, CTimePlot::Style::Events, {}};
+    // Rows the tag dated at 1970 (no start date or no interval) are drawn over their number instead, the
+    // report's Nbr.
+    const bool timesSet = m_shown.series.TimesSet();
+    m_plotSamples->SetNumberAxis(
+        timesSet ? wxString()
+                 : wxString::FromUTF8(std::string("Sample number: the tag's sample times are ") +
+                                      SampleTimesNote(m_shown.series.times)));
+    double number = 0.0;
     for (const MonitorSample& sample : m_shown.series.samples) {
-        const double t = sample.Seconds();
+        ++number;
+        const double t = timesSet ? sample.Seconds() : number;
         if (sample.kind == MonitorSample::Kind::Interrupt) {
             interrupts.points.push_back({t, 0.0, true});
             continue;
@@ -666,7 +743,7 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
             shown.push_back(std::move(*series));
     }
     m_plotSamples->SetSeries(std::move(shown));
-    if (m_shown.summary.count > 0) {
+    if (m_shown.summary.count > 0 && m_shown.summary.limitsSet) {
         m_plotSamples->SetLevels({{"High limit", results.tempLimitHigh, kHighLimitColour},
                                   {"Low limit", results.tempLimitLow, kLowLimitColour}});
     } else {
@@ -711,11 +788,14 @@ void CMainFrame::OnButtonExportSamples(wxCommandEvent&) {
         return;
     const bool summary = choice.filter == 1;
     const std::string path = ToFileName(choice.path);
+    // An empty time column is explained where the user sees the export done.
+    const std::string note = summary ? std::string() : SamplesCsv::TimeNote(m_shown.series);
     if (WriteAsked(choice.path, "Export Samples", [&](bool overwrite) {
             return summary ? SamplesCsv::ExportSummary(m_shown.summary, path, overwrite)
                            : SamplesCsv::Export(m_shown.series, path, overwrite);
         }))
-        ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + choice.path);
+        ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + choice.path +
+                        (note.empty() ? wxString() : "; " + wxString::FromUTF8(note)));
 }
 
 void CMainFrame::OnButtonSaveImage(wxCommandEvent&) {

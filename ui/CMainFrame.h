@@ -22,6 +22,7 @@
 #include <wx/timer.h>
 
 class CConsole;
+class CTagSetupDialog;
 class MeasurementHistory;
 
 class CMainFrame : public wxMainFrame, public ConsoleOwner {
@@ -36,6 +37,7 @@ public:
     // no reader.
     wxString ReaderStatusText() const;
     void ShowConsole(bool show) override;
+    FilePrompts* ConsolePrompts() override { return m_prompts.get(); }
 
     // The console window, made when first needed: it costs start-up time and most sessions never open it.
     CConsole* GetConsole();
@@ -58,6 +60,9 @@ protected:
     void OnButtonInventory(wxCommandEvent& event) override;
     void OnButtonReaderDefault(wxCommandEvent& event) override;
     void OnButtonConfigureTag(wxCommandEvent& event) override;
+    // "Tag Setup...": the setup dialog, modal, reading and writing through the reader thread.
+    void OnButtonTagSetup(wxCommandEvent& event) override;
+    std::unique_ptr<CTagSetupDialog> NewTagSetupDialog();
     void OnButtonRf(wxCommandEvent& event) override;
     void OnButtonStartMeasurement(wxCommandEvent& event) override;
     void OnButtonGetResults(wxCommandEvent& event) override;
@@ -76,6 +81,7 @@ protected:
     void StopAndReadMeasurement();
     void ResetMonitorData();
     void StoreMeasurement(const MeasurementResult& result);
+    void StoreWaitingMeasurements();
     // Results page: the plot, summary and banks of a readout or an opened image, and its report as shown.
     void ShowResults(const MonitorResults& results, const std::string& report);
     void ClearResults();
@@ -131,6 +137,7 @@ protected:
     bool m_measurementHeld = false; // from the Start click to the readout with no start pending
     bool m_startWanted = false;     // what the operations asked of the Start button
     bool m_closing = false;
+    size_t m_storedLate = 0; // measurements written late since storing fell behind
     int m_loadTimeMs = 0;
 
 private:

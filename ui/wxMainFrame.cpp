@@ -224,6 +224,8 @@ void wxMainFrame::BuildMenuBar() {
     m_menuItemGetResults =
         new wxMenuItem(m_menuTag, wxID_ANY, "&Get Monitor Results\tCtrl+G", wxEmptyString, wxITEM_NORMAL);
     m_menuTag->Append(m_menuItemGetResults);
+    m_menuItemTagSetup = new wxMenuItem(m_menuTag, wxID_ANY, "Tag &Setup...", wxEmptyString, wxITEM_NORMAL);
+    m_menuTag->Append(m_menuItemTagSetup);
     m_menubar->Append(m_menuTag, "&Tag");
 
     m_menuOptions = new wxMenu();
@@ -345,11 +347,15 @@ void wxMainFrame::BuildMeasurementPage() {
     wxPanel* page = m_panelMeasurement;
     auto* pageSizer = new wxBoxSizer(wxVERTICAL);
 
-    wxFlexGridSizer* buttons = NewGrid(1, 6, kGridGap, kGridGap);
+    wxFlexGridSizer* buttons = NewGrid(1, 7, kGridGap, kGridGap);
     m_buttonConfigureTag = NewButton(page, "Configure Tag", kConfigureButtonSize, LabelFont(8, true),
                                      "write all configurations to TID for batteryless measurement\n"
                                      "- only necessary for first initialisation of tag");
     buttons->Add(m_buttonConfigureTag, 0, wxALL, kBorder);
+    m_buttonTagSetup =
+        NewButton(page, "Tag Setup...", kConfigureButtonSize, LabelFont(8, true),
+                  "read and change the tag's logging setup: start, interval, limits, what is logged");
+    buttons->Add(m_buttonTagSetup, 0, wxALL, kBorder);
     m_buttonRf = NewButton(page, "RF On / Off", kRfButtonSize, LabelFont(8, true),
                            "Switch Reader radio frequency permanent on/off for measurement \n"
                            "- RF On activate the button \"Satrt Measurement\" after 4 sec\n"
@@ -489,6 +495,7 @@ void wxMainFrame::BindEvents() {
     Bind(wxEVT_MENU, &wxMainFrame::OnButtonInventory, this, m_menuItemInventory->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnButtonStartMeasurement, this, m_menuItemStartMeasurement->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnButtonGetResults, this, m_menuItemGetResults->GetId());
+    Bind(wxEVT_MENU, &wxMainFrame::OnButtonTagSetup, this, m_menuItemTagSetup->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnReaderConsole, this, m_menuItemConsole->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnHistory, this, m_menuItemHistory->GetId());
     Bind(wxEVT_MENU, &wxMainFrame::OnAbout, this, m_menuItemAbout->GetId());
@@ -504,6 +511,7 @@ void wxMainFrame::BindEvents() {
 void wxMainFrame::BindLaterPageEvents() {
     m_choiceSession->Bind(wxEVT_CHOICE, &wxMainFrame::OnSessionChoice, this);
     m_buttonConfigureTag->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonConfigureTag, this);
+    m_buttonTagSetup->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonTagSetup, this);
     m_buttonRf->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonRf, this);
     m_buttonStartMeasurement->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonStartMeasurement, this);
     m_buttonGetResults->Bind(wxEVT_BUTTON, &wxMainFrame::OnButtonGetResults, this);

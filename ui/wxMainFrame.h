@@ -49,6 +49,7 @@ protected:
     wxMenuItem* m_menuItemInventory = nullptr;
     wxMenuItem* m_menuItemStartMeasurement = nullptr;
     wxMenuItem* m_menuItemGetResults = nullptr;
+    wxMenuItem* m_menuItemTagSetup = nullptr;
     wxMenu* m_menuOptions = nullptr;
     wxMenuItem* m_menuItemConsole = nullptr;
     wxMenu* m_menuHelp = nullptr;
@@ -77,6 +78,7 @@ protected:
     // Page "Temparature Measurement"
     wxPanel* m_panelMeasurement = nullptr;
     wxButton* m_buttonConfigureTag = nullptr;
+    wxButton* m_buttonTagSetup = nullptr;
     wxButton* m_buttonRf = nullptr;
     wxButton* m_buttonStartMeasurement = nullptr;
     wxCheckBox* m_checkBoxContinuous = nullptr;
@@ -119,6 +121,7 @@ protected:
     virtual void OnButtonInventory(wxCommandEvent& event) { event.Skip(); }
     virtual void OnButtonReaderDefault(wxCommandEvent& event) { event.Skip(); }
     virtual void OnButtonConfigureTag(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnButtonTagSetup(wxCommandEvent& event) { event.Skip(); }
     virtual void OnButtonRf(wxCommandEvent& event) { event.Skip(); }
     virtual void OnButtonStartMeasurement(wxCommandEvent& event) { event.Skip(); }
     virtual void OnButtonGetResults(wxCommandEvent& event) { event.Skip(); }

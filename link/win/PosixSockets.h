@@ -26,6 +26,7 @@ constexpr int kGetFlags = 3;
 constexpr int kSetFlags = 4;
 constexpr int kNonblockFlag = 0x800;
 constexpr int kNoOption = -1;
+constexpr int kDontWait = 0x40000000; // no Winsock flag has this bit
 
 struct PollItem {
     int fd;
@@ -177,6 +178,16 @@ inline int waitReady(PollItem* items, unsigned count, int timeoutMs) {
     return readyItems;
 }
 
+// FIONREAD: the bytes waiting in the connection.
+inline int ioControl(int fd, long request, int* value) {
+    u_long amount = 0;
+    if (ioctlsocket(handleOf(fd), request, &amount) != 0) {
+        return fail();
+    }
+    *value = static_cast<int>(amount);
+    return 0;
+}
+
 inline int connectTo(int fd, const sockaddr* address, int length) {
     if (::connect(handleOf(fd), address, length) == 0) {
         return 0;
@@ -217,9 +228,24 @@ inline ssize_t sendBytes(int fd, const void* bytes, size_t count, int) {
     return n == SOCKET_ERROR ? fail() : n;
 }
 
+// MSG_DONTWAIT: Winsock has no such flag; the socket is non-blocking for this one call (the transport's
+// sockets are blocking otherwise).
 inline ssize_t receiveBytes(int fd, void* bytes, size_t count, int flags) {
-    const int n = ::recv(handleOf(fd), static_cast<char*>(bytes), static_cast<int>(count), flags);
-    return n == SOCKET_ERROR ? fail() : n;
+    const bool dontWait = (flags & kDontWait) != 0;
+    if (dontWait && setBlocking(handleOf(fd), false) != 0) {
+        return -1;
+    }
+    const int n =
+        ::recv(handleOf(fd), static_cast<char*>(bytes), static_cast<int>(count), flags & ~kDontWait);
+    const int error = n == SOCKET_ERROR ? WSAGetLastError() : 0;
+    if (dontWait) {
+        setBlocking(handleOf(fd), true);
+    }
+    if (n == SOCKET_ERROR) {
+        errno = errnoOf(error);
+        return -1;
+    }
+    return n;
 }
 
 inline ssize_t sendDatagram(int fd, const void* bytes, size_t count, int, const sockaddr* to, int length) {
@@ -275,6 +301,7 @@ using ::winsock::errorText;
 #define socket winsock::openSocket
 #define close winsock::closeSocket
 #define fcntl winsock::control
+#define ioctl winsock::ioControl
 #define poll winsock::waitReady
 #define pollfd winsock::PollItem
 #define connect winsock::connectTo
@@ -296,6 +323,7 @@ using ::winsock::errorText;
 #define F_SETFL winsock::kSetFlags
 #define O_NONBLOCK winsock::kNonblockFlag
 #define MSG_NOSIGNAL 0
+#define MSG_DONTWAIT winsock::kDontWait
 #define strerror errorText
 // Windows delivers group datagrams only to the sockets that joined the group.
 #define IP_MULTICAST_ALL winsock::kNoOption

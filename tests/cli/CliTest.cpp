@@ -7,12 +7,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -54,6 +58,26 @@ protected:
 
     std::filesystem::path scratch_;
     std::unique_ptr<SimProcess> sim_;
+};
+
+// Another program's connection holding the history file's write lock until released.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path) {
+        sqlite3_open(path.c_str(), &m_db);
+        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~HeldFile() { Release(); }
+    bool Held() const { return m_held; }
+    void Release() {
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
 };
 
 json ParseRecord(const std::string& line) {
@@ -264,6 +288,174 @@ TEST_F(CliTest, TagOperationsPrintTheirResultsAndMeasurementsAreStored) {
     EXPECT_EQ(commands.back(), "1000");
 }
 
+// A reader that answers a bank read "done" with data short or not hex: the measurement is printed and
+// stored as the failed step, never as a temperature, and the run ends as a reader error.
+TEST_F(CliTest, AMeasurementWhoseReadIsMalformedIsStoredAsItsFailureAndExitsWithAReaderError) {
+    const struct {
+        const char* fault;
+        const char* failure;
+    } cases[] = {
+        {"fault short@1C 10", "Reading MONDAT Bank - Error"},
+        {"fault badhex@00 10", "Reading UID Bank - Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimProcess& sim = StartSim({"--temp", "21.5", "--min-load-ms", "100"});
+        const std::string history = (scratch_ / (std::string(c.fault) + ".sqlite3")).string();
+        EXPECT_THAT(sim.control(c.fault), HasSubstr("OK"));
+        const CliResult run = RunCli({"--json", "measure", "--load", "0.2", "--store", history});
+        EXPECT_EQ(run.exitCode, 5) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(std::string(c.failure) + ": reader error"));
+        ASSERT_EQ(run.outLines().size(), 2u) << run.out;
+        const json measurement = ParseRecord(run.outLines()[0]);
+        EXPECT_EQ(measurement["event"], "measurement");
+        EXPECT_TRUE(measurement["temperature_c"].is_null());
+        EXPECT_TRUE(measurement["raw_sample"].is_null());
+        EXPECT_EQ(measurement["failure"], c.failure);
+        const json error = ParseRecord(run.outLines()[1]);
+        EXPECT_EQ(error["event"], "error");
+        EXPECT_EQ(error["exit_code"], 5);
+
+        MeasurementStore store;
+        ASSERT_TRUE(store.Open(history).Ok());
+        std::vector<MeasurementRecord> stored;
+        ASSERT_TRUE(store.Records(stored).Ok());
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_FALSE(stored[0].celsius.has_value());
+        EXPECT_FALSE(stored[0].rawSample.has_value());
+        EXPECT_EQ(stored[0].failure, c.failure);
+        EXPECT_EQ(measurement["record_id"], stored[0].id);
+        EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    }
+}
+
+// A readout whose bank read is answered short, long or not hex writes no report, no CSV and no image.
+TEST_F(CliTest, AReadoutWithAMalformedBankReadWritesNothingAndExitsWithAReaderError) {
+    const std::string image = (scratch_ / "tag.img").string();
+    const struct {
+        const char* fault;
+        std::vector<std::string> args;
+        const char* failure;
+    } cases[] = {
+        {"fault short:1@1C 10", {"read", "--report"}, "Reading MONDAT Bank - Error"},
+        {"fault badhex@DC 10", {"read", "--csv"}, "Reading MONDAT Bank - Error"},
+        {"fault short@1C 10", {"read", "--image", image}, "Reading MONDAT Bank - Error"},
+        {"fault long@00 10", {"read", "--image", image}, "Reading UID Bank - Error"},
+        {"fault short@10 10", {"--json", "read"}, "Reading MONREG Bank - Error"},
+    };
+    std::filesystem::create_directories(scratch_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimProcess& sim = StartSim({"--image", SimProcess::imagePath("full-monitor.img")});
+        EXPECT_THAT(sim.control(c.fault), HasSubstr("OK"));
+        const CliResult run = RunCli(c.args);
+        EXPECT_EQ(run.exitCode, 5) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(std::string(c.failure) + ": reader error"));
+        if (c.args.front() == "--json") {
+            ASSERT_EQ(run.outLines().size(), 1u) << run.out;
+            EXPECT_EQ(ParseRecord(run.outLines()[0])["event"], "error");
+        } else {
+            EXPECT_EQ(run.out, "");
+        }
+        EXPECT_FALSE(std::filesystem::exists(image));
+        EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    }
+}
+
+// An inventory answer whose UID is not 16 hex digits is no UID: nothing of it is printed.
+TEST_F(CliTest, AnInventoryAnswerWithoutAHexUidPrintsNoUidAndExitsWithAReaderError) {
+    for (const char* fault : {"fault baduid 10", "fault shortuid 10"}) {
+        SCOPED_TRACE(fault);
+        SimProcess& sim = StartSim();
+        EXPECT_THAT(sim.control(fault), HasSubstr("OK"));
+        const CliResult run = RunCli({"inventory"});
+        EXPECT_EQ(run.exitCode, 5) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_THAT(run.err, HasSubstr("inventory: reader error"));
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    }
+}
+
+// A history file held by another program for a while: the measurements go on, those that cannot be
+// stored are printed with a null record_id and wait; once the file is free every one is stored in order
+// and the caught-up notice gives the ids of those stored late.
+TEST_F(CliTest, AHistoryFileHeldForAWhileDelaysStoringButEveryMeasurementIsStoredInOrder) {
+    StartSim({"--temp", "21.5"});
+    {
+        MeasurementStore made;
+        ASSERT_TRUE(made.Open(MeasurementStore::DefaultPath()).Ok());
+    }
+    HeldFile other(MeasurementStore::DefaultPath());
+    ASSERT_TRUE(other.Held());
+    CliProcess run({"--json", "measure", "--load", "1.2", "--every", "1", "--count", "3"});
+    ASSERT_TRUE(run.WaitForOutLines(2, std::chrono::seconds(20)));
+    other.Release();
+    const CliResult result = run.Finish();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err,
+                HasSubstr("tempmon-cli: storing is behind: Cannot store the measurement in " +
+                          MeasurementStore::DefaultPath() + ": another program is writing to it"));
+    EXPECT_THAT(result.err, HasSubstr("tempmon-cli: storing caught up: "));
+
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()).Ok());
+    std::vector<MeasurementRecord> stored;
+    ASSERT_TRUE(store.Records(stored).Ok());
+    ASSERT_EQ(stored.size(), 3u);
+    std::vector<std::string> events;
+    std::map<int, int64_t> idOfIndex; // from the measurement lines and the caught-up notice
+    for (const std::string& line : result.outLines()) {
+        const json record = ParseRecord(line);
+        events.push_back(record["event"]);
+        if (record["event"] == "measurement" && !record["record_id"].is_null()) {
+            idOfIndex[record["index"]] = record["record_id"];
+        }
+        if (record["event"] == "store_caught_up") {
+            for (const json& late : record["stored"]) {
+                EXPECT_EQ(idOfIndex.count(late["index"]), 0u) << line;
+                idOfIndex[late["index"]] = late["record_id"];
+            }
+        }
+    }
+    ASSERT_GE(events.size(), 5u) << result.out;
+    EXPECT_EQ(events[0], "store_behind") << result.out;
+    EXPECT_EQ(events[1], "measurement");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "store_caught_up"), 1) << result.out;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "measurement"), 3) << result.out;
+    ASSERT_EQ(idOfIndex.size(), 3u) << result.out;
+    for (int index = 1; index <= 3; ++index) {
+        EXPECT_EQ(idOfIndex[index], stored[index - 1].id)
+            << "measurement " << index << " stored out of order";
+    }
+}
+
+// What still cannot be stored when the run ends is lost: the run says how many and exits 1.
+TEST_F(CliTest, AMeasurementThatCannotBeStoredByTheEndIsReportedLostAndTheRunFails) {
+    StartSim({"--temp", "21.5"});
+    {
+        MeasurementStore made;
+        ASSERT_TRUE(made.Open(MeasurementStore::DefaultPath()).Ok());
+    }
+    HeldFile other(MeasurementStore::DefaultPath());
+    ASSERT_TRUE(other.Held());
+    const CliResult result = RunCli({"--json", "measure", "--load", "1.2"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string path = MeasurementStore::DefaultPath();
+    EXPECT_THAT(result.err, HasSubstr("tempmon-cli: 1 measurement could not be stored in " + path +
+                                      " and is lost (Cannot store the measurement in " + path +
+                                      ": another program is writing to it)"));
+    ASSERT_EQ(result.outLines().size(), 3u) << result.out;
+    EXPECT_EQ(ParseRecord(result.outLines()[0])["event"], "store_behind");
+    const json measurement = ParseRecord(result.outLines()[1]);
+    EXPECT_EQ(measurement["temperature_c"], 21.5);
+    EXPECT_TRUE(measurement["record_id"].is_null());
+    const json error = ParseRecord(result.outLines()[2]);
+    EXPECT_EQ(error["event"], "error");
+    EXPECT_EQ(error["exit_code"], 1);
+    EXPECT_EQ(error["lost"], 1);
+    EXPECT_EQ(error["lost_indexes"], json::array({1}));
+}
+
 // A series runs until Ctrl-C; it then ends after the exchange in flight with the field off and the link
 // closed, and no half measurement is printed.
 TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
@@ -289,6 +481,31 @@ TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
         ASSERT_GE(commands.size(), 2u);
         EXPECT_EQ(commands[commands.size() - 2], "F00000");
         EXPECT_EQ(commands.back(), "1000");
+    }
+}
+
+// The results of a readout are written once the reader is let go (field off with "1000", link closed):
+// a script that is slow to read them, here one that reads nothing yet, never holds the reader.
+TEST_F(CliTest, ReadResultsAreWrittenAfterTheReaderIsLetGo) {
+    const std::vector<std::vector<std::string>> reads = {
+        {"read"}, {"read", "--csv"}, {"--json", "read"}, {"--json", "read", "--report"}};
+    for (const std::vector<std::string>& args : reads) {
+        SCOPED_TRACE(args.back());
+        SimProcess& sim = StartSim({"--image", SimProcess::imagePath("full-monitor.img")});
+        CliProcess run(args, 4096); // far less than any of these results
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::vector<std::string> commands;
+        while ((commands.empty() || commands.back() != "1000") &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            commands = sim.receivedCommands();
+        }
+        EXPECT_EQ(commands.empty() ? "" : commands.back(), "1000") << "the results held the reader";
+        const CliResult result = run.Finish();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_GT(result.out.size(), 4096u);
+        EXPECT_EQ(result.out.back(), '\n');
+        EXPECT_EQ(sim.receivedCommands(), commands) << "nothing sent after the results";
     }
 }
 

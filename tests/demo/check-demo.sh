@@ -15,6 +15,13 @@ fi
 for shot in 1-page-tag-inventory 2-page-temperature-measurement 3-page-results 4-connect-dialog; do
     [[ -s "$shots/$shot.png" ]] || { echo "missing screenshot $shot" >&2; exit 1; }
 done
+[[ -s "$shots/8b-tag-setup.png" ]] || { echo "missing screenshot of the tag setup" >&2; exit 1; }
+# The logging run the tour set up: ten hours, a sample every 10 minutes, dated from its start.
+run="$shots/9-monitor-results.txt"
+grep -q 'Mon Intervall \[min\]:	    10' "$run" || { echo "the tag was not set up for the run" >&2; exit 1; }
+[[ $(grep -c '^[0-9][0-9][0-9] [0-9][0-9]\.[0-9][0-9]\.[0-9]\{4\} ' "$run") -eq 60 ]] ||
+    { echo "the run did not log 60 samples" >&2; exit 1; }
+grep -q '^001 01\.01\.1970' "$run" && { echo "the run's samples are not dated" >&2; exit 1; }
 report=$(ls "$shots"/*monitor-results.txt | head -n1)
 grep -q 'TORVEXA RKB\|UID' "$report" || { echo "report text looks empty: $report" >&2; exit 1; }
 measurement=$(ls "$shots"/*measurement*.png | wc -l)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,76 @@ TEST(AnswerChecks, LookOnlyAtTheAnswerText) {
         EXPECT_EQ(c.check(c.answer.c_str(), static_cast<int>(c.answer.size())), c.accepted) << c.answer;
     }
     EXPECT_FALSE(CReader::RfAnswerAccepted(buffer, 2));
+}
+
+TEST(ParseBlockWords, StopsAtAGroupThatIsNotHex) {
+    uint32_t words[3] = {0, 0xAAAAAAAA, 0xBBBBBBBB};
+    EXPECT_EQ(CReader::ParseBlockWords(words, "01000000ZZZZZZZZ03000000", 24, 3), 1);
+    EXPECT_EQ(words[0], 1u);
+    EXPECT_EQ(words[1], 0xAAAAAAAAu);
+}
+
+// Data answers count only whole: their command's header, exactly the digits asked for, all of them hex.
+TEST(AnswerChecks, DataAnswersAreTakenOnlyWholeWithTheirHeaderAndHexDigits) {
+    const std::string inventory = "A4C160y014D3C2B1A20483EE00001";
+    const std::string twoBlocks = "A4C120y78563412FA000000";
+    const auto withAt = [](std::string text, size_t position, const std::string& part) {
+        return text.replace(position, part.size(), part);
+    };
+    const auto isInventory = [](const std::string& a) {
+        return CReader::InventoryAnswerAccepted(a.c_str(), static_cast<int>(a.size()));
+    };
+    const auto isTwoBlocks = [](const std::string& a) {
+        return CReader::BlockAnswerAccepted(a.c_str(), static_cast<int>(a.size()), 2);
+    };
+    const auto isIcMfg = [](const std::string& a) {
+        return CReader::IcMfgAnswerAccepted(a.c_str(), static_cast<int>(a.size()));
+    };
+    const struct {
+        std::function<bool(const std::string&)> check;
+        std::string answer;
+        bool accepted;
+    } cases[] = {
+        {isInventory, inventory, true},
+        {isInventory, inventory + "00", false},
+        {isInventory, withAt(inventory, 7, "Z1"), false},       // tag count
+        {isInventory, withAt(inventory, 12, "\x1b[2J"), false}, // UID
+        {isInventory, withAt(inventory, 25, "0G"), false},      // DSFID
+        {isInventory, withAt(inventory, 27, " 1"), false},      // AFI
+        {isInventory, withAt(inventory, 1, "4C12"), false},     // another command's answer
+        {isInventory, withAt(inventory, 5, "1"), false},        // result digit
+        {isTwoBlocks, twoBlocks, true},
+        {isTwoBlocks, withAt(twoBlocks, 15, "fa"), true}, // small hex letters are hex digits
+        {isTwoBlocks, twoBlocks.substr(0, 15), false},    // one block
+        {isTwoBlocks, twoBlocks.substr(0, 22), false},    // one digit short
+        {isTwoBlocks, twoBlocks + "00000000", false},     // three blocks
+        {isTwoBlocks, withAt(twoBlocks, 15, "ZZZZZZZZ"), false},
+        {isTwoBlocks, withAt(twoBlocks, 3, "16"), false},
+        {isTwoBlocks, withAt(twoBlocks, 6, "n"), false},
+        {isIcMfg, "A6C1E0y008", true},
+        {isIcMfg, "A6C1E0y0ZZ", false},
+        {isIcMfg, "A6C1E0y00", false},
+        {isIcMfg, "A6C1E0y0080", false},
+        {isIcMfg, "A4C120y008", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.check(c.answer), c.accepted) << c.answer;
+    }
+    EXPECT_FALSE(CReader::BlockAnswerAccepted("A4C120y", 7, 0)) << "a read of no blocks has no answer";
+
+    // A refused answer is not decoded at all.
+    uint32_t words[2] = {7, 7};
+    const std::string shortAnswer = twoBlocks.substr(0, 15);
+    EXPECT_FALSE(CReader::DecodeBlockAnswer(words, shortAnswer.c_str(), 15, 2));
+    EXPECT_EQ(words[0], 7u);
+    ASSERT_TRUE(CReader::DecodeBlockAnswer(words, twoBlocks.c_str(), static_cast<int>(twoBlocks.size()), 2));
+    EXPECT_EQ(words[0], 0x12345678u);
+    EXPECT_EQ(words[1], 250u);
+    char text[CReader::kBufferSize] = "kept";
+    EXPECT_FALSE(CReader::DecodeInventoryAnswer(text, inventory.c_str(), 28));
+    EXPECT_STREQ(text, "kept");
+    ASSERT_TRUE(CReader::DecodeInventoryAnswer(text, inventory.c_str(), static_cast<int>(inventory.size())));
+    EXPECT_STREQ(text, "01 00 E0 3E 48 20 1A 2B 3C 4D");
 }
 
 TEST(SelectReaderType, TakesTheFirstRowWithTheCodeOrNoReader) {

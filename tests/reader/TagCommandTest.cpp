@@ -1,6 +1,7 @@
 // The tag command set against the simulated reader and tag: command texts, answer checks and tries.
 #include "SimReaderTest.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -148,6 +149,82 @@ TEST_F(TagCommandTest, TenWrongAnswersFail) {
     EXPECT_NE(reader->RfOn(), 0);
     EXPECT_EQ(Sent(), std::vector<std::string>(CReader::kTagTries, "F00001"));
     EXPECT_NE(reader->resultCode, 0);
+}
+
+// Answers that say "done" but do not hold what the command asked for. Each is a failed try: the session
+// tries again and takes the whole answer that follows; after ten the command fails, marks the answer
+// malformed and hands out nothing. Data of other blocks can be told only where its length differs (the
+// answer names no block): here a read of the last block answered with the blocks behind it, of which there
+// are none.
+TEST_F(TagCommandTest, AMalformedDataAnswerIsAFailedTryAndNeverAValue) {
+    StartSim();
+    Connect();
+    uint32_t words[12];
+    char text[CReader::kBufferSize];
+    // Everything a command can hand out, from sentinels that stand for the caller's earlier values.
+    const auto clear = [&] {
+        std::fill(std::begin(words), std::end(words), 0x5E7E1A1Eu);
+        std::fill(std::begin(text), std::end(text), '\0');
+    };
+    const auto outcome = [&] {
+        std::string shown;
+        for (uint32_t word : words)
+            shown += std::to_string(word) + " ";
+        return shown + "| " + text;
+    };
+    clear();
+    const std::string untouched = outcome();
+    const struct {
+        const char* fault;
+        const char* command;
+        std::function<int()> run;
+    } cases[] = {
+        {"short", "4C12100Bn", [&] { return reader->ReadBlocks(words, 16, 12); }},
+        {"short:1", "4C12100Bn", [&] { return reader->ReadBlocks(words, 16, 12); }},
+        {"short", "4C121400n", [&] { return reader->ReadBlocks(words, 20, 1); }},
+        {"long", "4C12100Bn", [&] { return reader->ReadBlocks(words, 16, 12); }},
+        {"badhex", "4C12000Bn", [&] { return reader->ReadBlocks(words, 0, 12); }},
+        {"wrongblock", "4C12FF00n", [&] { return reader->ReadBlocks(words, 255, 1); }},
+        {"baduid", "4C16n", [&] { return reader->Inventory(text); }},
+        {"shortuid", "4C16n", [&] { return reader->Inventory(text); }},
+        {"badresult", "6C1E00A03E08", [&] { return reader->IcMfgCommand(text, 0xA0, 0x3E08); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + " on " + c.command);
+        clear();
+        ASSERT_EQ(c.run(), 0);
+        const std::string whole = outcome();
+        ASSERT_NE(whole, untouched);
+
+        ClearRecords();
+        ASSERT_TRUE(Accepted(sim->control(std::string("fault ") + c.fault + " 1")));
+        clear();
+        EXPECT_EQ(c.run(), 0);
+        EXPECT_EQ(outcome(), whole);
+        EXPECT_EQ(Sent(), std::vector<std::string>(2, c.command));
+        EXPECT_FALSE(reader->answerMalformed);
+
+        ClearRecords();
+        ASSERT_TRUE(Accepted(sim->control(std::string("fault ") + c.fault + " 10")));
+        clear();
+        EXPECT_NE(c.run(), 0);
+        EXPECT_NE(reader->resultCode, 0);
+        EXPECT_TRUE(reader->answerMalformed) << "the reader answered \"done\": no missing tag";
+        EXPECT_EQ(outcome(), untouched);
+        EXPECT_EQ(Sent(), std::vector<std::string>(CReader::kTagTries, c.command));
+    }
+}
+
+// A long read that fails in a later chunk leaves the caller's words as they were, the earlier chunks' too.
+TEST_F(TagCommandTest, AReadFailingInALaterChunkLeavesEveryWordAsItWas) {
+    StartSim();
+    Connect();
+    ASSERT_TRUE(Accepted(sim->control("fault short@5C 10")));
+    std::vector<uint32_t> words(130, 0x5E7E1A1Eu);
+    EXPECT_NE(reader->ReadBlocks(words.data(), 28, 130), 0);
+    EXPECT_EQ(Sent().front(), "4C121C3Fn");
+    EXPECT_EQ(Sent().back(), "4C125C3Fn");
+    EXPECT_EQ(std::count(words.begin(), words.end(), 0x5E7E1A1Eu), 130);
 }
 
 // A broken-off answer is shorter than the one before it; the check must not read the older text.

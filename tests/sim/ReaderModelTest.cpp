@@ -197,6 +197,64 @@ TEST(FaultPlanTest, AnIdentifyFaultCarriesAnyBytesWrittenAsPercentEscapes) {
     EXPECT_EQ(plan.describe(), "none");
 }
 
+// The data faults answer "done" with exactly the wrong data they name, so the host's checks meet it.
+TEST_F(ReaderModelTest, DataFaultsAnswerDoneWithTheWrongDataTheyName) {
+    const auto with = [](DataFault fault, int shortBlocks = -1) {
+        ContentFaults faults;
+        faults.data = fault;
+        faults.shortBlocks = shortBlocks;
+        return faults;
+    };
+    const std::string twelve = send("4C12100Bn"); // blocks 16 to 27
+    const std::string block28 = send("4C121C00n").substr(7);
+    const std::string inventory = send("4C16n");
+    const struct {
+        const char* name;
+        std::string command;
+        ContentFaults faults;
+        std::string answer;
+    } cases[] = {
+        {"short", "4C12100Bn", with(DataFault::Short), twelve.substr(0, 7 + 11 * 8)},
+        {"short:1", "4C12100Bn", with(DataFault::Short, 1), twelve.substr(0, 7 + 8)},
+        {"short:12 keeps one fewer", "4C12100Bn", with(DataFault::Short, 12), twelve.substr(0, 7 + 11 * 8)},
+        {"short of one block", "4C121C00n", with(DataFault::Short), "A4C120y"},
+        {"long", "4C12100Bn", with(DataFault::Long), twelve + block28},
+        {"long at the end", "4C12FF00n", with(DataFault::Long), send("4C12FF00n") + "00000000"},
+        {"badhex", "4C12100Bn", with(DataFault::BadHex), twelve.substr(0, 7 + 11 * 8) + "ZZZZZZZZ"},
+        {"wrongblock", "4C120F00n", with(DataFault::WrongBlock), "A4C120y" + twelve.substr(7, 8)},
+        {"wrongblock at the end", "4C12F807n", with(DataFault::WrongBlock), "A4C120y"},
+        {"baduid", "4C16n", with(DataFault::BadUid), "A4C160y01\x1b]0;XY\x07=cmd|\x1b[2J0701"},
+        {"shortuid", "4C16n", with(DataFault::ShortUid), inventory.substr(0, 9 + 14) + "0701"},
+        {"badresult", "6C1E00A03E08", with(DataFault::BadResult), "A6C1E0y0ZZ"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(send(c.command, 0, c.faults), c.answer) << c.name;
+    }
+}
+
+TEST(FaultPlanTest, DataFaultsWaitForTheirCommandAndTheNamedBlock) {
+    FaultPlan plan;
+    std::string error;
+    ASSERT_TRUE(plan.add("short:1@1C", 1, error));
+    ASSERT_TRUE(plan.add("baduid", 1, error));
+    ASSERT_TRUE(plan.add("badresult", 1, error));
+    for (const char* bad : {"short@1", "short@1G", "long:2", "short:", "short:x", "baduid@00", "wrong"}) {
+        EXPECT_FALSE(plan.add(bad, 1, error)) << bad;
+    }
+    const auto take = [&plan](const std::string& command) {
+        return plan.take(ReaderModel::classify(command), command).content;
+    };
+    EXPECT_EQ(take("4C12100Bn").data, DataFault::None) << "a read from another block";
+    EXPECT_EQ(take("5C101CnFA000000").data, DataFault::None);
+    const ContentFaults read = take("4C121C3Fn");
+    EXPECT_EQ(read.data, DataFault::Short);
+    EXPECT_EQ(read.shortBlocks, 1);
+    EXPECT_EQ(take("4C121C3Fn").data, DataFault::None) << "counted down";
+    EXPECT_EQ(take("6C1E00A03E04").data, DataFault::BadResult);
+    EXPECT_EQ(take("4C16n").data, DataFault::BadUid);
+    EXPECT_EQ(plan.describe(), "none");
+}
+
 TEST(TagMemoryTest, ImageTextRoundTripsAndRejectsBadLines) {
     TagMemory memory;
     std::string error;

@@ -3,6 +3,7 @@
 
 #include "CMainFrame.h"
 #include "CReader.h"
+#include "CTagSetupDialog.h"
 #include "ScriptedPrompts.h"
 #include "WindowDriver.h"
 
@@ -32,6 +33,7 @@ public:
     using CMainFrame::m_buttonSaveImage;
     using CMainFrame::m_buttonSaveReport;
     using CMainFrame::m_buttonStartMeasurement;
+    using CMainFrame::m_buttonTagSetup;
     using CMainFrame::m_checkBoxContinuous;
     using CMainFrame::m_checkBoxContinuousInventory;
     using CMainFrame::m_choiceSession;
@@ -48,6 +50,7 @@ public:
     using CMainFrame::m_menuItemReconnect;
     using CMainFrame::m_menuItemReconnectAtStart;
     using CMainFrame::m_menuItemStartMeasurement;
+    using CMainFrame::m_menuItemTagSetup;
     using CMainFrame::m_notebook;
     using CMainFrame::m_panelInventory;
     using CMainFrame::m_panelMeasurement;
@@ -71,6 +74,7 @@ public:
     using CMainFrame::m_timerMeasureStart;
     using CMainFrame::m_timerMeasureStop;
     using CMainFrame::m_toolBar;
+    using CMainFrame::NewTagSetupDialog;
 
     // Connects the reader on the port as the connect dialog would; true when one answered.
     bool ConnectOn(int port) {

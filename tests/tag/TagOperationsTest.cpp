@@ -258,6 +258,7 @@ TEST_F(TagOperationsTest, MeasurementFailures) {
         bool inStatus; // else on the Results page
     } cases[] = {
         {"Tag ICMfg Adr A0\n", 2, "Stop ICMfg CMD - Error", true},
+        {"Tag Read Adr 10\n", 1, "Reading MONREG Bank - Error", true},
         {"Tag Read Adr 00\n", 1, "Reading UID Bank - Error", true},
         {"Tag Read Adr 1C\n", 1, "Reading MONDAT Bank - Error", false},
     };
@@ -278,14 +279,49 @@ TEST_F(TagOperationsTest, MeasurementFailures) {
     EXPECT_FALSE(Measurement().Start());
     EXPECT_EQ(pages.Status(), "Start ICMfg CMD - Error");
 
-    // A failed MONREG read is reported, but the readout goes on with the image it has.
+    // Without MONREG the readout would not know where the sample lies: it ends there, yet the tag still
+    // gets its stop command.
     ASSERT_TRUE(Measurement().Start());
+    tap.Clear();
     tap.FaultOn("Tag Read Adr 10\n", kNoTag);
+    sim->clearLog();
     const MeasurementResult result = Measurement().StopAndRead(0);
     EXPECT_TRUE(result.monregReadFailed);
-    EXPECT_TRUE(result.completed);
-    EXPECT_TRUE(tap.Saw("Tag Read Adr 00\n"));
-    EXPECT_NE(pages.temperature, "Bat Error");
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(CountSent(kIcMfgStop), 1u);
+    EXPECT_FALSE(tap.Saw("Tag Read Adr 00\n"));
+}
+
+// A reader that answers a bank read "done" with data short, long or not hex ends the measurement with that
+// bank's error: no temperature, no "Bat Error", nothing from the bank's earlier image.
+TEST_F(TagOperationsTest, AMalformedBankReadEndsTheMeasurementWithItsErrorAndNoTemperature) {
+    const struct {
+        const char* fault;
+        const char* failure;
+    } cases[] = {
+        {"fault short@1C 10", "Reading MONDAT Bank - Error"},
+        {"fault badhex@1C 10", "Reading MONDAT Bank - Error"},
+        {"fault short:1@00 10", "Reading UID Bank - Error"},
+        {"fault long@00 10", "Reading UID Bank - Error"},
+        {"fault badhex@10 10", "Reading MONREG Bank - Error"},
+    };
+    Connect({"--temp", "23.5", "--min-load-ms", "0"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(Measurement().Start());
+        ASSERT_EQ(sim->control(c.fault).substr(0, 2), "OK");
+        pages.temperature = "(none)";
+        const MeasurementResult result = Measurement().StopAndRead(0);
+        EXPECT_FALSE(result.completed);
+        EXPECT_FALSE(result.measured);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(pages.temperature, "(none)");
+    }
+    // The same reader with its faults gone measures again.
+    ASSERT_TRUE(Measurement().Start());
+    const MeasurementResult result = Measurement().StopAndRead(0);
+    EXPECT_TRUE(result.measured);
+    EXPECT_DOUBLE_EQ(result.celsius, 23.5);
 }
 
 TEST(ReaderWorkerTest, RunsJobsInOrderAndCancelDropsTheQueuedOnes) {

@@ -1,15 +1,18 @@
 // Headless tour of the program for the demo: opens the main window, photographs each page, connects the
 // reader through the connect dialog, photographs the dialog and the connected window, then runs an
-// inventory, reads the monitor results, runs three measurements and reads the results again, and photographs
+// inventory, sets the tag up for a logging run that started ten hours ago ("Tag Setup..."), lets the
+// simulated tag's clock run those ten hours (the simulator's control socket, given as the second argument),
+// reads the monitor results, runs three measurements and reads the results again, and photographs
 // the console with every exchange. The report texts are saved beside the screenshots, in UTF-8; the files
 // the program writes itself (the measurements CSV, the saved report, the samples CSV and the tag image) go
 // there too, through its own commands, with the file questions answered by the tour.
 // Not part of the program: it drives the windows with the test support's window driver.
-// Usage: tempmon_tour <folder for the screenshots>
+// Usage: tempmon_tour <folder for the screenshots> [<readersim control socket>]
 
 #include "CConnectDialog.h"
 #include "CConsole.h"
 #include "CMainFrame.h"
+#include "CTagSetupDialog.h"
 #include "ScriptedPrompts.h"
 #include "WindowDriver.h"
 
@@ -22,7 +25,16 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <wx/checkbox.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
 #include <cstdio>
+#include <ctime>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +46,9 @@ constexpr int kOperationTimeoutMs = 60000;
 constexpr int kMeasurementTimeoutMs = 20000;
 constexpr int kDialogPollMs = 50;
 constexpr int kMeasurements = 3;
+// The logging run the tour sets up: it started this many minutes ago, one sample every interval.
+constexpr int kRunMinutes = 600;
+constexpr int kRunInterval = 10;
 
 enum Page { kInventoryPage = 0, kMeasurementPage = 1, kResultsPage = 2 };
 
@@ -79,8 +94,12 @@ private:
     void SaveThrough(const wxString& label, const char* name, int filter);
     void ExportMeasurements();
     void DriveConnectDialog();
+    void DriveSetupDialog();
+    void TourTagSetup();
+    bool AdvanceSimulatedClock(int minutes);
 
     wxString m_folder;
+    wxString m_simControl;
     TourFrame* m_frame = nullptr;
     bool m_ok = true;
     wxTimer m_dialogTimer;
@@ -95,6 +114,8 @@ bool TourApp::OnInit() {
     wxFileName folder = wxFileName::DirName(argv[1]);
     folder.MakeAbsolute();
     m_folder = folder.GetPath();
+    if (argc >= 3)
+        m_simControl = argv[2];
     wxFileName::Mkdir(m_folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     // The tour's remembered reader stays with its pictures; the user's own setting never reconnects here.
     wxSetEnv("XDG_CONFIG_HOME", m_folder + "/config");
@@ -240,13 +261,77 @@ void TourApp::ExportMeasurements() {
     m_ok = m_ok && saved;
 }
 
-// With the reader connected: an inventory, the results the tag holds, one measurement and the results
-// after it.
+// Runs inside the setup dialog's modal loop: a run that started kRunMinutes ago, one sample every
+// kRunInterval minutes between 15 and 30 degrees, logging started; photographed, written, closed.
+void TourApp::DriveSetupDialog() {
+    auto* dialog = WindowDriver::FindTopLevel<CTagSetupDialog>();
+    if (dialog == nullptr || dialog->IsBusy()) {
+        m_dialogTimer.StartOnce(kDialogPollMs);
+        return;
+    }
+    auto field = [dialog](const char* name) { return dialog->FindWindow(name); };
+    const std::time_t start = std::time(nullptr) - kRunMinutes * 60;
+    dynamic_cast<wxTextCtrl*>(field("start date"))
+        ->SetValue(TagSetupCodec::StartText(static_cast<uint32_t>(start / 60)));
+    dynamic_cast<wxSpinCtrl*>(field("delay in minutes"))->SetValue(0);
+    dynamic_cast<wxSpinCtrl*>(field("interval in minutes"))->SetValue(kRunInterval);
+    dynamic_cast<wxTextCtrl*>(field("high temperature limit"))->SetValue("30");
+    dynamic_cast<wxTextCtrl*>(field("low temperature limit"))->SetValue("15");
+    auto* logging = dynamic_cast<wxCheckBox*>(field("start logging"));
+    logging->SetValue(true);
+    wxCommandEvent checked(wxEVT_CHECKBOX, logging->GetId());
+    checked.SetEventObject(logging);
+    checked.SetInt(1);
+    logging->ProcessWindowEvent(checked);
+    WindowDriver::RunFor(kSettleMs);
+    Shot(dialog, "8b-tag-setup.png");
+    WindowDriver::Click(WindowDriver::FindButton(dialog, "Write to Ta&g"));
+    const bool written = WindowDriver::RunUntil([dialog] { return !dialog->IsBusy(); }, kOperationTimeoutMs);
+    WindowDriver::RunFor(kSettleMs);
+    Shot(dialog, "8c-tag-setup-written.png");
+    const wxString status = dynamic_cast<wxTextCtrl*>(field("status"))->GetValue();
+    std::printf("setup: %s\n", static_cast<const char*>(status.utf8_str()));
+    m_ok = m_ok && written && status.StartsWith("Written and read back");
+    dialog->EndModal(wxID_CANCEL);
+}
+
+// The simulated tag's clock moves on by the given minutes, through the simulator's control socket.
+bool TourApp::AdvanceSimulatedClock(int minutes) {
+    const std::string path = m_simControl.utf8_string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const std::string line = "advance " + std::to_string(minutes) + "\n";
+    ok = ok && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    char reply[256] = {};
+    ok = ok && ::read(fd, reply, sizeof reply - 1) > 0;
+    ::close(fd);
+    std::printf("readersim: %s", ok ? reply : "no answer to advance\n");
+    return ok && std::string(reply).rfind("OK", 0) == 0;
+}
+
+void TourApp::TourTagSetup() {
+    ShowPage(kMeasurementPage);
+    m_dialogTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { DriveSetupDialog(); });
+    m_dialogTimer.StartOnce(kDialogPollMs);
+    Press("Tag Setup...");
+    m_ok = AdvanceSimulatedClock(kRunMinutes) && m_ok;
+}
+
+// With the reader connected: an inventory, a logging run set up and run on the simulated clock, the
+// results the tag holds, one measurement and the results after it.
 void TourApp::TourTagOperations() {
     ShowPage(kInventoryPage);
     Press("Inventory");
     WindowDriver::RunFor(kOperationMs);
     Shot(m_frame, "8-inventory.png");
+    TourTagSetup();
     ReadResults("9-monitor-results.png", "9-monitor-results.txt");
     SaveThrough("Save Report...", "report.txt", 0);
     SaveThrough("Export Samples...", "samples.csv", 0);
