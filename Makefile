@@ -4,11 +4,12 @@ BUILD     ?= build
 ASAN      ?= build-asan
 FUZZ      ?= build-fuzz
 FUZZ_SECS ?= 20
+WINDOWS   ?= build-windows
 # -noreset: the server stays up between test programs; a reset while the last client leaves refuses the
 # next program's display connection ("no display") when tests run in parallel.
 XVFB      := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
-.PHONY: all deps build check test asan fuzz demo bench format clean
+.PHONY: all deps build check test asan fuzz demo bench format clean windows-deps windows check-windows
 
 all: build
 
@@ -56,5 +57,23 @@ format:
 	@command -v clang-format >/dev/null || { echo "make format needs clang-format: tools/install-deps.sh as root, or apt-get install clang-format" >&2; exit 1; }
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i
 
+# The Windows programs, cross-built with mingw-w64 (cmake/mingw-w64.cmake), and their tests under Wine
+# against readersim built for Linux. Their Debian packages are a list of their own, so `make check` does
+# not need them.
+windows-deps:
+	@tools/install-deps.sh tools/debian-packages-windows.txt
+
+$(WINDOWS)/CMakeCache.txt:
+	tools/windows/sqlite-amalgamation.sh $(WINDOWS)/deps/sqlite
+	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DTEMPMON_GUI=OFF
+
+windows: deps windows-deps $(WINDOWS)/CMakeCache.txt
+	cmake --build $(WINDOWS) -j$(JOBS)
+
+check-windows: windows $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS) --target readersim tempmon-cli
+	tools/windows/check-windows.sh $(WINDOWS) $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(WINDOWS)

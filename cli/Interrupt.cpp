@@ -8,6 +8,9 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <unistd.h>
 
@@ -35,6 +38,20 @@ void OnInterrupt(int signalNumber) {
 
 } // namespace
 
+#ifdef _WIN32
+// Ctrl+C, Ctrl+Break and closing the console window: the handler runs on a thread of its own there.
+static BOOL WINAPI OnConsoleControl(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+        OnInterrupt(0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void InstallInterruptHandler() {
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+#else
 void InstallInterruptHandler() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
@@ -48,6 +65,7 @@ void InstallInterruptHandler() {
         sigaction(signalNumber, &action, nullptr);
     }
 }
+#endif
 
 bool Interrupted() {
     return g_signal != 0;

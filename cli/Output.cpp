@@ -132,7 +132,11 @@ void Output::Hold() {
     if (m_released != nullptr) {
         return;
     }
+#ifdef _WIN32
+    std::FILE* memory = nullptr; // the C runtime has no memory streams
+#else
     std::FILE* memory = ::open_memstream(&m_held, &m_heldSize);
+#endif
     if (memory == nullptr) {
         return; // then the results go out as they come, as without holding
     }

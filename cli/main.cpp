@@ -12,7 +12,11 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -24,6 +28,10 @@ constexpr double kLongestPeriodSeconds = 86400.0; // --every and --watch: one da
 // /dev/null cannot be had.
 bool OpenClosedStandardStreams(bool& outputClosed) {
     outputClosed = false;
+#ifdef _WIN32
+    // A Windows program's handles are its own: no serial port can become its standard output.
+    return true;
+#else
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
             continue;
@@ -36,6 +44,7 @@ bool OpenClosedStandardStreams(bool& outputClosed) {
         outputClosed = outputClosed || fd == STDOUT_FILENO;
     }
     return true;
+#endif
 }
 
 // A finite number within [min, max]: CLI11's own range checks let nan and inf through, and a number of
@@ -85,6 +94,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tempmon-cli: cannot open /dev/null for a closed standard stream\n");
         return kExitFailure;
     }
+#ifdef _WIN32
+    // The same bytes as on Linux: a line ends with "\n" on a console, in a pipe and in a file alike.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
 
     CLI::App app{"The KTR4820 tag operations of tempmon from the command line.", "tempmon-cli"};
     app.require_subcommand(1);

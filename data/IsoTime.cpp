@@ -12,7 +12,12 @@ std::string Local(int64_t unixSeconds) {
     if (localtime_r(&seconds, &local) == nullptr) {
         return {};
     }
+#ifdef _WIN32 // no tm_gmtoff: the local time read as UTC, less the moment itself
+    std::tm asUtc = local;
+    const long offset = static_cast<long>(_mkgmtime(&asUtc) - seconds);
+#else
     const long offset = local.tm_gmtoff;
+#endif
     if (offset % 60 != 0 && gmtime_r(&seconds, &local) == nullptr) {
         return {};
     }
