@@ -8,6 +8,7 @@
 #include "IsoTime.h"
 #include "MeasurementOperation.h"
 #include "MeasurementStore.h"
+#include "Publishing.h"
 #include "Session.h"
 #include "ShownText.h"
 #include "TagConfiguration.h"
@@ -102,7 +103,8 @@ private:
     std::chrono::steady_clock::time_point m_started;
 };
 
-void PrintInventory(Output& output, const Session& session, const InventoryResult& result) {
+void PrintInventory(Output& output, const Session& session, const InventoryResult& result,
+                    RunPublishing& publishing) {
     if (!result.found) {
         output.Record("inventory", {{"port", session.port()}, {"found", false}}, "Not Found");
         return;
@@ -110,9 +112,15 @@ void PrintInventory(Output& output, const Session& session, const InventoryResul
     const std::string uid = ReaderTextAsUtf8(WithoutBlanks(result.fields.uid));
     const std::string afi = ReaderTextAsUtf8(result.fields.afi);
     const std::string dsfid = ReaderTextAsUtf8(result.fields.dsfid);
-    output.Record("inventory",
-                  {{"port", session.port()}, {"found", true}, {"uid", uid}, {"afi", afi}, {"dsfid", dsfid}},
-                  "UID " + uid + "  AFI " + afi + "  DSFID " + dsfid);
+    const nlohmann::json fields = {
+        {"port", session.port()}, {"found", true}, {"uid", uid}, {"afi", afi}, {"dsfid", dsfid}};
+    output.Record("inventory", fields, "UID " + uid + "  AFI " + afi + "  DSFID " + dsfid);
+    if (publishing.Enabled()) {
+        nlohmann::json message = {{"event", "inventory"}, {"time", IsoTime::Local(std::time(nullptr))}};
+        message.update(fields);
+        publishing.Inventory(uid, message);
+        publishing.Report();
+    }
 }
 
 // Waits out the load time, counting down on a terminal; false when interrupted.
@@ -128,7 +136,8 @@ bool WaitLoadTime(Output& output, std::chrono::steady_clock::time_point started,
     return true;
 }
 
-void PrintMeasurement(Output& output, const Session& session, const MeasurementRecord& record, int index) {
+// The measurement's JSON Lines fields, which are also its published message.
+nlohmann::json MeasurementFields(const Session& session, const MeasurementRecord& record, int index) {
     nlohmann::json fields = {{"port", session.port()},
                              {"index", index},
                              {"uid", record.tagUid},
@@ -137,25 +146,47 @@ void PrintMeasurement(Output& output, const Session& session, const MeasurementR
                              {"raw_sample", nullptr},
                              {"failure", nullptr},
                              {"record_id", record.id == 0 ? nlohmann::json() : nlohmann::json(record.id)}};
-    char text[128];
     if (record.celsius) {
         fields["temperature_c"] = *record.celsius;
         fields["raw_sample"] = *record.rawSample;
+    } else {
+        fields["failure"] = record.failure;
+    }
+    return fields;
+}
+
+void PrintMeasurement(Output& output, const MeasurementRecord& record, const nlohmann::json& fields) {
+    char text[128];
+    if (record.celsius) {
         std::snprintf(text, sizeof text, "%s  %6.2f \u00b0C  %s", record.time.c_str(), *record.celsius,
                       record.tagUid.c_str());
     } else {
-        fields["failure"] = record.failure;
         std::snprintf(text, sizeof text, "%s  %s  %s", record.time.c_str(), record.failure.c_str(),
                       record.tagUid.c_str());
     }
     output.Record("measurement", fields, text);
 }
 
+// The published message: the JSON Lines object, dated by the measurement.
+nlohmann::json PublishedMeasurement(const MeasurementRecord& record, const nlohmann::json& fields) {
+    nlohmann::json message = {{"event", "measurement"}, {"time", record.time}};
+    message.update(fields);
+    return message;
+}
+
 } // namespace
 
 int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output) {
+    RunPublishing publishing(output);
+    if (const int code = publishing.Prepare(inventory.publish); code != kExitOk) {
+        return code;
+    }
+    if (const int code = publishing.Start(std::string()); code != kExitOk) {
+        return code;
+    }
     Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
     if (const int code = session.Connect(options.port); code != kExitOk) {
+        publishing.Finish(RunPublishing::kFinishWaitMs);
         return code;
     }
     InventoryPrinter printer(output);
@@ -172,14 +203,18 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
         const bool malformed = !result.found && session.reader().answerMalformed;
         if (!watch && malformed) {
             // A reader that answered with a broken UID has not shown that no tag is there.
-            return session.FailTagOperation("inventory", session.reader().linkStatus, LinkStatusText(), true);
+            const int code =
+                session.FailTagOperation("inventory", session.reader().linkStatus, LinkStatusText(), true);
+            publishing.Finish(RunPublishing::kFinishWaitMs);
+            return code;
         }
-        PrintInventory(output, session, result);
+        PrintInventory(output, session, result, publishing);
         if (!watch) {
-            if (result.found) {
-                return kExitOk;
-            }
-            return session.FailTagOperation("inventory", session.reader().linkStatus, LinkStatusText());
+            const int code = result.found ? kExitOk
+                                          : session.FailTagOperation("inventory", session.reader().linkStatus,
+                                                                     LinkStatusText());
+            const int published = publishing.Finish(RunPublishing::kFinishWaitMs);
+            return code == kExitOk ? published : code;
         }
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tick);
@@ -189,6 +224,7 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
     // The window leaves the field on after an inventory; a run that ends switches it off.
     ResumeAfterInterrupt(session.reader());
     session.reader().RfOff();
+    publishing.Finish(RunPublishing::kInterruptedFinishWaitMs);
     return kExitInterrupted;
 }
 
@@ -211,6 +247,10 @@ int RunConfigure(const GlobalOptions& options, Output& output) {
 }
 
 int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Output& output) {
+    RunPublishing publishing(output);
+    if (const int code = publishing.Prepare(measure.publish); code != kExitOk) {
+        return code;
+    }
     MeasurementStore store;
     if (!measure.noStore) {
         const std::string path = measure.store.empty() ? MeasurementStore::DefaultPath() : measure.store;
@@ -218,8 +258,12 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             return output.Fail(kExitFailure, opened.Message() + " (--no-store measures without storing)");
         }
     }
+    if (const int code = publishing.Start(store.IsOpen() ? store.Path() : std::string()); code != kExitOk) {
+        return code;
+    }
     Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
     if (const int code = session.Connect(options.port); code != kExitOk) {
+        publishing.Finish(RunPublishing::kFinishWaitMs);
         return code;
     }
     CReader& reader = session.reader();
@@ -263,14 +307,19 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
         if (record.time.empty()) {
             record.time = IsoTime::Local(record.unixTime);
         }
-        PrintMeasurement(output, session, record, index);
+        const nlohmann::json fields = MeasurementFields(session, record, index);
+        PrintMeasurement(output, record, fields);
+        publishing.Measurement(record, PublishedMeasurement(record, fields));
+        publishing.Report();
         if (!series && record.Failed()) {
             const StatusSnapshot& failed = printer.snapshot();
-            if (result.completed) {
-                return output.Fail(kExitFailure, "Bat Error: the tag logged no sample (load it longer)");
-            }
-            return session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
-                                            failed.malformed());
+            const int code =
+                result.completed
+                    ? output.Fail(kExitFailure, "Bat Error: the tag logged no sample (load it longer)")
+                    : session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
+                                               failed.malformed());
+            publishing.Finish(RunPublishing::kFinishWaitMs);
+            return code;
         }
         const auto next = startedAt + std::chrono::milliseconds(periodMs);
         const auto wait =
@@ -284,5 +333,8 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
         exitCode = kExitInterrupted;
     }
     operation.SwitchFieldOff();
-    return exitCode;
+    // After Ctrl-C the run ends soon: what is not acknowledged by then waits in the history.
+    const int published = publishing.Finish(Interrupted() ? RunPublishing::kInterruptedFinishWaitMs
+                                                          : RunPublishing::kFinishWaitMs);
+    return exitCode == kExitOk ? published : exitCode;
 }

@@ -50,6 +50,16 @@ int main(int argc, char** argv) {
         ->add_option("--watch", inventoryOptions.watchSeconds, "one inventory every SECONDS until Ctrl-C")
         ->check(CLI::PositiveNumber);
 
+    auto addPublishOptions = [](CLI::App* command, PublishOptions& publish) {
+        command->add_option("--publish", publish.url,
+                            "publish to an MQTT broker: mqtt://HOST[:PORT][/PREFIX] or mqtts://...");
+        command->add_option("--mqtt-ca", publish.caFile, "CA certificates for mqtts (default: the system's)");
+        command->add_option("--mqtt-credentials", publish.credentialsFile,
+                            "file with user=NAME and password=SECRET (default: TEMPMON_MQTT_USER and "
+                            "TEMPMON_MQTT_PASSWORD)");
+    };
+    addPublishOptions(inventory, inventoryOptions.publish);
+
     CLI::App* configure =
         app.add_subcommand("configure", "Configure Tag: prepare the tag for batteryless measurement");
 
@@ -65,6 +75,7 @@ int main(int argc, char** argv) {
     measure->add_option("--store", measureOptions.store,
                         "measurement database (default: the window's history)");
     measure->add_flag("--no-store", measureOptions.noStore, "do not store the measurements");
+    addPublishOptions(measure, measureOptions.publish);
 
     ReadOptions readOptions;
     CLI::App* read =

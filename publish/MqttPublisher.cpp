@@ -34,7 +34,7 @@ std::string ConnackText(int code) {
     case 4:
         return "the broker refused the user name or password";
     case 5:
-        return "the broker refused the connection: not authorised";
+        return "the broker did not authorise the connection (check the user name or password)";
     default:
         return "the broker refused the connection (code " + std::to_string(code) + ")";
     }

@@ -331,8 +331,7 @@ TEST_F(PublisherTest, ARefusedConnectionAndWrongCredentialsAreClearErrorsThatNev
         } else {
             EXPECT_EQ(outcome.kind, MqttPublisher::EventKind::ConnectFailed) << c.user;
             EXPECT_TRUE(outcome.fatal) << c.user;
-            EXPECT_THAT(outcome.text,
-                        ::testing::AnyOf(HasSubstr("user name or password"), HasSubstr("not authorised")));
+            EXPECT_THAT(outcome.text, HasSubstr("user name or password"));
             EXPECT_THAT(outcome.text, Not(HasSubstr("horse")));
         }
     }
