@@ -43,6 +43,15 @@ void Output::Block(const char* event, nlohmann::json fields, const std::string& 
     std::fflush(m_out);
 }
 
+void Output::Notice(const char* event, nlohmann::json fields, const std::string& text) {
+    EndProgress();
+    std::fprintf(m_err, "tempmon-cli: %s\n", text.c_str());
+    std::fflush(m_err);
+    if (m_json) {
+        WriteJson(event, std::move(fields));
+    }
+}
+
 void Output::Progress(const std::string& text) {
     if (!m_progressTerminal) {
         return;

@@ -18,6 +18,8 @@ public:
     void Record(const char* event, nlohmann::json fields, const std::string& text);
     // A text that is already several lines (a report): printed as it is in text mode.
     void Block(const char* event, nlohmann::json fields, const std::string& text);
+    // A notice beside the results (storing behind): a line on standard error, and with JSON a record too.
+    void Notice(const char* event, nlohmann::json fields, const std::string& text);
     void Progress(const std::string& text);
     void EndProgress();
     // Prints the message and returns the exit code, for `return output.Fail(...)`.

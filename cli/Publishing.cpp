@@ -96,13 +96,7 @@ int RunPublishing::Start(const std::string& historyPath) {
 }
 
 void RunPublishing::Say(const char* event, const std::string& text, nlohmann::json fields) {
-    if (m_output.json()) {
-        m_output.Record(event, std::move(fields), text);
-    } else {
-        m_output.EndProgress();
-        std::fprintf(stderr, "tempmon-cli: %s\n", text.c_str());
-        std::fflush(stderr);
-    }
+    m_output.Notice(event, std::move(fields), text);
 }
 
 void RunPublishing::Queue(const std::string& uid, const char* kind, const nlohmann::json& payload,

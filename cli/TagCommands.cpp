@@ -11,6 +11,7 @@
 #include "Publishing.h"
 #include "Session.h"
 #include "ShownText.h"
+#include "StoreBacklog.h"
 #include "TagConfiguration.h"
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr int kInventoryDelayMs = 100; // from the field-on command to the first inventory, as the window
+// The last attempt to store what waits may wait this long for another program's commit.
+constexpr int kFinalBusyTimeoutMs = 3000;
 
 int Milliseconds(double seconds) {
     return static_cast<int>(std::lround(seconds * 1000.0));
@@ -137,8 +140,8 @@ bool WaitLoadTime(Output& output, std::chrono::steady_clock::time_point started,
 }
 
 // The measurement's JSON Lines fields, which are also its published message.
-nlohmann::json MeasurementFields(const Session& session, const MeasurementRecord& record, int index) {
-    nlohmann::json fields = {{"port", session.port()},
+nlohmann::json MeasurementFields(const std::string& port, const MeasurementRecord& record, int index) {
+    nlohmann::json fields = {{"port", port},
                              {"index", index},
                              {"uid", record.tagUid},
                              {"load_time_ms", record.loadTimeMs},
@@ -173,6 +176,73 @@ nlohmann::json PublishedMeasurement(const MeasurementRecord& record, const nlohm
     message.update(fields);
     return message;
 }
+
+// Tells what storing the measurements does when the history file cannot take them for a while: when
+// it falls behind, when records are given up past the bound, and when it caught up, with the record id of
+// each measurement written late (its own line showed a null record_id); at the end what is lost.
+class StoringReport {
+public:
+    StoringReport(Output& output, const StoreBacklog& backlog) : m_output(output), m_backlog(backlog) {}
+
+    // Before the measurement's own line: that storing fell behind, that records are being given up.
+    void Before(const StoreBacklog::Outcome& outcome) {
+        if (!outcome.status) {
+            m_lastFailure = outcome.status.Message();
+        }
+        if (outcome.dropped > 0 && !m_dropping) {
+            m_dropping = true;
+            m_output.Notice("store_dropping",
+                            {{"capacity", m_backlog.Capacity()}, {"lost", m_backlog.Lost()}},
+                            "more than " + std::to_string(m_backlog.Capacity()) +
+                                " measurements wait to be stored: from now on the oldest waiting one is lost "
+                                "for each new one");
+        }
+        if (outcome.fellBehind) {
+            const std::string& why = outcome.status.Message();
+            m_output.Notice("store_behind", {{"message", why}, {"waiting", m_backlog.Waiting()}},
+                            "storing is behind: " + why +
+                                "; the measurements wait in memory and are stored at the next chance");
+        }
+    }
+
+    // After it: the earlier records this attempt wrote, and once nothing waits, their ids.
+    void After(const StoreBacklog::Outcome& outcome) {
+        for (const StoreBacklog::Late& late : outcome.late) {
+            m_late.push_back({{"index", late.key}, {"record_id", late.record.id}});
+        }
+        if (outcome.caughtUp) {
+            m_output.Notice("store_caught_up", {{"file", m_backlog.Path()}, {"stored", m_late}},
+                            "storing caught up: " + std::to_string(m_late.size()) +
+                                (m_late.size() == 1 ? " measurement" : " measurements") + " stored late in " +
+                                m_backlog.Path());
+            m_late = nlohmann::json::array();
+            m_dropping = false;
+        }
+    }
+
+    // After the last attempt: what is lost, and the exit code (1 unless the run already failed).
+    int Finish(int exitCode) {
+        const size_t lost = m_backlog.Waiting() + m_backlog.Lost();
+        if (lost == 0) {
+            return exitCode;
+        }
+        const std::string text = std::to_string(lost) + (lost == 1 ? " measurement" : " measurements") +
+                                 " could not be stored in " + m_backlog.Path() + " and " +
+                                 (lost == 1 ? "is" : "are") + " lost" +
+                                 (m_lastFailure.empty() ? std::string() : " (" + m_lastFailure + ")");
+        nlohmann::json details = {
+            {"lost", lost}, {"lost_indexes", m_backlog.WaitingKeys()}, {"stored", m_late}};
+        const int code = exitCode == kExitOk || exitCode == kExitInterrupted ? kExitFailure : exitCode;
+        return m_output.Fail(code, text, std::move(details));
+    }
+
+private:
+    Output& m_output;
+    const StoreBacklog& m_backlog;
+    nlohmann::json m_late = nlohmann::json::array(); // written late since storing fell behind
+    bool m_dropping = false;
+    std::string m_lastFailure;
+};
 
 } // namespace
 
@@ -251,21 +321,50 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     if (const int code = publishing.Prepare(measure.publish); code != kExitOk) {
         return code;
     }
-    MeasurementStore store;
-    if (!measure.noStore) {
+    StoreBacklog backlog;
+    StoringReport storing(output, backlog);
+    const bool storingWanted = !measure.noStore;
+    if (storingWanted) {
         const std::string path = measure.store.empty() ? MeasurementStore::DefaultPath() : measure.store;
-        if (const DataStatus opened = store.Open(path); !opened) {
+        // A file that is busy or on a full disk now may take the records later; any other is refused.
+        if (const DataStatus opened = backlog.Open(path); !opened && !StoreBacklog::MayPass(opened)) {
             return output.Fail(kExitFailure, opened.Message() + " (--no-store measures without storing)");
         }
     }
-    if (const int code = publishing.Start(store.IsOpen() ? store.Path() : std::string()); code != kExitOk) {
+    if (const int code = publishing.Start(storingWanted ? backlog.Path() : std::string()); code != kExitOk) {
         return code;
     }
+    // Records written late are published once they have their id.
+    std::string port = options.port;
+    auto publishLate = [&](const StoreBacklog::Outcome& outcome) {
+        for (const StoreBacklog::Late& late : outcome.late) {
+            const int index = static_cast<int>(late.key);
+            publishing.Measurement(
+                late.record, PublishedMeasurement(late.record, MeasurementFields(port, late.record, index)));
+        }
+    };
+    // The last chance for what waits: a longer wait for another program's commit, unless interrupted.
+    // Then publishing gets its chance (shorter after Ctrl-C): what the broker has not acknowledged by then
+    // waits in the history for the next run.
+    auto finish = [&](int exitCode) {
+        if (storingWanted && backlog.Waiting() > 0) {
+            backlog.SetBusyTimeout(Interrupted() ? MeasurementStore::kDefaultBusyTimeoutMs
+                                                 : kFinalBusyTimeoutMs);
+            const StoreBacklog::Outcome last = backlog.Flush();
+            storing.Before(last);
+            storing.After(last);
+            publishLate(last);
+        }
+        const int published = publishing.Finish(Interrupted() ? RunPublishing::kInterruptedFinishWaitMs
+                                                              : RunPublishing::kFinishWaitMs);
+        const int stored = storing.Finish(exitCode);
+        return stored == kExitOk ? published : stored;
+    };
     Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
     if (const int code = session.Connect(options.port); code != kExitOk) {
-        publishing.Finish(RunPublishing::kFinishWaitMs);
-        return code;
+        return finish(code);
     }
+    port = session.port();
     CReader& reader = session.reader();
     MonitorResults results;
     MeasurementPrinter printer(reader, output, false);
@@ -298,28 +397,31 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             break; // cut short by the interrupt: no measurement to report
         }
         MeasurementRecord record = MeasurementRecord::Of(result, readerName);
-        if (store.IsOpen()) {
-            if (const DataStatus stored = store.Append(record); !stored) {
-                output.Fail(kExitFailure, stored.Message());
-                exitCode = kExitFailure;
-            }
-        }
         if (record.time.empty()) {
             record.time = IsoTime::Local(record.unixTime);
         }
-        const nlohmann::json fields = MeasurementFields(session, record, index);
+        // A record that cannot be written now is printed with a null record_id; the caught-up notice
+        // gives its id once it is written.
+        StoreBacklog::Outcome stored;
+        if (storingWanted) {
+            stored = backlog.Store(record, index);
+            record.id = stored.storedId;
+            storing.Before(stored);
+        }
+        const nlohmann::json fields = MeasurementFields(session.port(), record, index);
         PrintMeasurement(output, record, fields);
+        storing.After(stored);
+        publishLate(stored);
         publishing.Measurement(record, PublishedMeasurement(record, fields));
         publishing.Report();
         if (!series && record.Failed()) {
             const StatusSnapshot& failed = printer.snapshot();
-            const int code =
-                result.completed
-                    ? output.Fail(kExitFailure, "Bat Error: the tag logged no sample (load it longer)")
-                    : session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
-                                               failed.malformed());
-            publishing.Finish(RunPublishing::kFinishWaitMs);
-            return code;
+            if (result.completed) {
+                return finish(
+                    output.Fail(kExitFailure, "Bat Error: the tag logged no sample (load it longer)"));
+            }
+            return finish(session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
+                                                   failed.malformed()));
         }
         const auto next = startedAt + std::chrono::milliseconds(periodMs);
         const auto wait =
@@ -333,8 +435,5 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
         exitCode = kExitInterrupted;
     }
     operation.SwitchFieldOff();
-    // After Ctrl-C the run ends soon: what is not acknowledged by then waits in the history.
-    const int published = publishing.Finish(Interrupted() ? RunPublishing::kInterruptedFinishWaitMs
-                                                          : RunPublishing::kFinishWaitMs);
-    return exitCode == kExitOk ? published : exitCode;
+    return finish(exitCode);
 }

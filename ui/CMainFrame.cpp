@@ -379,7 +379,12 @@ void CMainFrame::BeginClose() {
     for (wxTimer* timer : {&m_timerInventory, &m_timerMeasureStart, &m_timerMeasureStop})
         timer->Stop();
     m_worker->Cancel();
-    RunJob([](TagSession& session) { session.reader->Disconnect(); }, [this] { Destroy(); }, nullptr, {});
+    RunJob([](TagSession& session) { session.reader->Disconnect(); },
+           [this] {
+               StoreWaitingMeasurements();
+               Destroy();
+           },
+           nullptr, {});
 }
 
 void CMainFrame::OnPageChanged(wxAuiNotebookEvent&) {
@@ -580,9 +585,47 @@ void CMainFrame::ResetMonitorData() {
 }
 
 void CMainFrame::StoreMeasurement(const MeasurementResult& result) {
-    const DataStatus stored = m_history->Add(result, FromAnsi(m_readerName.c_str()).utf8_string());
-    // The measurement shows on the page either way; the status line tells why it was not kept.
-    ShowDataMessage(stored ? wxString() : FromData(stored.Message()));
+    const StoreBacklog::Outcome stored = m_history->Add(result, FromAnsi(m_readerName.c_str()).utf8_string());
+    // The measurement shows on the page either way; the status line tells that storing is behind, why,
+    // and when it caught up.
+    m_storedLate += stored.late.size();
+    const StoreBacklog& backlog = m_history->Backlog();
+    wxString message;
+    if (backlog.Waiting() > 0) {
+        message = wxString::Format("Storing is behind: %zu measurement%s waiting to be stored. ",
+                                   backlog.Waiting(), backlog.Waiting() == 1 ? "" : "s") +
+                  FromData(stored.status.Message());
+    } else if (stored.caughtUp) {
+        message = wxString::Format("Storing caught up: %zu measurement%s stored late in ", m_storedLate,
+                                   m_storedLate == 1 ? "" : "s") +
+                  FromData(backlog.Path());
+        m_storedLate = 0;
+    } else if (!stored.status) {
+        message = FromData(stored.status.Message());
+    }
+    if (backlog.Lost() > 0)
+        message += wxString::Format(" %zu measurement%s lost (more than %zu waiting).", backlog.Lost(),
+                                    backlog.Lost() == 1 ? "" : "s", backlog.Capacity());
+    ShowDataMessage(message);
+}
+
+// The last chance for measurements that wait; what still cannot be stored is lost, and said so.
+void CMainFrame::StoreWaitingMeasurements() {
+    if (!m_history)
+        return;
+    const StoreBacklog& backlog = m_history->Backlog();
+    StoreBacklog::Outcome last;
+    if (backlog.Waiting() > 0)
+        last = m_history->Flush();
+    const size_t lost = backlog.Waiting() + backlog.Lost();
+    if (lost == 0)
+        return;
+    wxString message =
+        wxString::Format("%zu measurement%s could not be stored in ", lost, lost == 1 ? "" : "s") +
+        FromData(backlog.Path()) + (lost == 1 ? " and is lost." : " and are lost.");
+    if (!last.status)
+        message += "\n\n" + FromData(last.status.Message());
+    m_prompts->ShowError(this, "Measurements Lost", message);
 }
 
 void CMainFrame::OnSessionChoice(wxCommandEvent&) {

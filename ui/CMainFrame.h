@@ -80,6 +80,7 @@ protected:
     void StopAndReadMeasurement();
     void ResetMonitorData();
     void StoreMeasurement(const MeasurementResult& result);
+    void StoreWaitingMeasurements();
     // Results page: the plot, summary and banks of a readout or an opened image, and its report as shown.
     void ShowResults(const MonitorResults& results, const std::string& report);
     void ClearResults();
@@ -135,6 +136,7 @@ protected:
     bool m_measurementHeld = false; // from the Start click to the readout with no start pending
     bool m_startWanted = false;     // what the operations asked of the Start button
     bool m_closing = false;
+    size_t m_storedLate = 0; // measurements written late since storing fell behind
     int m_loadTimeMs = 0;
 
 private:

@@ -14,6 +14,7 @@ public:
     bool replace = false;
     std::vector<wxString> replaceAsked;
     std::vector<wxString> errors;
+    std::vector<wxString>* errorsAlsoTo = nullptr; // outlives the window, for what it shows as it closes
 
     SaveChoice ChooseSavePath(wxWindow*, const wxString&, const wxString&, const wxString&) override {
         if (savePaths.empty())
@@ -35,5 +36,7 @@ public:
     }
     void ShowError(wxWindow*, const wxString&, const wxString& message) override {
         errors.push_back(message);
+        if (errorsAlsoTo != nullptr)
+            errorsAlsoTo->push_back(message);
     }
 };
