@@ -147,6 +147,23 @@ TEST_F(CliPublishTest, EveryMeasurementOfASeriesArrivesWithItsJsonLineAsPayloadA
     EXPECT_EQ(json::parse(later.Messages()[0].payload)["record_id"], stored.back().id);
 }
 
+TEST_F(CliPublishTest, AnInventoryWatchPublishesEachTagItFindsUntilCtrlC) {
+    BrokerProcess broker;
+    Subscriber subscriber(broker.port(), std::string("tempmon/") + kUid + "/inventory");
+    CliProcess run({"--json", "inventory", "--watch", "0.5", "--publish", broker.Url()});
+    ASSERT_TRUE(run.WaitForOutLines(3, std::chrono::seconds(20)));
+    ASSERT_TRUE(subscriber.WaitFor([](const auto& messages) { return messages.size() >= 2; }));
+    run.Signal(SIGINT);
+    const CliResult result = run.Finish();
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    const json payload = json::parse(subscriber.Messages()[0].payload);
+    EXPECT_EQ(payload["event"], "inventory");
+    EXPECT_EQ(payload["uid"], kUid);
+    EXPECT_EQ(payload["port"], "COM3");
+    EXPECT_EQ(payload["found"], true);
+    EXPECT_FALSE(subscriber.Messages()[0].retained);
+}
+
 TEST_F(CliPublishTest, ABrokerStoppedMidSeriesGetsEveryRecordOnceBackAndTheRunSaysItFellBehindAndCaughtUp) {
     BrokerProcess broker;
     Subscriber subscriber(broker.port(), "tempmon/+/measurement");
