@@ -408,11 +408,13 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             record.id = stored.storedId;
             storing.Before(stored);
         }
+        // Marked for publishing before its line is printed: a measurement that was shown stored is one
+        // the next run publishes, even when this one is killed right after the line.
         const nlohmann::json fields = MeasurementFields(session.port(), record, index);
-        PrintMeasurement(output, record, fields);
-        storing.After(stored);
         publishLate(stored);
         publishing.Measurement(record, PublishedMeasurement(record, fields));
+        PrintMeasurement(output, record, fields);
+        storing.After(stored);
         publishing.Report();
         if (!series && record.Failed()) {
             const StatusSnapshot& failed = printer.snapshot();

@@ -147,8 +147,10 @@ bool MqttPublisher::Connect() {
     }
     m_connectAnswered = false;
     m_lastLogError.clear();
-    const int code = mosquitto_connect(m_client, m_settings.address.host.c_str(), m_settings.address.port,
-                                       m_settings.keepAliveSeconds);
+    // Without waiting for the TCP handshake: a host that drops the packets would hold the thread (and the
+    // program's end) for minutes; the loop below sees the outcome.
+    const int code = mosquitto_connect_async(m_client, m_settings.address.host.c_str(),
+                                             m_settings.address.port, m_settings.keepAliveSeconds);
     if (code != MOSQ_ERR_SUCCESS) {
         const std::string where =
             m_settings.address.host + " port " + std::to_string(m_settings.address.port);
@@ -291,6 +293,7 @@ void MqttPublisher::Run() {
             }
         }
         const int code = mosquitto_loop(m_client, kLoopMs, 1);
+        const int loopErrno = errno;
         if (m_connected && !m_dropClient) {
             FillWindow();
         }
@@ -309,6 +312,10 @@ void MqttPublisher::Run() {
                                  std::to_string(m_settings.address.port) + " failed" +
                                  (m_lastLogError.empty() ? std::string() : ": " + m_lastLogError);
                     event.fatal = true;
+                } else if (code == MOSQ_ERR_ERRNO && loopErrno != 0) {
+                    event.text = "cannot connect to " + m_settings.address.host + " port " +
+                                 std::to_string(m_settings.address.port) + " (" + std::strerror(loopErrno) +
+                                 ")";
                 } else {
                     event.text = "the broker closed the connection before accepting it" +
                                  (m_lastLogError.empty() ? std::string() : " (" + m_lastLogError + ")");

@@ -104,5 +104,4 @@ private:
     std::string m_lastLogError;
     int m_retryMs = 500;
     std::string m_lastFailure;
-    int64_t m_unacknowledged = 0;
 };

@@ -205,8 +205,9 @@ TEST_F(CliPublishTest, ARunKilledBeforeItCouldPublishLeavesItsMeasurementsToTheN
     ASSERT_EQ(next.exitCode, 0) << next.err;
     const std::vector<int64_t> all = Ids(Stored());
     ASSERT_EQ(all.size(), earlier.size() + 1);
-    ASSERT_TRUE(subscriber.WaitFor(
-        [&](const auto& messages) { return Measurements(messages).size() >= all.size(); }));
+    ASSERT_TRUE(subscriber.WaitFor([&](const auto& messages) {
+        return Measurements(messages).size() >= all.size();
+    })) << next.err;
     EXPECT_EQ(Ids(Measurements(subscriber.Messages())), all);
 }
 

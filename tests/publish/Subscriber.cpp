@@ -24,6 +24,7 @@ Subscriber::Subscriber(int port, const std::string& filter, const std::string& u
     }
     mosquitto_connect_callback_set(client_, &Subscriber::OnConnect);
     mosquitto_message_callback_set(client_, &Subscriber::OnMessage);
+    mosquitto_subscribe_callback_set(client_, &Subscriber::OnSubscribe);
     mosquitto_reconnect_delay_set(client_, 1, 1, false);
     if (mosquitto_connect(client_, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS ||
         mosquitto_loop_start(client_) != MOSQ_ERR_SUCCESS) {
@@ -48,6 +49,11 @@ void Subscriber::OnConnect(mosquitto* client, void* self, int code) {
         return;
     }
     mosquitto_subscribe(client, nullptr, subscriber->filter_.c_str(), 1);
+}
+
+void Subscriber::OnSubscribe(mosquitto*, void* self, int, int, const int*) {
+    // Only from the broker's acknowledgement on is every matching message sure to reach it.
+    auto* subscriber = static_cast<Subscriber*>(self);
     std::lock_guard<std::mutex> lock(subscriber->mutex_);
     subscriber->subscribed_ = true;
     subscriber->changed_.notify_all();

@@ -34,6 +34,7 @@ public:
 
 private:
     static void OnConnect(mosquitto*, void* self, int code);
+    static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* grantedQos);
     static void OnMessage(mosquitto*, void* self, const struct mosquitto_message* message);
 
     std::string filter_;
