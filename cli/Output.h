@@ -25,12 +25,22 @@ public:
     // Prints the message and returns the exit code, for `return output.Fail(...)`.
     int Fail(int exitCode, const std::string& message, nlohmann::json details = nlohmann::json::object());
 
+    // From Hold to Release the results (standard output) go into memory, so writing them never holds the
+    // reader: a reader or a pipe that is slow to take them costs nothing until the reader is let go.
+    // Error messages on standard error are not held. Release writes what was held; false when the bytes
+    // could not be held or written.
+    void Hold();
+    bool Release();
+
 private:
     void WriteJson(const char* event, nlohmann::json fields);
 
     bool m_json;
     std::FILE* m_out;
     std::FILE* m_err;
+    std::FILE* m_released = nullptr; // the real standard output while results are held
+    char* m_held = nullptr;
+    std::size_t m_heldSize = 0;
     bool m_progressShown = false;
     bool m_progressTerminal;
 };

@@ -149,7 +149,7 @@ CMainFrame::~CMainFrame() {
 
 CConsole* CMainFrame::GetConsole() {
     if (m_console == nullptr)
-        m_console = new CConsole(this, this);
+        m_console = new CConsole(this, this, m_memory.ConsoleLines());
     return m_console;
 }
 
@@ -691,6 +691,7 @@ void CMainFrame::ClearResults() {
     m_shown = ShownResults();
     m_plotSamples->SetSeries({});
     m_plotSamples->SetLevels({});
+    m_plotSamples->SetNumberAxis({});
     m_listSummary->DeleteAllItems();
     m_listBanks->Clear();
     UpdateControls();
@@ -709,8 +710,17 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
     Series x{"X [pF]", kXColour, CTimePlot::Axis::Right, CTimePlot::Style::Line, {}};
     Series y{"Y [pF]", kYColour, CTimePlot::Axis::Right, CTimePlot::Style::Line, {}};
     Series interrupts{"Interrupt", kInterruptColour, CTimePlot::Axis::Left, CTimePlot::Style::Events, {}};
+    // Rows the tag dated at 1970 (no start date or no interval) are drawn over their number instead, the
+    // report's Nbr.
+    const bool timesSet = m_shown.series.TimesSet();
+    m_plotSamples->SetNumberAxis(
+        timesSet ? wxString()
+                 : wxString::FromUTF8(std::string("Sample number: the tag's sample times are ") +
+                                      SampleTimesNote(m_shown.series.times)));
+    double number = 0.0;
     for (const MonitorSample& sample : m_shown.series.samples) {
-        const double t = sample.Seconds();
+        ++number;
+        const double t = timesSet ? sample.Seconds() : number;
         if (sample.kind == MonitorSample::Kind::Interrupt) {
             interrupts.points.push_back({t, 0.0, true});
             continue;
@@ -733,7 +743,7 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
             shown.push_back(std::move(*series));
     }
     m_plotSamples->SetSeries(std::move(shown));
-    if (m_shown.summary.count > 0) {
+    if (m_shown.summary.count > 0 && m_shown.summary.limitsSet) {
         m_plotSamples->SetLevels({{"High limit", results.tempLimitHigh, kHighLimitColour},
                                   {"Low limit", results.tempLimitLow, kLowLimitColour}});
     } else {
@@ -778,11 +788,14 @@ void CMainFrame::OnButtonExportSamples(wxCommandEvent&) {
         return;
     const bool summary = choice.filter == 1;
     const std::string path = ToFileName(choice.path);
+    // An empty time column is explained where the user sees the export done.
+    const std::string note = summary ? std::string() : SamplesCsv::TimeNote(m_shown.series);
     if (WriteAsked(choice.path, "Export Samples", [&](bool overwrite) {
             return summary ? SamplesCsv::ExportSummary(m_shown.summary, path, overwrite)
                            : SamplesCsv::Export(m_shown.series, path, overwrite);
         }))
-        ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + choice.path);
+        ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + choice.path +
+                        (note.empty() ? wxString() : "; " + wxString::FromUTF8(note)));
 }
 
 void CMainFrame::OnButtonSaveImage(wxCommandEvent&) {

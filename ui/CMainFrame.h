@@ -37,6 +37,7 @@ public:
     // no reader.
     wxString ReaderStatusText() const;
     void ShowConsole(bool show) override;
+    FilePrompts* ConsolePrompts() override { return m_prompts.get(); }
 
     // The console window, made when first needed: it costs start-up time and most sessions never open it.
     CConsole* GetConsole();

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -480,6 +481,31 @@ TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
         ASSERT_GE(commands.size(), 2u);
         EXPECT_EQ(commands[commands.size() - 2], "F00000");
         EXPECT_EQ(commands.back(), "1000");
+    }
+}
+
+// The results of a readout are written once the reader is let go (field off with "1000", link closed):
+// a script that is slow to read them, here one that reads nothing yet, never holds the reader.
+TEST_F(CliTest, ReadResultsAreWrittenAfterTheReaderIsLetGo) {
+    const std::vector<std::vector<std::string>> reads = {
+        {"read"}, {"read", "--csv"}, {"--json", "read"}, {"--json", "read", "--report"}};
+    for (const std::vector<std::string>& args : reads) {
+        SCOPED_TRACE(args.back());
+        SimProcess& sim = StartSim({"--image", SimProcess::imagePath("full-monitor.img")});
+        CliProcess run(args, 4096); // far less than any of these results
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::vector<std::string> commands;
+        while ((commands.empty() || commands.back() != "1000") &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            commands = sim.receivedCommands();
+        }
+        EXPECT_EQ(commands.empty() ? "" : commands.back(), "1000") << "the results held the reader";
+        const CliResult result = run.Finish();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_GT(result.out.size(), 4096u);
+        EXPECT_EQ(result.out.back(), '\n');
+        EXPECT_EQ(sim.receivedCommands(), commands) << "nothing sent after the results";
     }
 }
 
