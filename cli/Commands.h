@@ -29,8 +29,16 @@ struct ReadOptions {
     bool overwrite = false;
 };
 
+// --publish and its companions, on `measure` and `inventory --watch`.
+struct PublishOptions {
+    std::string url; // empty: no publishing
+    std::string caFile;
+    std::string credentialsFile;
+};
+
 struct InventoryOptions {
     double watchSeconds = 0; // 0: once
+    PublishOptions publish;
 };
 
 struct MeasureOptions {
@@ -39,6 +47,7 @@ struct MeasureOptions {
     int count = 1;            // 0: until interrupted
     std::string store;        // empty: the window's measurement history
     bool noStore = false;
+    PublishOptions publish;
 };
 
 // "setup": only what is given changes. Texts are checked by the command, ranges against the tag.

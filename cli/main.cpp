@@ -141,6 +141,16 @@ int main(int argc, char** argv) {
         ->add_option("--watch", inventoryOptions.watchSeconds, "one inventory every SECONDS until Ctrl-C")
         ->check(NumberWithin(0.1, kLongestPeriodSeconds, "seconds"));
 
+    auto addPublishOptions = [](CLI::App* command, PublishOptions& publish) {
+        command->add_option("--publish", publish.url,
+                            "publish to an MQTT broker: mqtt://HOST[:PORT][/PREFIX] or mqtts://...");
+        command->add_option("--mqtt-ca", publish.caFile, "CA certificates for mqtts (default: the system's)");
+        command->add_option("--mqtt-credentials", publish.credentialsFile,
+                            "file with user=NAME and password=SECRET (default: TEMPMON_MQTT_USER and "
+                            "TEMPMON_MQTT_PASSWORD)");
+    };
+    addPublishOptions(inventory, inventoryOptions.publish);
+
     CLI::App* configure =
         app.add_subcommand("configure", "Configure Tag: prepare the tag for batteryless measurement");
 
@@ -157,6 +167,7 @@ int main(int argc, char** argv) {
         ->add_option("--store", measureOptions.store, "measurement database (default: the window's history)")
         ->check(kNotEmpty);
     measure->add_flag("--no-store", measureOptions.noStore, "do not store the measurements");
+    addPublishOptions(measure, measureOptions.publish);
 
     ReadOptions readOptions;
     CLI::App* read =
