@@ -21,6 +21,9 @@ class MeasurementHistory {
 public:
     // Short, so a second program holding the file cannot freeze the window for long.
     static constexpr int kBusyTimeoutMs = 250;
+    // An earlier session is read thinned to this many columns: wider than any screen, so the plot's own
+    // thinning to its pixel columns decides what is drawn.
+    static constexpr int kReadColumns = 4096;
 
     MeasurementHistory(wxChoice* sessions, CTimePlot* plot);
 
