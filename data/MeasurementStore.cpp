@@ -270,6 +270,7 @@ DataStatus MeasurementStore::Open(const std::string& path, int busyTimeoutMs) {
     if (status) {
         status = PrepareReads();
     }
+    ++m_openCount;
     if (!status) {
         Close();
     }
@@ -710,6 +711,17 @@ DataStatus MeasurementStore::TimeSpan(int64_t session, int64_t& first, int64_t& 
     first = sqlite3_column_int64(query.Get(), 0);
     last = sqlite3_column_int64(query.Get(), 1);
     return {};
+}
+
+uint64_t MeasurementStore::OthersChangeMark() const {
+    if (!IsOpen()) {
+        return 0;
+    }
+    Statement query(m_db, "PRAGMA data_version");
+    if (query.PrepareCode() != SQLITE_OK || sqlite3_step(query.Get()) != SQLITE_ROW) {
+        return 0;
+    }
+    return (m_openCount << 32) ^ static_cast<uint64_t>(sqlite3_column_int64(query.Get(), 0));
 }
 
 std::string MeasurementStore::QueryPlan(const RecordRange& range) const {

@@ -98,6 +98,9 @@ public:
     DataStatus ForEachPoint(int64_t session, const PointVisitor& visit) const;
     // The earliest and latest time of one session's records; false without records.
     DataStatus TimeSpan(int64_t session, int64_t& first, int64_t& last, bool& any) const;
+    // Changes whenever another connection (another program) commits to the file, and on every Open; the
+    // same value means a listing read earlier still holds, apart from this store's own records.
+    uint64_t OthersChangeMark() const;
     // How SQLite runs the read of a range (EXPLAIN QUERY PLAN, one step a line), so that a test sees
     // which index it uses.
     std::string QueryPlan(const RecordRange& range) const;
@@ -120,5 +123,6 @@ private:
     sqlite3_stmt* m_sessionRecords = nullptr;
     sqlite3_stmt* m_sessionPoints = nullptr;
     int64_t m_session = 0;
+    uint64_t m_openCount = 0;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
 };

@@ -84,9 +84,16 @@ void MeasurementHistory::FillSessionList() {
 void MeasurementHistory::RefreshSessions() {
     const int selection = m_sessions->GetSelection();
     const int64_t shown = selection > 0 ? m_earlier.at(static_cast<size_t>(selection - 1)).id : 0;
-    std::vector<MeasurementSession> sessions;
-    if (!Store().IsOpen() || !Store().Sessions(sessions))
+    if (!Store().IsOpen())
         return;
+    // The earlier sessions change only when another program stores; this run's records are not listed.
+    const uint64_t mark = Store().OthersChangeMark();
+    if (mark != 0 && mark == m_listedMark)
+        return;
+    std::vector<MeasurementSession> sessions;
+    if (!Store().Sessions(sessions))
+        return;
+    m_listedMark = mark;
     m_earlier.clear();
     for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
         if (it->id != Store().CurrentSession())

@@ -56,4 +56,5 @@ private:
     std::string m_path;
     std::vector<MeasurementSession> m_earlier; // in the list after "This run", newest first
     std::vector<PlotPoint> m_runPoints;        // this run's measurements, stored or not
+    uint64_t m_listedMark = 0;                 // the store's change mark when m_earlier was read
 };

@@ -157,3 +157,25 @@ TEST(HistoryReadTest, AStoppedExportLeavesNoFileAndSaysSo) {
     }
     closedir(listing);
 }
+
+TEST(HistoryReadTest, TheChangeMarkMovesOnlyWhenAnotherProgramStores) {
+    ScratchFolder folder;
+    MakeHistory(folder / "m.sqlite3", 2);
+    MeasurementStore window;
+    ASSERT_TRUE(window.Open(folder / "m.sqlite3"));
+    const uint64_t listed = window.OthersChangeMark();
+    MeasurementRecord own;
+    own.unixTime = kStart;
+    own.tagUid = "E03E48201A2B3C4D";
+    own.celsius = 20;
+    own.reader = "RKB";
+    ASSERT_TRUE(window.Append(own));
+    EXPECT_EQ(window.OthersChangeMark(), listed) << "the window's own records are not in the earlier list";
+    {
+        MeasurementStore other;
+        ASSERT_TRUE(other.Open(folder / "m.sqlite3"));
+        MeasurementRecord record = own;
+        ASSERT_TRUE(other.Append(record));
+    }
+    EXPECT_NE(window.OthersChangeMark(), listed);
+}
