@@ -225,6 +225,39 @@ int main(int argc, char** argv) {
     setup->add_flag("--start-logging", setupOptions.startLogging, "start a new logging run (STARTMON)");
     setup->add_flag("--dry-run", setupOptions.dryRun, "show the setup before and after and write nothing");
 
+    // history: list the sessions of the measurement history, or export its records (streamed).
+    HistoryOptions historyOptions;
+    CLI::App* history = app.add_subcommand("history", "the measurement history: its sessions or its records");
+    history->require_subcommand(1);
+    history->fallthrough();
+    history->add_option("--store", historyOptions.store,
+                        "measurement database (default: the window's history)");
+    CLI::App* historyList =
+        history->add_subcommand("list", "sessions: id, start, count, first and last time, "
+                                        "readers, tags");
+    historyList->fallthrough();
+    CLI::App* historyExport =
+        history->add_subcommand("export", "the records as the window's CSV (JSON Lines with --json)");
+    historyExport->fallthrough();
+    historyExport->add_option("--session", historyOptions.session, "only this session")
+        ->check(CLI::PositiveNumber);
+    const CLI::Validator isoTime(
+        [](std::string& text) {
+            return ParseHistoryTime(text) ? std::string() : "not an ISO 8601 time: " + text;
+        },
+        "ISO 8601");
+    const auto setHistoryTime = [](std::optional<std::string>& field) {
+        return [&field](const std::string& value) { field = value; };
+    };
+    historyExport
+        ->add_option_function<std::string>("--since", setHistoryTime(historyOptions.since),
+                                           "records from this time on (ISO 8601)")
+        ->check(isoTime);
+    historyExport
+        ->add_option_function<std::string>("--until", setHistoryTime(historyOptions.until),
+                                           "records up to this time (ISO 8601)")
+        ->check(isoTime);
+
     try {
         app.parse(argc, argv);
         if (*deviceConfig && !dhcp && config.address.empty()) {
@@ -290,6 +323,12 @@ int main(int argc, char** argv) {
         }
         if (*setup) {
             return RunSetup(options, setupOptions, output);
+        }
+        if (*historyList) {
+            return RunHistoryList(options, historyOptions, output);
+        }
+        if (*historyExport) {
+            return RunHistoryExport(options, historyOptions, output);
         }
         return static_cast<int>(kExitUsage);
     }();
