@@ -136,6 +136,8 @@ void CMainFrame::OnLaterPagesBuilt() {
     ClearResults();
 
     m_history = std::make_unique<MeasurementHistory>(m_choiceSession, m_plotHistory);
+    m_plotHistory->SetSaveHandler([this] { SavePlot(m_plotHistory, "measurements"); });
+    m_plotSamples->SetSaveHandler([this] { SavePlot(m_plotSamples, "samples"); });
     if (const DataStatus opened = m_history->Open(MeasurementStore::DefaultPath()); !opened)
         ShowDataMessage(FromData(opened.Message()));
 }
@@ -495,6 +497,8 @@ void CMainFrame::OnButtonTagSetup(wxCommandEvent&) {
     std::unique_ptr<CTagSetupDialog> dialog = NewTagSetupDialog();
     dialog->ReadTag();
     dialog->ShowModal();
+    if (const auto limits = dialog->TagLimits())
+        m_history->SetLimits(limits->first, limits->second);
 }
 
 void CMainFrame::OnButtonRf(wxCommandEvent&) {
@@ -606,6 +610,18 @@ void CMainFrame::OnExportMeasurements(wxCommandEvent&) {
         ShowDataMessage("Measurements exported to " + choice.path);
 }
 
+void CMainFrame::SavePlot(CTimePlot* plot, const wxString& what) {
+    const FilePrompts::SaveChoice choice = m_prompts->ChooseSavePath(
+        this, "Save Plot", what + "-plot.png", "PNG picture (*.png)|*.png|SVG drawing (*.svg)|*.svg");
+    if (choice.path.empty())
+        return;
+    const auto format = choice.filter == 1 ? CTimePlot::PictureFormat::Svg : CTimePlot::PictureFormat::Png;
+    const std::string path = ToFileName(choice.path);
+    if (WriteAsked(choice.path, "Save Plot",
+                   [&](bool overwrite) { return plot->SavePicture(path, format, overwrite); }))
+        ShowDataMessage("Plot saved to " + choice.path);
+}
+
 void CMainFrame::ShowDataMessage(const wxString& message) {
     SetStatusText(message, kStatusFieldData);
     m_statusBar->SetToolTip(message);
@@ -693,6 +709,8 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
     if (m_shown.summary.count > 0) {
         m_plotSamples->SetLevels({{"High limit", results.tempLimitHigh, kHighLimitColour},
                                   {"Low limit", results.tempLimitLow, kLowLimitColour}});
+        if (m_history)
+            m_history->SetLimits(results.tempLimitHigh, results.tempLimitLow);
     } else {
         m_plotSamples->SetLevels({});
     }

@@ -66,6 +66,7 @@ protected:
     void OnButtonStartMeasurement(wxCommandEvent& event) override;
     void OnButtonGetResults(wxCommandEvent& event) override;
     void OnButtonSaveReport(wxCommandEvent& event) override;
+    void SavePlot(CTimePlot* plot, const wxString& what);
     void OnButtonExportSamples(wxCommandEvent& event) override;
     void OnButtonSaveImage(wxCommandEvent& event) override;
     void OnButtonOpenImage(wxCommandEvent& event) override;

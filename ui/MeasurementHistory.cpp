@@ -10,6 +10,8 @@
 namespace {
 
 const wxColour kTemperatureColour(30, 90, 180);
+const wxColour kHighLimitColour(200, 30, 30);
+const wxColour kLowLimitColour(30, 140, 200);
 const char* const kThisRun = "This run";
 
 PlotPoint PointOf(const MeasurementRecord& record) {
@@ -66,6 +68,10 @@ DataStatus MeasurementHistory::Add(const MeasurementResult& result, const std::s
     if (m_sessions->GetSelection() <= 0)
         m_plot->AppendPoint(0, m_runPoints.back());
     return status;
+}
+
+void MeasurementHistory::SetLimits(double high, double low) {
+    m_plot->SetLevels({{"High limit", high, kHighLimitColour}, {"Low limit", low, kLowLimitColour}});
 }
 
 int64_t MeasurementHistory::ShownSession() const {

@@ -72,6 +72,10 @@ TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWrites
     ASSERT_EQ(plotted.size(), 1u);
     EXPECT_EQ(plotted[0].points.size(), 896u);
     EXPECT_EQ(frame->m_plotSamples->GetLevels().size(), 2u);
+    // The readout told the tag's limits: the history plot draws them too.
+    ASSERT_EQ(frame->m_plotHistory->GetLevels().size(), 2u);
+    EXPECT_DOUBLE_EQ(frame->m_plotHistory->GetLevels()[0].value, results.tempLimitHigh);
+    EXPECT_DOUBLE_EQ(frame->m_plotHistory->GetLevels()[1].value, results.tempLimitLow);
     EXPECT_EQ(frame->m_listSummary->GetItemText(0, 0), "Samples");
     EXPECT_EQ(frame->m_listSummary->GetItemText(0, 1), "896");
     ASSERT_EQ(frame->m_listBanks->GetItemCount(), 256);
