@@ -8,6 +8,7 @@
 #include "CTagSetupDialog.h"
 #include "CTimePlot.h"
 #include "InventoryOperation.h"
+#include "IsoTime.h"
 #include "MeasurementHistory.h"
 #include "MeasurementOperation.h"
 #include "MeasurementTiming.h"
@@ -719,7 +720,7 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
     for (const auto& [quantity, value] : SummaryLines(m_shown.summary)) {
         const long row =
             m_listSummary->InsertItem(m_listSummary->GetItemCount(), wxString::FromUTF8(quantity));
-        m_listSummary->SetItem(row, 1, wxString::FromUTF8(value));
+        m_listSummary->SetItem(row, 1, wxString::FromUTF8(IsoTime::Spaced(value)));
     }
     m_listSummary->SetColumnWidth(0, wxLIST_AUTOSIZE);
     m_listSummary->SetColumnWidth(1, wxLIST_AUTOSIZE);

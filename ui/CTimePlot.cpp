@@ -1,5 +1,6 @@
 #include "CTimePlot.h"
 
+#include "IsoTime.h"
 #include "OutputFile.h"
 
 #include <cairo-svg.h>
@@ -409,7 +410,7 @@ wxString CTimePlot::HoverText() const {
         return wxString();
     const Series& series = m_series[m_hover.series];
     const PlotPoint& point = series.points[m_hover.index];
-    const wxString when = LocalText(point.x, "%Y-%m-%d %H:%M:%S");
+    const wxString when = wxString::FromUTF8(IsoTime::LocalShown(static_cast<int64_t>(std::floor(point.x))));
     if (series.style == Style::Events)
         return when + "  " + series.name;
     if (point.marker)

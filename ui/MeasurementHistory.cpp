@@ -2,6 +2,7 @@
 
 #include "CTimePlot.h"
 #include "HistoryCsv.h"
+#include "IsoTime.h"
 #include "MeasurementPageView.h"
 
 #include <sys/stat.h>
@@ -23,10 +24,10 @@ PlotPoint PointOf(const MeasurementRecord& record) {
 }
 
 wxString SessionText(const MeasurementSession& session) {
-    wxString started = wxString::FromUTF8(session.started);
-    started.Replace("T", " ");
-    return wxString::Format("Session %lld, %s, %lld measurements", static_cast<long long>(session.id),
-                            started, static_cast<long long>(session.count));
+    const wxString started = wxString::FromUTF8(IsoTime::Spaced(session.started));
+    return wxString::Format("Session %lld, %s, %lld %s", static_cast<long long>(session.id), started,
+                            static_cast<long long>(session.count),
+                            session.count == 1 ? "measurement" : "measurements");
 }
 
 } // namespace

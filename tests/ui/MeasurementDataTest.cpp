@@ -10,6 +10,7 @@
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
+#include <wx/regex.h>
 #include <wx/weakref.h>
 
 #include <cstdlib>
@@ -133,6 +134,20 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
     ASSERT_EQ(Plotted().size(), 2u);
     EXPECT_TRUE(Plotted()[1].marker);
+}
+
+TEST_F(MeasurementDataTest, AnEarlierSessionOfOneMeasurementSaysSoInTheSingular) {
+    OpenFrame();
+    Connect();
+    Measure();
+    CloseFrame();
+    OpenFrame();
+    ASSERT_EQ(frame->m_choiceSession->GetCount(), 2u);
+    const wxString label = frame->m_choiceSession->GetString(1);
+    EXPECT_TRUE(label.EndsWith(", 1 measurement")) << label;
+    // The start in the window's one style: ISO 8601 date and time with a space between.
+    EXPECT_TRUE(wxRegEx("^Session 1, [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}").Matches(label))
+        << label;
 }
 
 struct UnusableStore {

@@ -137,8 +137,8 @@ TEST_F(TimePlotTest, HoverNamesTheNearestPointsTimeAndValue) {
         seen.insert(readout->GetLabel());
     }
     Mouse(wxEVT_MOTION, size.x / 2, size.y - 1);
-    EXPECT_TRUE(seen.count("2026-12-18 10:00:00  Temperature 23.50")) << *seen.rbegin();
-    EXPECT_TRUE(seen.count("2026-12-18 10:00:10  Temperature 23.50"));
+    EXPECT_TRUE(seen.count("2026-12-18 10:00:00+00:00  Temperature 23.50")) << *seen.rbegin();
+    EXPECT_TRUE(seen.count("2026-12-18 10:00:10+00:00  Temperature 23.50"));
     EXPECT_TRUE(seen.count(wxString())); // far from every point, nothing is named
     // Near the time axis the failure is named as one.
     seen.clear();
@@ -146,7 +146,7 @@ TEST_F(TimePlotTest, HoverNamesTheNearestPointsTimeAndValue) {
         Mouse(wxEVT_MOTION, x, size.y - 50);
         seen.insert(readout->GetLabel());
     }
-    EXPECT_TRUE(seen.count("2026-12-18 10:00:20  Temperature: failed measurement"));
+    EXPECT_TRUE(seen.count("2026-12-18 10:00:20+00:00  Temperature: failed measurement"));
 }
 
 TEST_F(TimePlotTest, WheelZoomsDragPansAndResetOrHomeShowsEverything) {
