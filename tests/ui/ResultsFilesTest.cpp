@@ -86,9 +86,11 @@ TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWrites
 
     // The report as shown, in either encoding; the image as read; the samples one a row.
     Save(frame->m_buttonSaveReport, scratch / "report-1252.txt", 1);
-    EXPECT_EQ(ReadFile(scratch / "report-1252.txt"), shown);
+    // One line-end convention a file: CR LF for Windows-1252, LF for UTF-8.
+    EXPECT_TRUE(ReadFile(scratch / "report-1252.txt") == ReportFile::WithLineEnds(shown, "\r\n"));
     Save(frame->m_buttonSaveReport, scratch / "report-utf8.txt", 0);
-    EXPECT_EQ(ReadFile(scratch / "report-utf8.txt"), Utf8FromWindows1252(shown));
+    EXPECT_TRUE(ReadFile(scratch / "report-utf8.txt") ==
+                Utf8FromWindows1252(ReportFile::WithLineEnds(shown, "\n")));
     Save(frame->m_buttonSaveImage, scratch / "tag.img");
     TagImage saved;
     ASSERT_TRUE(saved.Load(scratch / "tag.img"));
