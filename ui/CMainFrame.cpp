@@ -666,6 +666,7 @@ void CMainFrame::ClearResults() {
     m_plotSamples->SetSeries({});
     m_plotSamples->SetLevels({});
     m_listSummary->DeleteAllItems();
+    FitSummaryColumns();
     m_listBanks->Clear();
     UpdateControls();
 }
@@ -722,10 +723,28 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
             m_listSummary->InsertItem(m_listSummary->GetItemCount(), wxString::FromUTF8(quantity));
         m_listSummary->SetItem(row, 1, wxString::FromUTF8(IsoTime::Spaced(value)));
     }
-    m_listSummary->SetColumnWidth(0, wxLIST_AUTOSIZE);
-    m_listSummary->SetColumnWidth(1, wxLIST_AUTOSIZE);
+    FitSummaryColumns();
     m_listBanks->Show(results);
     UpdateControls();
+}
+
+void CMainFrame::FitSummaryColumns() {
+    // Each column as wide as the widest of its texts, its header and a typical long entry, so neither a
+    // short summary (an all-zero image) nor a large desktop font cuts a column.
+    const wxString typical[] = {"Time above high limit", wxString::FromUTF8("-28.50 \xC2\xB0"
+                                                                            "C")};
+    constexpr int kMargin = 16; // the list's own padding around a cell's text, and some air
+    for (int column = 0; column < 2; ++column) {
+        int width = m_listSummary->GetTextExtent(typical[column]).x + kMargin;
+        for (const int size : {wxLIST_AUTOSIZE, wxLIST_AUTOSIZE_USEHEADER}) {
+            m_listSummary->SetColumnWidth(column, size);
+            width = std::max(width, m_listSummary->GetColumnWidth(column));
+        }
+        for (long row = 0; row < m_listSummary->GetItemCount(); ++row)
+            width = std::max(width, m_listSummary->GetTextExtent(m_listSummary->GetItemText(row, column)).x +
+                                        kMargin);
+        m_listSummary->SetColumnWidth(column, width);
+    }
 }
 
 void CMainFrame::OnButtonSaveReport(wxCommandEvent&) {

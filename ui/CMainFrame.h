@@ -83,6 +83,7 @@ protected:
     void StoreMeasurement(const MeasurementResult& result);
     // Results page: the plot, summary and banks of a readout or an opened image, and its report as shown.
     void ShowResults(const MonitorResults& results, const std::string& report);
+    void FitSummaryColumns();
     void ClearResults();
 
     // What the Results page shows, for its files; valid from a whole readout or an opened image until
