@@ -5,6 +5,7 @@
 #include "CConnectDialog.h"
 #include "CConsole.h"
 #include "CHistoryDialog.h"
+#include "CStatusBar.h"
 #include "CTagSetupDialog.h"
 #include "CTimePlot.h"
 #include "InventoryOperation.h"
@@ -91,6 +92,23 @@ CMainFrame::CMainFrame(wxWindow* parent)
     ShowConnectionState(false);
     ShowConsole(false);
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    m_statusBar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { FitStatusFields(); });
+    });
+    // Each field's whole text as the tooltip of the field under the pointer.
+    m_statusBar->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        event.Skip();
+        for (int field = 0; field < m_statusBar->GetFieldsCount(); ++field) {
+            wxRect rect;
+            if (m_statusBar->GetFieldRect(field, rect) && rect.Contains(event.GetPosition())) {
+                const wxString text = m_statusBar->GetStatusText(field);
+                if (m_statusBar->GetToolTipText() != text)
+                    m_statusBar->SetToolTip(text);
+                return;
+            }
+        }
+    });
     m_menuItemReconnectAtStart->Check(m_memory.ReconnectAtStart());
     UpdateControls();
     if (m_memory.ReconnectAtStart() && !m_memory.LastReader().empty())
@@ -625,7 +643,72 @@ void CMainFrame::SavePlot(CTimePlot* plot, const wxString& what) {
 
 void CMainFrame::ShowDataMessage(const wxString& message) {
     SetStatusText(message, kStatusFieldData);
-    m_statusBar->SetToolTip(message);
+}
+
+void CMainFrame::SetStatusText(const wxString& text, int number) {
+    wxMainFrame::SetStatusText(text, number);
+    FitStatusFields();
+}
+
+void CMainFrame::FitStatusFields() {
+    if (m_statusBar == nullptr || m_statusBar->GetFieldsCount() != 3)
+        return;
+    static constexpr int kPadding = 16; // the field's border and a little air
+    static constexpr int kMinimum = 60;
+    const int room = std::max(3 * kMinimum, m_statusBar->GetClientSize().x - kPadding);
+    int wanted[3];
+    for (int field = 0; field < 3; ++field)
+        wanted[field] =
+            std::max(kMinimum, m_statusBar->GetTextExtent(m_statusBar->GetStatusText(field)).x + kPadding);
+    int widths[3] = {wanted[0], wanted[1], wanted[2]};
+    const int total = wanted[0] + wanted[1] + wanted[2];
+    if (total <= room) {
+        widths[kStatusFieldSystem] += room - total; // the rest of the bar, after the texts that matter
+    } else {
+        // A cut text keeps its end (a lost reader's hint, a file name) and the start that says what it is.
+        static constexpr int kHead = 240;
+        auto floorOf = [this](int field) {
+            const wxString text = m_statusBar->GetStatusText(field);
+            return std::max(kMinimum,
+                            std::min(m_statusBar->GetTextExtent(text).x,
+                                     m_statusBar->GetTextExtent(CStatusBar::KeptEnd(text)).x + kHead) +
+                                kPadding);
+        };
+        const int reader = wanted[kStatusFieldReader];
+        const int data = wanted[kStatusFieldData];
+        int readerFloor = floorOf(kStatusFieldReader);
+        int dataFloor = floorOf(kStatusFieldData);
+        // The system field gives way first, down to a little.
+        widths[kStatusFieldSystem] =
+            std::min({wanted[kStatusFieldSystem], std::max(kMinimum, room / 6),
+                      std::max(kMinimum, room - std::min(reader, readerFloor) - std::min(data, dataFloor))});
+        const int rest = room - widths[kStatusFieldSystem];
+        if (reader + data <= rest) {
+            widths[kStatusFieldReader] = reader;
+            widths[kStatusFieldData] = rest - reader;
+        } else {
+            if (readerFloor + dataFloor > rest) {
+                // Not even that: the reader's hint first.
+                readerFloor = std::min(readerFloor, rest - kMinimum);
+                dataFloor = rest - readerFloor;
+            }
+            const int spare = rest - readerFloor - dataFloor;
+            const int readerMore = reader - readerFloor;
+            const int dataMore = std::max(0, data - dataFloor);
+            const int readerShare =
+                readerMore + dataMore > 0
+                    ? static_cast<int>(static_cast<long long>(spare) * std::max(0, readerMore) /
+                                       (std::max(0, readerMore) + dataMore))
+                    : spare / 2;
+            widths[kStatusFieldReader] = readerFloor + readerShare;
+            widths[kStatusFieldData] = rest - widths[kStatusFieldReader];
+        }
+    }
+    int current[3];
+    for (int field = 0; field < 3; ++field)
+        current[field] = m_statusBar->GetStatusWidth(field);
+    if (!std::equal(std::begin(widths), std::end(widths), std::begin(current)))
+        m_statusBar->SetStatusWidths(3, widths);
 }
 
 bool CMainFrame::WriteAsked(const wxString& path, const wxString& title,

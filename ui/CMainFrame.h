@@ -37,6 +37,11 @@ public:
     // no reader.
     wxString ReaderStatusText() const;
     void ShowConsole(bool show) override;
+    // Every status text goes through here, so the fields are sized to their texts again.
+    void SetStatusText(const wxString& text, int number = 0) override;
+    // Gives each status bar field the width of its text where the bar has room; where it has not, the
+    // system field gives way first, and the reader field keeps room for the end of its text.
+    void FitStatusFields();
 
     // The console window, made when first needed: it costs start-up time and most sessions never open it.
     CConsole* GetConsole();
