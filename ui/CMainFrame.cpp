@@ -21,6 +21,7 @@
 #include "ReaderType.h"
 #include "ReportFile.h"
 #include "SamplesCsv.h"
+#include "SaveNames.h"
 #include "SerialPorts.h"
 #include "TagConfiguration.h"
 #include "TagImage.h"
@@ -28,6 +29,7 @@
 #include "dravlink.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <sys/utsname.h>
 #include <wx/filename.h>
@@ -615,30 +617,28 @@ void CMainFrame::OnSessionChoice(wxCommandEvent&) {
 
 void CMainFrame::OnExportMeasurements(wxCommandEvent&) {
     BuildLaterPages(); // the history lives on the measurement page
-    const FilePrompts::SaveChoice choice =
-        m_prompts->ChooseSavePath(this, "Export Measurements", "measurements.csv",
-                                  "CSV, the session shown in the plot (*.csv)|*.csv|"
-                                  "CSV, all sessions (*.csv)|*.csv");
-    if (choice.path.empty())
-        return;
-    const auto scope =
-        choice.filter == 1 ? MeasurementHistory::Scope::AllSessions : MeasurementHistory::Scope::ShownSession;
-    const std::string path = ToFileName(choice.path);
-    if (WriteAsked(choice.path, "Export Measurements",
-                   [&](bool overwrite) { return m_history->Export(scope, path, overwrite); }))
-        ShowDataMessage("Measurements exported to " + choice.path);
+    const wxString path =
+        SaveAsked("Export Measurements", SuggestedName("measurements", "csv"),
+                  "CSV, the session shown in the plot (*.csv)|*.csv|CSV, all sessions (*.csv)|*.csv",
+                  [&](const std::string& file, int filter, bool overwrite) {
+                      return m_history->Export(filter == 1 ? MeasurementHistory::Scope::AllSessions
+                                                           : MeasurementHistory::Scope::ShownSession,
+                                               file, overwrite);
+                  });
+    if (!path.empty())
+        ShowDataMessage("Measurements exported to " + path);
 }
 
 void CMainFrame::SavePlot(CTimePlot* plot, const wxString& what) {
-    const FilePrompts::SaveChoice choice = m_prompts->ChooseSavePath(
-        this, "Save Plot", what + "-plot.png", "PNG picture (*.png)|*.png|SVG drawing (*.svg)|*.svg");
-    if (choice.path.empty())
-        return;
-    const auto format = choice.filter == 1 ? CTimePlot::PictureFormat::Svg : CTimePlot::PictureFormat::Png;
-    const std::string path = ToFileName(choice.path);
-    if (WriteAsked(choice.path, "Save Plot",
-                   [&](bool overwrite) { return plot->SavePicture(path, format, overwrite); }))
-        ShowDataMessage("Plot saved to " + choice.path);
+    const wxString path = SaveAsked(
+        "Save Plot", SuggestedName(what.utf8_string() + "-plot", "png"),
+        "PNG picture (*.png)|*.png|SVG drawing (*.svg)|*.svg",
+        [&](const std::string& file, int filter, bool overwrite) {
+            return plot->SavePicture(
+                file, filter == 1 ? CTimePlot::PictureFormat::Svg : CTimePlot::PictureFormat::Png, overwrite);
+        });
+    if (!path.empty())
+        ShowDataMessage("Plot saved to " + path);
 }
 
 void CMainFrame::ShowDataMessage(const wxString& message) {
@@ -711,22 +711,40 @@ void CMainFrame::FitStatusFields() {
         m_statusBar->SetStatusWidths(3, widths);
 }
 
-bool CMainFrame::WriteAsked(const wxString& path, const wxString& title,
-                            const std::function<DataStatus(bool)>& write) {
-    DataStatus status = write(false);
-    if (status.Error() == DataError::Exists) {
-        if (!m_prompts->ConfirmReplace(this, path)) {
-            ShowDataMessage(path + " kept as it was");
-            return false;
+wxString CMainFrame::SaveAsked(const wxString& title, const wxString& name, const wxString& wildcard,
+                               const std::function<DataStatus(const std::string&, int, bool)>& write) {
+    for (;;) {
+        const FilePrompts::SaveChoice choice = m_prompts->ChooseSavePath(this, title, name, wildcard);
+        if (choice.path.empty())
+            return {};
+        const std::string path = ToFileName(choice.path);
+        DataStatus status = write(path, choice.filter, false);
+        if (status.Error() == DataError::Exists) {
+            // "No" is a wish for another name: the dialog again.
+            if (!m_prompts->ConfirmReplace(this, choice.path))
+                continue;
+            status = write(path, choice.filter, true);
         }
-        status = write(true);
+        if (!status) {
+            ShowDataMessage(FromData(status.Message()));
+            m_prompts->ShowError(this, title, FromData(status.Message()));
+            return {};
+        }
+        return choice.path;
     }
-    if (!status) {
-        ShowDataMessage(FromData(status.Message()));
-        m_prompts->ShowError(this, title, FromData(status.Message()));
-        return false;
+}
+
+wxString CMainFrame::SuggestedName(const std::string& what, const std::string& extension) const {
+    // The shown tag's UID as its 16 hex digits, when a readout or image is shown.
+    std::string uid;
+    if (m_shown.valid) {
+        for (const char c : m_shown.results.uidText) {
+            if (std::isxdigit(static_cast<unsigned char>(c)))
+                uid += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
     }
-    return true;
+    return wxString::FromUTF8(
+        SaveNames::Suggested(uid.size() == 16 ? uid : std::string(), std::time(nullptr), what, extension));
 }
 
 // Results page
@@ -833,48 +851,44 @@ void CMainFrame::FitSummaryColumns() {
 void CMainFrame::OnButtonSaveReport(wxCommandEvent&) {
     if (!m_buttonSaveReport->IsEnabled())
         return;
-    const FilePrompts::SaveChoice choice =
-        m_prompts->ChooseSavePath(this, "Save Report", "report.txt",
-                                  "Text, UTF-8 (*.txt)|*.txt|Text, Windows-1252 as read (*.txt)|*.txt");
-    if (choice.path.empty())
-        return;
-    const auto encoding = choice.filter == 1 ? ReportFile::Encoding::Windows1252 : ReportFile::Encoding::Utf8;
-    const std::string path = ToFileName(choice.path);
-    if (WriteAsked(choice.path, "Save Report", [&](bool overwrite) {
-            return ReportFile::Save(path, m_shown.report, encoding, overwrite);
-        }))
-        ShowDataMessage("Report saved to " + choice.path);
+    const wxString path =
+        SaveAsked("Save Report", SuggestedName("report", "txt"),
+                  "Text, UTF-8 (*.txt)|*.txt|Text, Windows-1252 as read (*.txt)|*.txt",
+                  [&](const std::string& file, int filter, bool overwrite) {
+                      return ReportFile::Save(file, m_shown.report,
+                                              filter == 1 ? ReportFile::Encoding::Windows1252
+                                                          : ReportFile::Encoding::Utf8,
+                                              overwrite);
+                  });
+    if (!path.empty())
+        ShowDataMessage("Report saved to " + path);
 }
 
 void CMainFrame::OnButtonExportSamples(wxCommandEvent&) {
     if (!m_buttonExportSamples->IsEnabled())
         return;
-    const FilePrompts::SaveChoice choice =
-        m_prompts->ChooseSavePath(this, "Export Samples", "samples.csv",
-                                  "CSV, every sample (*.csv)|*.csv|CSV, the summary (*.csv)|*.csv");
-    if (choice.path.empty())
-        return;
-    const bool summary = choice.filter == 1;
-    const std::string path = ToFileName(choice.path);
-    if (WriteAsked(choice.path, "Export Samples", [&](bool overwrite) {
-            return summary ? SamplesCsv::ExportSummary(m_shown.summary, path, overwrite)
-                           : SamplesCsv::Export(m_shown.series, path, overwrite);
-        }))
-        ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + choice.path);
+    bool summary = false;
+    const wxString path =
+        SaveAsked("Export Samples", SuggestedName("samples", "csv"),
+                  "CSV, every sample (*.csv)|*.csv|CSV, the summary (*.csv)|*.csv",
+                  [&](const std::string& file, int filter, bool overwrite) {
+                      summary = filter == 1;
+                      return summary ? SamplesCsv::ExportSummary(m_shown.summary, file, overwrite)
+                                     : SamplesCsv::Export(m_shown.series, file, overwrite);
+                  });
+    if (!path.empty())
+        ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + path);
 }
 
 void CMainFrame::OnButtonSaveImage(wxCommandEvent&) {
     if (!m_buttonSaveImage->IsEnabled())
         return;
-    const FilePrompts::SaveChoice choice =
-        m_prompts->ChooseSavePath(this, "Save Tag Image", "tag.img", kImageWildcard);
-    if (choice.path.empty())
-        return;
     const TagImage image = TagImage::FromResults(m_shown.results);
-    const std::string path = ToFileName(choice.path);
-    if (WriteAsked(choice.path, "Save Tag Image",
-                   [&](bool overwrite) { return image.Save(path, overwrite); }))
-        ShowDataMessage("Tag image saved to " + choice.path);
+    const wxString path =
+        SaveAsked("Save Tag Image", SuggestedName("tag", "img"), kImageWildcard,
+                  [&](const std::string& file, int, bool overwrite) { return image.Save(file, overwrite); });
+    if (!path.empty())
+        ShowDataMessage("Tag image saved to " + path);
 }
 
 void CMainFrame::OnButtonOpenImage(wxCommandEvent&) {

@@ -104,10 +104,13 @@ protected:
 
     // The data commands' and the store's message in the status line ("" clears it).
     void ShowDataMessage(const wxString& message);
-    // Writes a file through write(overwrite): an existing file is replaced only after the user agreed.
-    // Failures go to the status line and a message box; returns true when the file was written.
-    bool WriteAsked(const wxString& path, const wxString& title,
-                    const std::function<DataStatus(bool)>& write);
+    // Asks where to save and writes through write(path, file type, overwrite): an existing file is
+    // replaced only after the user agreed, and "No" asks for another name. Failures go to the status line
+    // and a message box; returns the path written, empty when nothing was.
+    wxString SaveAsked(const wxString& title, const wxString& name, const wxString& wildcard,
+                       const std::function<DataStatus(const std::string&, int, bool)>& write);
+    // "<UID>-<date>-<what>.<extension>", the UID of the tag shown on Results when there is one.
+    wxString SuggestedName(const std::string& what, const std::string& extension) const;
     std::unique_ptr<FilePrompts> m_prompts = std::make_unique<DialogPrompts>();
     std::unique_ptr<MeasurementHistory> m_history;
 

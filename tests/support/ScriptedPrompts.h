@@ -14,8 +14,10 @@ public:
     bool replace = false;
     std::vector<wxString> replaceAsked;
     std::vector<wxString> errors;
+    std::vector<wxString> suggested; // the names the save questions offered
 
-    SaveChoice ChooseSavePath(wxWindow*, const wxString&, const wxString&, const wxString&) override {
+    SaveChoice ChooseSavePath(wxWindow*, const wxString&, const wxString& name, const wxString&) override {
+        suggested.push_back(name);
         if (savePaths.empty())
             return {};
         SaveChoice next = savePaths.front();

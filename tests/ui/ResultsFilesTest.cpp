@@ -15,6 +15,7 @@
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
+#include <wx/regex.h>
 #include <wx/weakref.h>
 
 namespace {
@@ -106,6 +107,26 @@ TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWrites
     EXPECT_EQ(frame->prompts->replaceAsked.size(), 1u);
     EXPECT_EQ(ReadFile(scratch / "summary.csv").rfind("quantity,value", 0), 0u);
     EXPECT_TRUE(frame->prompts->errors.empty());
+}
+
+TEST_F(ResultsFilesTest, SaveOffersTheTagsUidAndDateAndNoToReplaceAsksForAnotherName) {
+    Open(SimProcess::imagePath("full-monitor.img"));
+    const std::string taken = scratch / "taken.txt";
+    const std::string other = scratch / "other.txt";
+    WriteFile(taken, "mine");
+    frame->prompts->replace = false;
+    frame->prompts->savePaths.push_back({wxString::FromUTF8(taken), 0});
+    frame->prompts->savePaths.push_back({wxString::FromUTF8(other), 0});
+    WindowDriver::Click(frame->m_buttonSaveReport);
+    EXPECT_EQ(frame->prompts->replaceAsked, std::vector<wxString>{wxString::FromUTF8(taken)});
+    EXPECT_EQ(ReadFile(taken), "mine");
+    EXPECT_NE(ReadFile(other).find("UID:"), std::string::npos) << "the second name was not written";
+    EXPECT_TRUE(frame->DataMessage().Contains("other.txt")) << frame->DataMessage();
+    // Both questions offered the tag's UID and today's date.
+    ASSERT_EQ(frame->prompts->suggested.size(), 2u);
+    EXPECT_TRUE(wxRegEx("^E03E48201A2B3C4D-[0-9]{4}-[0-9]{2}-[0-9]{2}-report\\.txt$")
+                    .Matches(frame->prompts->suggested[0]))
+        << frame->prompts->suggested[0];
 }
 
 TEST_F(ResultsFilesTest, ABadImageIsNamedAndThePageKeepsWhatItShowed) {
