@@ -205,8 +205,9 @@ int RunConsole(const GlobalOptions& options, const std::vector<std::string>& com
 
 namespace {
 
-// One sample with the names of the samples CSV's columns; what the monitor mode does not log is null.
-nlohmann::json SampleFields(const MonitorSample& sample) {
+// One sample with the names of the samples CSV's columns; what the monitor mode does not log is null, and
+// so is the time where the tag's sample times are not set (sample_time_note says why).
+nlohmann::json SampleFields(const MonitorSample& sample, const MonitorSeries& series) {
     nlohmann::json fields = {{"record", sample.record},
                              {"sample", sample.sample},
                              {"kind", MonitorSample::KindName(sample.kind)},
@@ -217,6 +218,10 @@ nlohmann::json SampleFields(const MonitorSample& sample) {
                              {"x_raw", nullptr},
                              {"y_pf", nullptr},
                              {"y_raw", nullptr}};
+    if (!series.TimesSet()) {
+        fields["sample_time"] = nullptr;
+        fields["sample_time_note"] = SampleTimesNote(series.times);
+    }
     if (sample.hasTemperature) {
         fields["temperature_c"] = sample.celsius;
         fields["temperature_raw"] = sample.temperatureRaw;
@@ -234,7 +239,11 @@ nlohmann::json SampleFields(const MonitorSample& sample) {
 
 } // namespace
 
-int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
+namespace {
+
+// The readout and its results, made once the reader is let go (field off, link closed); RunRead writes
+// them after that.
+int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& output) {
     Session session(output, ConsoleFor(options));
     if (const int code = session.Connect(options.port); code != kExitOk) {
         return code;
@@ -252,6 +261,8 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
         return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText(),
                                         collector.failedMalformed());
     }
+    // Everything the results need has been read: the reader goes before they are made.
+    session.LetGo();
     if (!read.imagePath.empty()) {
         if (const DataStatus saved = TagImage::FromResults(results).Save(read.imagePath, read.overwrite);
             !saved) {
@@ -264,14 +275,24 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
                           "tag image of " + results.uidText + " written to " + read.imagePath);
         }
     } else if (read.csv) {
-        output.Block("samples_csv", {{"csv", SamplesCsv::Text(ComputeMonitorSeries(results))}},
-                     SamplesCsv::Text(ComputeMonitorSeries(results)));
+        const MonitorSeries series = ComputeMonitorSeries(results);
+        const std::string csv = SamplesCsv::Text(series);
+        nlohmann::json fields = {{"csv", csv}};
+        if (const std::string note = SamplesCsv::TimeNote(series); !note.empty()) {
+            // The file says nothing of why its time column is empty; the user is told beside it.
+            fields["time_note"] = note;
+            if (!output.json()) {
+                output.EndProgress();
+                std::fprintf(stderr, "tempmon-cli: %s\n", note.c_str());
+            }
+        }
+        output.Block("samples_csv", fields, csv);
     } else if (output.json() && !read.report) {
         const MonitorSeries series = ComputeMonitorSeries(results);
         for (const MonitorSample& sample : series.samples) {
-            nlohmann::json fields = SampleFields(sample);
+            nlohmann::json fields = SampleFields(sample, series);
             fields["uid"] = results.uidText;
-            output.Record("sample", fields, fields.dump());
+            output.Record("sample", std::move(fields), std::string()); // JSON only: no text line
         }
     } else {
         const std::string report = TextFromWindows1252(collector.report());
@@ -279,4 +300,15 @@ int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& outpu
                      report);
     }
     return Interrupted() ? kExitInterrupted : kExitOk;
+}
+
+} // namespace
+
+int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
+    output.Hold();
+    const int code = ReadHeld(options, read, output);
+    if (!output.Release() && code == kExitOk) {
+        return output.Fail(kExitFailure, "the results could not be written to standard output");
+    }
+    return code;
 }

@@ -4,6 +4,7 @@
 #include "IsoTime.h"
 #include "ShownText.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include <unistd.h>
@@ -43,6 +44,15 @@ void Output::Block(const char* event, nlohmann::json fields, const std::string& 
     std::fflush(m_out);
 }
 
+void Output::Notice(const char* event, nlohmann::json fields, const std::string& text) {
+    EndProgress();
+    std::fprintf(m_err, "tempmon-cli: %s\n", text.c_str());
+    std::fflush(m_err);
+    if (m_json) {
+        WriteJson(event, std::move(fields));
+    }
+}
+
 void Output::Progress(const std::string& text) {
     if (!m_progressTerminal) {
         return;
@@ -71,6 +81,32 @@ int Output::Fail(int exitCode, const std::string& message, nlohmann::json detail
         WriteJson("error", std::move(details));
     }
     return exitCode;
+}
+
+void Output::Hold() {
+    if (m_released != nullptr) {
+        return;
+    }
+    std::FILE* memory = ::open_memstream(&m_held, &m_heldSize);
+    if (memory == nullptr) {
+        return; // then the results go out as they come, as without holding
+    }
+    m_released = m_out;
+    m_out = memory;
+}
+
+bool Output::Release() {
+    if (m_released == nullptr) {
+        return true;
+    }
+    const bool held = std::fclose(m_out) == 0;
+    m_out = m_released;
+    m_released = nullptr;
+    const bool written = std::fwrite(m_held, 1, m_heldSize, m_out) == m_heldSize && std::fflush(m_out) == 0;
+    std::free(m_held);
+    m_held = nullptr;
+    m_heldSize = 0;
+    return held && written;
 }
 
 std::string TextFromWindows1252(const std::string& text) {

@@ -18,10 +18,19 @@ public:
     void Record(const char* event, nlohmann::json fields, const std::string& text);
     // A text that is already several lines (a report): printed as it is in text mode.
     void Block(const char* event, nlohmann::json fields, const std::string& text);
+    // A notice beside the results (storing behind): a line on standard error, and with JSON a record too.
+    void Notice(const char* event, nlohmann::json fields, const std::string& text);
     void Progress(const std::string& text);
     void EndProgress();
     // Prints the message and returns the exit code, for `return output.Fail(...)`.
     int Fail(int exitCode, const std::string& message, nlohmann::json details = nlohmann::json::object());
+
+    // From Hold to Release the results (standard output) go into memory, so writing them never holds the
+    // reader: a reader or a pipe that is slow to take them costs nothing until the reader is let go.
+    // Error messages on standard error are not held. Release writes what was held; false when the bytes
+    // could not be held or written.
+    void Hold();
+    bool Release();
 
 private:
     void WriteJson(const char* event, nlohmann::json fields);
@@ -29,6 +38,9 @@ private:
     bool m_json;
     std::FILE* m_out;
     std::FILE* m_err;
+    std::FILE* m_released = nullptr; // the real standard output while results are held
+    char* m_held = nullptr;
+    std::size_t m_heldSize = 0;
     bool m_progressShown = false;
     bool m_progressTerminal;
 };

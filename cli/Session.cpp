@@ -47,6 +47,14 @@ Session::Session(Output& output, ConsoleMode consoleMode)
 }
 
 Session::~Session() {
+    LetGo();
+}
+
+void Session::LetGo() {
+    if (m_letGo) {
+        return;
+    }
+    m_letGo = true;
     // Field off ("1000") and link closed, whatever ended the run.
     ResumeAfterInterrupt(*m_reader);
     m_reader->Disconnect();

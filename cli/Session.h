@@ -33,6 +33,10 @@ public:
 
     void Append(const char* text) override;
 
+    // Leaves the reader now (field off, link closed) instead of at the end of the run; the port's name
+    // stays for the results.
+    void LetGo();
+
 private:
     bool ScanOne(const std::string& port);
 
@@ -40,6 +44,7 @@ private:
     ConsoleMode m_consoleMode;
     std::unique_ptr<CReader> m_reader;
     std::string m_port;
+    bool m_letGo = false;
 };
 
 // The library's text of its last status (errtxt).

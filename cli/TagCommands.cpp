@@ -10,6 +10,7 @@
 #include "MeasurementStore.h"
 #include "Session.h"
 #include "ShownText.h"
+#include "StoreBacklog.h"
 #include "TagConfiguration.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr int kInventoryDelayMs = 100; // from the field-on command to the first inventory, as the window
+// The last attempt to store what waits may wait this long for another program's commit.
+constexpr int kFinalBusyTimeoutMs = 3000;
 
 int Milliseconds(double seconds) {
     return static_cast<int>(std::lround(seconds * 1000.0));
@@ -151,6 +154,73 @@ void PrintMeasurement(Output& output, const Session& session, const MeasurementR
     output.Record("measurement", fields, text);
 }
 
+// Tells what storing the measurements does when the history file cannot take them for a while: when
+// it falls behind, when records are given up past the bound, and when it caught up, with the record id of
+// each measurement written late (its own line showed a null record_id); at the end what is lost.
+class StoringReport {
+public:
+    StoringReport(Output& output, const StoreBacklog& backlog) : m_output(output), m_backlog(backlog) {}
+
+    // Before the measurement's own line: that storing fell behind, that records are being given up.
+    void Before(const StoreBacklog::Outcome& outcome) {
+        if (!outcome.status) {
+            m_lastFailure = outcome.status.Message();
+        }
+        if (outcome.dropped > 0 && !m_dropping) {
+            m_dropping = true;
+            m_output.Notice("store_dropping",
+                            {{"capacity", m_backlog.Capacity()}, {"lost", m_backlog.Lost()}},
+                            "more than " + std::to_string(m_backlog.Capacity()) +
+                                " measurements wait to be stored: from now on the oldest waiting one is lost "
+                                "for each new one");
+        }
+        if (outcome.fellBehind) {
+            const std::string& why = outcome.status.Message();
+            m_output.Notice("store_behind", {{"message", why}, {"waiting", m_backlog.Waiting()}},
+                            "storing is behind: " + why +
+                                "; the measurements wait in memory and are stored at the next chance");
+        }
+    }
+
+    // After it: the earlier records this attempt wrote, and once nothing waits, their ids.
+    void After(const StoreBacklog::Outcome& outcome) {
+        for (const StoreBacklog::Late& late : outcome.late) {
+            m_late.push_back({{"index", late.key}, {"record_id", late.record.id}});
+        }
+        if (outcome.caughtUp) {
+            m_output.Notice("store_caught_up", {{"file", m_backlog.Path()}, {"stored", m_late}},
+                            "storing caught up: " + std::to_string(m_late.size()) +
+                                (m_late.size() == 1 ? " measurement" : " measurements") + " stored late in " +
+                                m_backlog.Path());
+            m_late = nlohmann::json::array();
+            m_dropping = false;
+        }
+    }
+
+    // After the last attempt: what is lost, and the exit code (1 unless the run already failed).
+    int Finish(int exitCode) {
+        const size_t lost = m_backlog.Waiting() + m_backlog.Lost();
+        if (lost == 0) {
+            return exitCode;
+        }
+        const std::string text = std::to_string(lost) + (lost == 1 ? " measurement" : " measurements") +
+                                 " could not be stored in " + m_backlog.Path() + " and " +
+                                 (lost == 1 ? "is" : "are") + " lost" +
+                                 (m_lastFailure.empty() ? std::string() : " (" + m_lastFailure + ")");
+        nlohmann::json details = {
+            {"lost", lost}, {"lost_indexes", m_backlog.WaitingKeys()}, {"stored", m_late}};
+        const int code = exitCode == kExitOk || exitCode == kExitInterrupted ? kExitFailure : exitCode;
+        return m_output.Fail(code, text, std::move(details));
+    }
+
+private:
+    Output& m_output;
+    const StoreBacklog& m_backlog;
+    nlohmann::json m_late = nlohmann::json::array(); // written late since storing fell behind
+    bool m_dropping = false;
+    std::string m_lastFailure;
+};
+
 } // namespace
 
 int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output) {
@@ -211,13 +281,27 @@ int RunConfigure(const GlobalOptions& options, Output& output) {
 }
 
 int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Output& output) {
-    MeasurementStore store;
-    if (!measure.noStore) {
+    StoreBacklog backlog;
+    StoringReport storing(output, backlog);
+    const bool storingWanted = !measure.noStore;
+    if (storingWanted) {
         const std::string path = measure.store.empty() ? MeasurementStore::DefaultPath() : measure.store;
-        if (const DataStatus opened = store.Open(path); !opened) {
+        // A file that is busy or on a full disk now may take the records later; any other is refused.
+        if (const DataStatus opened = backlog.Open(path); !opened && !StoreBacklog::MayPass(opened)) {
             return output.Fail(kExitFailure, opened.Message() + " (--no-store measures without storing)");
         }
     }
+    // The last chance for what waits: a longer wait for another program's commit, unless interrupted.
+    auto finish = [&](int exitCode) {
+        if (storingWanted && backlog.Waiting() > 0) {
+            backlog.SetBusyTimeout(Interrupted() ? MeasurementStore::kDefaultBusyTimeoutMs
+                                                 : kFinalBusyTimeoutMs);
+            const StoreBacklog::Outcome last = backlog.Flush();
+            storing.Before(last);
+            storing.After(last);
+        }
+        return storing.Finish(exitCode);
+    };
     Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
     if (const int code = session.Connect(options.port); code != kExitOk) {
         return code;
@@ -254,23 +338,27 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             break; // cut short by the interrupt: no measurement to report
         }
         MeasurementRecord record = MeasurementRecord::Of(result, readerName);
-        if (store.IsOpen()) {
-            if (const DataStatus stored = store.Append(record); !stored) {
-                output.Fail(kExitFailure, stored.Message());
-                exitCode = kExitFailure;
-            }
-        }
         if (record.time.empty()) {
             record.time = IsoTime::Local(record.unixTime);
         }
+        // A record that cannot be written now is printed with a null record_id; the caught-up notice
+        // gives its id once it is written.
+        StoreBacklog::Outcome stored;
+        if (storingWanted) {
+            stored = backlog.Store(record, index);
+            record.id = stored.storedId;
+            storing.Before(stored);
+        }
         PrintMeasurement(output, session, record, index);
+        storing.After(stored);
         if (!series && record.Failed()) {
             const StatusSnapshot& failed = printer.snapshot();
             if (result.completed) {
-                return output.Fail(kExitFailure, "Bat Error: the tag logged no sample (load it longer)");
+                return finish(
+                    output.Fail(kExitFailure, "Bat Error: the tag logged no sample (load it longer)"));
             }
-            return session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
-                                            failed.malformed());
+            return finish(session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
+                                                   failed.malformed()));
         }
         const auto next = startedAt + std::chrono::milliseconds(periodMs);
         const auto wait =
@@ -284,5 +372,5 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
         exitCode = kExitInterrupted;
     }
     operation.SwitchFieldOff();
-    return exitCode;
+    return finish(exitCode);
 }

@@ -6,10 +6,15 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -108,6 +113,27 @@ int MakeFolders(const std::string& folder) {
     return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
 }
 
+// The process's file creation mask, read without changing it (another thread may be creating a file).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        }
+    }
+    return 022;
+}
+
+// A new name in a folder lasts a power cut only once the folder is synced.
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 std::string ColumnText(sqlite3_stmt* statement, int column) {
     const unsigned char* text = sqlite3_column_text(statement, column);
     return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text));
@@ -182,6 +208,7 @@ DataStatus MeasurementStore::Execute(const char* action, const char* sql) {
 DataStatus MeasurementStore::Open(const std::string& path, int busyTimeoutMs) {
     Close();
     m_path = path;
+    m_busyTimeoutMs = busyTimeoutMs;
     constexpr const char* kAction = "Cannot open the measurement file";
     if (path.empty()) {
         return DataStatus::Fail(DataError::BadInput, "Cannot open the measurement file: no file name given");
@@ -197,12 +224,26 @@ DataStatus MeasurementStore::Open(const std::string& path, int busyTimeoutMs) {
                                 std::string(kAction) + " " + path + ": cannot create its folder (" +
                                     std::strerror(folderError) + ")");
     }
-    const int code = sqlite3_open_v2(
-        path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (code != SQLITE_OK) {
+    // A missing file is made whole under another name and then put in place, so no program ever sees
+    // it half made. Should it vanish between the two steps, it is made again once.
+    for (int attempt = 0;; ++attempt) {
+        struct stat existing {};
+        if (lstat(path.c_str(), &existing) != 0 && errno == ENOENT) {
+            if (DataStatus made = CreateInPlace(); !made) {
+                return made;
+            }
+        }
+        const int code =
+            sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (code == SQLITE_OK) {
+            break;
+        }
+        const bool vanished = attempt == 0 && lstat(path.c_str(), &existing) != 0 && errno == ENOENT;
         DataStatus status = Failure(kAction, code);
         Close();
-        return status;
+        if (!vanished) {
+            return status;
+        }
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
@@ -224,6 +265,100 @@ DataStatus MeasurementStore::Open(const std::string& path, int busyTimeoutMs) {
         Close();
     }
     return status;
+}
+
+void MeasurementStore::SetBusyTimeout(int busyTimeoutMs) {
+    m_busyTimeoutMs = busyTimeoutMs;
+    if (m_db != nullptr) {
+        sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    }
+}
+
+DataStatus MeasurementStore::CreateInPlace() {
+    constexpr const char* kAction = "Cannot create the measurement file";
+    const std::string prefix = std::string(kAction) + " " + m_path + ": ";
+    auto systemFailure = [&](int error) {
+        if (error == ENOSPC || error == EDQUOT) {
+            return DataStatus::Fail(DataError::DiskFull, prefix + "the disk is full");
+        }
+        const std::string readOnly = ReadOnlyReason(m_path);
+        if (!readOnly.empty()) {
+            return DataStatus::Fail(DataError::ReadOnly, prefix + readOnly);
+        }
+        return DataStatus::Fail(DataError::Io, prefix + std::strerror(error));
+    };
+    std::string made = m_path + ".new-XXXXXX";
+    const int fd = mkstemp(made.data());
+    if (fd < 0) {
+        return systemFailure(errno);
+    }
+    // The mode SQLite gives the files it creates; mkstemp makes them private.
+    const int modeSet = fchmod(fd, 0644 & ~CurrentUmask());
+    // Closed before SQLite opens the file: closing a descriptor drops every lock this process holds on
+    // the file, SQLite's too.
+    close(fd);
+    auto removeMade = [&made] {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            unlink((made + suffix).c_str());
+        }
+    };
+    if (modeSet != 0) {
+        const int error = errno;
+        removeMade();
+        return systemFailure(error);
+    }
+    // Nobody else knows the name: the whole file, from its first page to the schema, is written in WAL
+    // format and in one transaction, and checkpointed into the file by the close.
+    sqlite3* db = nullptr;
+    int code = sqlite3_open_v2(made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::string walMode;
+    if (code == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        Statement wal(db, "PRAGMA journal_mode = WAL");
+        code = wal.PrepareCode() == SQLITE_OK ? sqlite3_step(wal.Get()) : wal.PrepareCode();
+        if (code == SQLITE_ROW) {
+            walMode = ColumnText(wal.Get(), 0);
+            code = SQLITE_OK;
+        }
+    }
+    if (code == SQLITE_OK && walMode == "wal") {
+        code = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
+        }
+        code = code == SQLITE_OK ? sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) : code;
+    }
+    const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
+    const std::string detail = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    const int closed = sqlite3_close(db);
+    if (code != SQLITE_OK || closed != SQLITE_OK || walMode != "wal") {
+        removeMade();
+        if (systemError != 0 && (code & 0xFF) != SQLITE_CORRUPT) {
+            return systemFailure(systemError);
+        }
+        if ((code & 0xFF) == SQLITE_FULL) {
+            return DataStatus::Fail(DataError::DiskFull, prefix + "the disk is full");
+        }
+        if (code == SQLITE_OK && closed == SQLITE_OK) {
+            return DataStatus::Fail(DataError::Io, prefix + "it cannot use a write-ahead log (journal mode " +
+                                                       walMode + ")");
+        }
+        return DataStatus::Fail(DataError::Io, prefix + detail);
+    }
+    // Into place only where nothing is yet: a program that made it first wins and its file is used.
+    if (renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) != 0) {
+        int error = errno;
+        if (error == EINVAL || error == ENOSYS) {
+            // A file system without the flag: a hard link is the same "only if new".
+            error = link(made.c_str(), m_path.c_str()) == 0 ? 0 : errno;
+        }
+        removeMade();
+        if (error != 0 && error != EEXIST) {
+            return systemFailure(error);
+        }
+    }
+    SyncFolder(FolderOf(m_path));
+    return {};
 }
 
 DataStatus MeasurementStore::CheckOrCreateSchema() {
@@ -297,45 +432,63 @@ DataStatus MeasurementStore::CheckOrCreateSchema() {
         return DataStatus::Fail(DataError::ReadOnly, std::string(kAction) + " " + m_path + ": " +
                                                          (reason.empty() ? "it opens read-only" : reason));
     }
-    {
-        Statement wal(m_db, "PRAGMA journal_mode = WAL");
-        code = wal.PrepareCode() == SQLITE_OK ? sqlite3_step(wal.Get()) : wal.PrepareCode();
-        if (code != SQLITE_ROW) {
-            return Failure(kAction, code);
+    if (empty) {
+        // An empty file made by someone else (touch, a program stopped while making it): the schema and
+        // the marks that make it ours arrive in one commit, looked for again inside the write lock in
+        // case another program fills it at the same moment.
+        status = Execute(kAction, "BEGIN IMMEDIATE");
+        if (!status) {
+            return status;
         }
-        if (ColumnText(wal.Get(), 0) != "wal") {
-            return DataStatus::Fail(DataError::Io, std::string(kAction) + " " + m_path +
-                                                       ": it cannot use a write-ahead log (journal mode " +
-                                                       ColumnText(wal.Get(), 0) + ")");
+        code = inspect(shape);
+        if (code != SQLITE_OK) {
+            status = Failure(kAction, code);
+        } else {
+            status = classify(shape, empty);
+            if (status && empty) {
+                status = Execute(kAction, kCreateSchema);
+            }
         }
+        if (status) {
+            status = Execute(kAction, "COMMIT");
+        }
+        if (!status) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return status;
+        }
+    }
+    status = SwitchToWal();
+    if (!status) {
+        return status;
     }
     // NORMAL in WAL mode: a commit survives the program's crash; only a power loss may take back the
     // last commits, never the file's consistency. FULL costs an fsync per record.
-    status = Execute(kAction, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
-    if (!status || !empty) {
-        return status;
-    }
-    // Another program may create the tables at the same moment: look again inside the write lock.
-    status = Execute(kAction, "BEGIN IMMEDIATE");
-    if (!status) {
-        return status;
-    }
-    code = inspect(shape);
-    if (code != SQLITE_OK) {
-        status = Failure(kAction, code);
-    } else {
-        status = classify(shape, empty);
-        if (status && empty) {
-            status = Execute(kAction, kCreateSchema);
+    return Execute(kAction, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
+}
+
+DataStatus MeasurementStore::SwitchToWal() {
+    constexpr const char* kAction = "Cannot open the measurement file";
+    // Files this program made are in WAL mode already and nothing is written. Otherwise the switch
+    // writes the header from inside a read, which SQLite refuses at once, without the busy wait, while
+    // another program writes: that case is waited out here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_busyTimeoutMs);
+    for (;;) {
+        Statement wal(m_db, "PRAGMA journal_mode = WAL");
+        const int code = wal.PrepareCode() == SQLITE_OK ? sqlite3_step(wal.Get()) : wal.PrepareCode();
+        if (code == SQLITE_ROW) {
+            if (ColumnText(wal.Get(), 0) != "wal") {
+                return DataStatus::Fail(DataError::Io,
+                                        std::string(kAction) + " " + m_path +
+                                            ": it cannot use a write-ahead log (journal mode " +
+                                            ColumnText(wal.Get(), 0) + ")");
+            }
+            return {};
         }
+        if ((code & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+            return Failure(kAction, code);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (status) {
-        status = Execute(kAction, "COMMIT");
-    }
-    if (!status) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    return status;
 }
 
 DataStatus MeasurementStore::Insert(MeasurementRecord& record) {

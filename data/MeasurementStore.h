@@ -31,8 +31,12 @@ public:
     MeasurementStore(const MeasurementStore&) = delete;
     MeasurementStore& operator=(const MeasurementStore&) = delete;
 
-    // Opens or creates the file (and its folder); on failure the store stays closed.
+    // Opens or creates the file (and its folder); on failure the store stays closed. A new file is made
+    // whole under a temporary name beside it and then put in place, so that no program ever opens a file
+    // that is still being made.
     DataStatus Open(const std::string& path, int busyTimeoutMs = kDefaultBusyTimeoutMs);
+    // How long the next commits wait for another program's.
+    void SetBusyTimeout(int busyTimeoutMs);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
     const std::string& Path() const { return m_path; }
@@ -48,7 +52,9 @@ public:
     DataStatus Records(std::vector<MeasurementRecord>& records, int64_t session = kAllSessions) const;
 
 private:
+    DataStatus CreateInPlace();
     DataStatus CheckOrCreateSchema();
+    DataStatus SwitchToWal();
     DataStatus Failure(const char* action, int code) const;
     DataStatus Execute(const char* action, const char* sql);
     DataStatus Insert(MeasurementRecord& record);
@@ -58,4 +64,5 @@ private:
     sqlite3_stmt* m_insertSession = nullptr;
     sqlite3_stmt* m_insertRecord = nullptr;
     int64_t m_session = 0;
+    int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
 };

@@ -22,10 +22,12 @@ std::string Text(const MonitorSeries& series) {
     }
     row.End();
     for (const MonitorSample& s : series.samples) {
-        row.Integer(int64_t{s.record})
-            .Integer(int64_t{s.sample})
-            .Text(MonitorSample::KindName(s.kind))
-            .Text(IsoTime::Local(s.Seconds()));
+        row.Integer(int64_t{s.record}).Integer(int64_t{s.sample}).Text(MonitorSample::KindName(s.kind));
+        if (series.TimesSet()) {
+            row.Text(IsoTime::Local(s.Seconds()));
+        } else {
+            row.Empty();
+        }
         if (s.hasTemperature) {
             row.Fixed(s.celsius, kCelsiusDecimals).Integer(int64_t{s.temperatureRaw});
         } else {
@@ -44,6 +46,14 @@ std::string Text(const MonitorSeries& series) {
         row.End();
     }
     return out;
+}
+
+std::string TimeNote(const MonitorSeries& series) {
+    if (series.TimesSet()) {
+        return {};
+    }
+    return std::string("the tag's sample times are ") + SampleTimesNote(series.times) +
+           ": the time column is empty, the rows are in the tag's order";
 }
 
 std::string SummaryText(const MonitorSummary& summary) {

@@ -1,5 +1,7 @@
 #include "SerialNameMap.h"
 
+#include "ConsoleDevices.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <dirent.h>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <strings.h>
 
 namespace {
@@ -18,9 +19,8 @@ constexpr const char* kEnvironmentPrefix = "DRAVLINK_COM";
 constexpr const char* kById = "/dev/serial/by-id";
 constexpr const char* kDevDir = "/dev";
 constexpr const char* kSysTty = "/sys/class/tty/";
-constexpr const char* kConsoles = "/proc/consoles";
-constexpr const char* kActiveConsoles = "/sys/class/tty/console/active";
-// Put in front of the paths above, so that a test can show the library a machine of its own making.
+// Put in front of the paths above (and of the console files, see ConsoleDevices.h), so that a test can
+// show the library a machine of its own making.
 constexpr const char* kSystemRootVariable = "DRAVLINK_SYSTEM_ROOT";
 
 std::string underRoot(const char* path) {
@@ -85,32 +85,6 @@ bool hasUart(const std::string& ttyName) {
     return static_cast<bool>(type >> uart) && uart != 0;
 }
 
-// Names of the terminals the kernel uses as its console: writing reader frames there would write to
-// the machine's console, and waiting for an answer there would wait for nothing.
-std::set<std::string> consoleNames() {
-    std::set<std::string> names;
-    std::ifstream consoles(underRoot(kConsoles));
-    std::string line;
-    while (std::getline(consoles, line)) {
-        std::istringstream words(line);
-        std::string name;
-        if (words >> name) {
-            names.insert(name);
-        }
-    }
-    std::ifstream active(underRoot(kActiveConsoles));
-    std::string name;
-    while (active >> name) {
-        names.insert(name);
-    }
-    return names;
-}
-
-std::string baseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string canonical(const std::string& path) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
@@ -145,8 +119,7 @@ std::vector<std::string> defaultSerialDevices() {
     std::set<std::string> seen;
     for (const std::string& path : candidates) {
         const std::string device = canonical(path);
-        const bool console = consoles.count(baseName(path)) > 0 || consoles.count(baseName(device)) > 0;
-        if (!console && seen.insert(device).second) {
+        if (!isConsoleDevice(path, consoles) && seen.insert(device).second) {
             devices.push_back(path);
         }
     }

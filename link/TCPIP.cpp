@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,7 +24,6 @@ namespace {
 // would for the same device on Windows.
 constexpr int kConnectTimeoutMs = 21000;
 constexpr int kSendReadyMs = 1;
-constexpr int kDrainQuietMs = 1;
 // A search listens this long after its request, however many datagrams arrive meanwhile.
 constexpr int kSearchMs = 2000;
 constexpr int kUdpAnswerWaitMs = 2000;
@@ -286,12 +286,28 @@ TransportResult TCPIP::empfange(char* bytes, int* count) {
     return TransportResult::Ok;
 }
 
-// Drops what waits in the connection; a connection the device server closed meanwhile is made again.
+// Drops what has arrived in the connection, without waiting for more: only the bytes there when the drain
+// starts, so a device that keeps sending holds no exchange either. A connection the device server closed
+// meanwhile is made again.
 TransportResult TCPIP::leerePuffer() {
-    char discard[256];
-    while (socketHandle >= 0 && waitReadable(kDrainQuietMs)) {
-        if (recv(socketHandle, discard, sizeof discard, 0) <= 0) {
-            closeSocket();
+    char discard[4096];
+    int waiting = 0;
+    if (socketHandle >= 0 && ioctl(socketHandle, FIONREAD, &waiting) != 0) {
+        waiting = 0;
+    }
+    // One byte more than is there: that read tells a connection the server closed (end of stream).
+    long left = static_cast<long>(std::max(waiting, 0)) + 1;
+    while (socketHandle >= 0 && left > 0) {
+        const size_t size = static_cast<size_t>(std::min<long>(left, sizeof discard));
+        const ssize_t n = recv(socketHandle, discard, size, MSG_DONTWAIT);
+        if (n > 0) {
+            left -= n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            closeSocket(); // closed by the device server, or reset
         }
     }
     if (socketHandle < 0 && !reconnect()) {

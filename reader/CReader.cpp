@@ -199,6 +199,14 @@ int CReader::OpenPortByName(const std::string& name) {
     linkName = name;
     // COM<n> names are also kept where the window reads them; other names do not fit there.
     snprintf(comPortName, sizeof comPortName, "%s", name.size() < sizeof comPortName ? name.c_str() : "");
+    // Never the machine's console, whoever named it: the scan skips it, a typed path is refused.
+    consoleRefused = IsSystemConsole(linkName);
+    if (consoleRefused) {
+        WriteLine("Refused %s: the system console\n", linkName.c_str());
+        resultCode = DRAVLINK_CANNOT_OPEN;
+        failedStatus = resultCode;
+        return resultCode;
+    }
     resultCode = openPort(linkName.data());
     if (resultCode > 0) {
         failedStatus = resultCode;
@@ -259,6 +267,7 @@ ConnectProblem CReader::LastProblem() {
     problem.systemReason = LastReason();
     problem.answeredFamily = answeredFamily;
     problem.answerTimeoutMs = kReceiveTimeoutMs;
+    problem.systemConsole = consoleRefused;
     return problem;
 }
 

@@ -150,4 +150,7 @@ private:
     bool linkLost = false;
     int failedStatus = 0;       // status of the last failed open or exchange of a connect
     std::string answeredFamily; // family of a reader that answered but is not known
+
+    // The last open was of the machine's console and refused.
+    bool consoleRefused = false;
 };

@@ -1,5 +1,6 @@
 #include "ConnectProblem.h"
 
+#include "ConsoleDevices.h"
 #include "ShownText.h"
 #include "dravlink.h"
 
@@ -78,8 +79,16 @@ std::vector<std::string> ProcessesHolding(const std::string& path, const std::st
     return holders;
 }
 
+bool IsSystemConsole(const std::string& name) {
+    return !name.empty() && name[0] == '/' && isConsoleDevice(name, consoleNames());
+}
+
 std::string DescribeConnectProblem(const ConnectProblem& problem, const std::string& procRoot) {
     const std::string& port = problem.port;
+    if (problem.systemConsole) {
+        return port + " is this machine's console (/proc/consoles, /sys/class/tty/console/active): no reader "
+                      "command is sent there. Choose the reader's own serial device.";
+    }
     if (!problem.answeredFamily.empty()) {
         return "The reader on " + port + " answered as family \"" + ReaderTextAsUtf8(problem.answeredFamily) +
                "\", which this program does not know (it works with RKA, RKB and RKC readers).";

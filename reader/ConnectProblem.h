@@ -11,7 +11,13 @@ struct ConnectProblem {
     std::string systemReason;     // what dravlink_last_reason told, e.g. "Permission denied: /dev/ttyUSB0"
     std::string answeredFamily;   // the family a reader answered with that this program does not know
     unsigned answerTimeoutMs = 0; // how long an answer was awaited
+    bool systemConsole = false;   // the path is the machine's console and was never opened
 };
+
+// True when name is a device path ("/...") that is, or leads to, a terminal the kernel uses as the
+// machine's console (/proc/consoles, /sys/class/tty/console/active; below DRAVLINK_SYSTEM_ROOT when set).
+// The scan never counts such a device; named by its path it is refused the same way.
+bool IsSystemConsole(const std::string& name);
 
 // One or two sentences; empty when there is nothing to explain.
 std::string DescribeConnectProblem(const ConnectProblem& problem, const std::string& procRoot = "/proc");

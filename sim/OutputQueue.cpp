@@ -11,24 +11,40 @@ void OutputQueue::push(std::string bytes, int64_t releaseUs) {
 }
 
 void OutputQueue::clear() {
+    // The bytes already handed over stay on the line: the run goes on.
     pending_.clear();
 }
 
-int64_t OutputQueue::nextDueUs() const {
-    return std::max(pending_.front().releaseUs, lineFreeUs_);
+int64_t OutputQueue::carriedUs(int64_t startUs, int64_t bytes) const {
+    const int64_t bitUsTimesBaud = bytes * kBitsPerByte * kUsPerSecond;
+    return startUs + (bitUsTimesBaud + baud_ - 1) / baud_;
+}
+
+void OutputQueue::runOfFront(int64_t& startUs, int64_t& sent) const {
+    const int64_t releaseUs = pending_.front().releaseUs;
+    if (baud_ > 0 && releaseUs < carriedUs(runStartUs_, runBytes_)) {
+        startUs = runStartUs_;
+        sent = runBytes_;
+    } else {
+        startUs = releaseUs;
+        sent = 0;
+    }
 }
 
 std::size_t OutputQueue::dueBytes(int64_t nowUs) const {
     const Chunk& chunk = pending_.front();
-    int64_t due = nextDueUs();
-    if (due > nowUs) {
+    if (chunk.releaseUs > nowUs) {
         return 0;
     }
-    if (byteUs_ == 0) {
+    if (baud_ == 0) {
         return chunk.bytes.size();
     }
-    auto count = static_cast<std::size_t>((nowUs - due) / byteUs_ + 1);
-    return std::min(count, chunk.bytes.size());
+    int64_t startUs = 0;
+    int64_t sent = 0;
+    runOfFront(startUs, sent);
+    // Bytes of the run carried completely by nowUs: floor((nowUs - start) * baud / 10 s).
+    const int64_t carried = (nowUs - startUs) * baud_ / (kBitsPerByte * kUsPerSecond);
+    return static_cast<std::size_t>(std::clamp<int64_t>(carried - sent, 0, chunk.bytes.size()));
 }
 
 bool OutputQueue::flush(int fd, int64_t nowUs) {
@@ -38,12 +54,15 @@ bool OutputQueue::flush(int fd, int64_t nowUs) {
             return true;
         }
         Chunk& chunk = pending_.front();
-        int64_t startUs = nextDueUs();
+        int64_t startUs = 0;
+        int64_t sent = 0;
+        runOfFront(startUs, sent);
         ssize_t written = ::write(fd, chunk.bytes.data(), count);
         if (written < 0) {
             return errno == EAGAIN || errno == EINTR;
         }
-        lineFreeUs_ = startUs + static_cast<int64_t>(written) * byteUs_;
+        runStartUs_ = startUs;
+        runBytes_ = sent + written;
         chunk.bytes.erase(0, static_cast<std::size_t>(written));
         if (chunk.bytes.empty()) {
             pending_.pop_front();
@@ -58,5 +77,12 @@ int64_t OutputQueue::waitUs(int64_t nowUs) const {
     if (pending_.empty()) {
         return kIdle;
     }
-    return std::max<int64_t>(0, nextDueUs() - nowUs);
+    int64_t dueUs = pending_.front().releaseUs;
+    if (baud_ > 0) {
+        int64_t startUs = 0;
+        int64_t sent = 0;
+        runOfFront(startUs, sent);
+        dueUs = carriedUs(startUs, sent + 1);
+    }
+    return std::max<int64_t>(0, dueUs - nowUs);
 }

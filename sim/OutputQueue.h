@@ -5,12 +5,14 @@
 #include <string>
 
 // Answer bytes waiting for the line: each answer may be held back until a release time, and with a line
-// rate set the bytes leave no faster than the line would carry them (10 bits a byte). Times in microseconds.
+// rate set each byte is handed over only once the line has carried all of it (10 bits a byte, the first
+// byte too), at the exact rate: the n-th byte of a run of bytes sent back to back is due
+// ceil(n * 10 s / baud) after the run began. Times in microseconds.
 class OutputQueue {
 public:
     static constexpr int64_t kIdle = -1;
 
-    explicit OutputQueue(long baud = 0) : byteUs_(baud > 0 ? kBitsPerByte * kUsPerSecond / baud : 0) {}
+    explicit OutputQueue(long baud = 0) : baud_(baud > 0 ? baud : 0) {}
 
     void push(std::string bytes, int64_t releaseUs);
     void clear();
@@ -28,10 +30,16 @@ private:
         std::string bytes;
         int64_t releaseUs;
     };
-    int64_t nextDueUs() const;
+    // When the line has carried `bytes` bytes of a run that began at startUs.
+    int64_t carriedUs(int64_t startUs, int64_t bytes) const;
+    // The run the front chunk's next byte belongs to: the current one while the line is still busy when
+    // the chunk is released, else a new one from its release.
+    void runOfFront(int64_t& startUs, int64_t& sent) const;
     std::size_t dueBytes(int64_t nowUs) const;
 
-    int64_t byteUs_;
+    long baud_;
     std::deque<Chunk> pending_;
-    int64_t lineFreeUs_ = 0; // when the last byte handed to the line has been sent
+    // The current run of back-to-back bytes: when it began and how many bytes it has carried so far.
+    int64_t runStartUs_ = 0;
+    int64_t runBytes_ = 0;
 };

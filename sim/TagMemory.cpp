@@ -1,11 +1,92 @@
 #include "TagMemory.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr std::size_t kWordDigits = 8;
+
+// 256 blocks written out take about 3.4 KB (full-monitor.img, the largest shipped image, 3.5 KB); room
+// for comments, and far below what would hurt the simulator.
+constexpr std::size_t kMaxImageBytes = 16 * 1024;
+
+const char* fileKind(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
+
+// The whole file at path, when it is a regular file of at most kMaxImageBytes. Opened without blocking, so
+// a FIFO without a writer is refused instead of waited for.
+bool readImageFile(const std::string& path, std::string& text, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = "cannot read " + path + ": " + fileKind(status.st_mode) + ", not an image file";
+        ::close(fd);
+        return false;
+    }
+    const std::string tooLarge = "cannot read " + path + ": larger than " +
+                                 std::to_string(kMaxImageBytes / 1024) + " KiB, not an image file";
+    if (static_cast<std::size_t>(status.st_size) > kMaxImageBytes) {
+        error = tooLarge;
+        ::close(fd);
+        return false;
+    }
+    // The file may still grow while it is read: never more than the cap and one byte.
+    text.assign(kMaxImageBytes + 1, '\0');
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t got = ::read(fd, &text[length], text.size() - length);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = "cannot read " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        length += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (length > kMaxImageBytes) {
+        error = tooLarge;
+        return false;
+    }
+    text.resize(length);
+    return true;
+}
 
 std::string stripComment(const std::string& line) {
     return line.substr(0, line.find('#'));
@@ -64,14 +145,11 @@ std::string TagMemory::imageText() const {
 }
 
 bool TagMemory::loadFile(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
+    std::string text;
+    if (!readImageFile(path, text, error)) {
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!parseImage(text.str(), error)) {
+    if (!parseImage(text, error)) {
         error = path + " " + error;
         return false;
     }

@@ -17,6 +17,8 @@ public:
     bool parseImage(const std::string& text, std::string& error);
     std::string imageText() const;
 
+    // A regular file of at most 16 KiB; anything else (a device, a FIFO, a directory, a larger file) is
+    // refused with its reason and the memory stays as it was.
     bool loadFile(const std::string& path, std::string& error);
     bool saveFile(const std::string& path, std::string& error) const;
 

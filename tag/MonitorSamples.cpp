@@ -139,6 +139,9 @@ MonitorSeries ComputeMonitorSeries(const MonitorResults& results, int wrapCount)
     MonitorSeries series;
     series.table = SelectMonitorTable(results);
     series.wrapCount = wrapCount;
+    series.times = results.startupDate == 0   ? SampleTimes::StartDateNotSet
+                   : results.monInterval == 0 ? SampleTimes::IntervalNotSet
+                                              : SampleTimes::Set;
     for (const TableSlots& layout : kTables) {
         if (layout.table == series.table) {
             AddMainRows(results, layout, series);
@@ -148,6 +151,22 @@ MonitorSeries ComputeMonitorSeries(const MonitorResults& results, int wrapCount)
         AddInterruptRows(results, series);
     }
     return series;
+}
+
+const char* SampleTimesNote(SampleTimes times) {
+    switch (times) {
+    case SampleTimes::StartDateNotSet:
+        return "not set (start date 0)";
+    case SampleTimes::IntervalNotSet:
+        return "not set (interval 0)";
+    case SampleTimes::Set:
+        break;
+    }
+    return "";
+}
+
+bool TemperatureLimitsSet(const MonitorResults& results) {
+    return results.monregBank.TempLimitHighRaw() != 0 || results.monregBank.TempLimitLowRaw() != 0;
 }
 
 const char* MonitorSample::KindName(Kind kind) {

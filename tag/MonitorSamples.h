@@ -38,11 +38,26 @@ struct MonitorSample {
     static const char* KindName(Kind kind);
 };
 
+// Whether the rows' dates mean anything. A tag whose start date was never written (0) or whose logging
+// interval is 0 dates its rows at or near 1970-01-01 00:00: the report prints them as the tag holds them,
+// everything else shows the rows by their number instead.
+enum class SampleTimes { Set, StartDateNotSet, IntervalNotSet };
+
 struct MonitorSeries {
     MonitorTable table = MonitorTable::None;
     std::vector<MonitorSample> samples; // the main table's rows, then the interrupt table's
     int wrapCount = 0;                  // the outband wrap count after the last row
+    SampleTimes times = SampleTimes::Set;
+
+    bool TimesSet() const { return times == SampleTimes::Set; }
 };
+
+// Why the sample times are not set, for the plot, the summary and the exports ("" when they are set).
+const char* SampleTimesNote(SampleTimes times);
+
+// The temperature limits as set on the tag: both at the raw value 0 means never set (they would read as
+// the lowest temperature of the scale, e.g. -40 degrees).
+bool TemperatureLimitsSet(const MonitorResults& results);
 
 MonitorTable SelectMonitorTable(const MonitorResults& results);
 

@@ -7,6 +7,8 @@ set -euo pipefail
 build=${1:-build}
 shopt -s nullglob
 
+# Every figure spreads on a busy machine: the load average goes with the table.
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 figures=$(mktemp)
 trap 'rm -f "$figures"' EXIT
 failed=0
@@ -46,4 +48,5 @@ awk '
     $1 == "FAILED" { printf format, $2, "(program failed)", "-", "-", "-", "FAILED" }
     END { printf "\n%d of %d targets met\n", good, total }
 ' "$figures"
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit "$failed"

@@ -172,7 +172,7 @@ CMainFrame::~CMainFrame() {
 
 CConsole* CMainFrame::GetConsole() {
     if (m_console == nullptr)
-        m_console = new CConsole(this, this);
+        m_console = new CConsole(this, this, m_memory.ConsoleLines());
     return m_console;
 }
 
@@ -402,7 +402,12 @@ void CMainFrame::BeginClose() {
     for (wxTimer* timer : {&m_timerInventory, &m_timerMeasureStart, &m_timerMeasureStop})
         timer->Stop();
     m_worker->Cancel();
-    RunJob([](TagSession& session) { session.reader->Disconnect(); }, [this] { Destroy(); }, nullptr, {});
+    RunJob([](TagSession& session) { session.reader->Disconnect(); },
+           [this] {
+               StoreWaitingMeasurements();
+               Destroy();
+           },
+           nullptr, {});
 }
 
 void CMainFrame::OnPageChanged(wxAuiNotebookEvent&) {
@@ -605,9 +610,47 @@ void CMainFrame::ResetMonitorData() {
 }
 
 void CMainFrame::StoreMeasurement(const MeasurementResult& result) {
-    const DataStatus stored = m_history->Add(result, FromAnsi(m_readerName.c_str()).utf8_string());
-    // The measurement shows on the page either way; the status line tells why it was not kept.
-    ShowDataMessage(stored ? wxString() : FromData(stored.Message()));
+    const StoreBacklog::Outcome stored = m_history->Add(result, FromAnsi(m_readerName.c_str()).utf8_string());
+    // The measurement shows on the page either way; the status line tells that storing is behind, why,
+    // and when it caught up.
+    m_storedLate += stored.late.size();
+    const StoreBacklog& backlog = m_history->Backlog();
+    wxString message;
+    if (backlog.Waiting() > 0) {
+        message = wxString::Format("Storing is behind: %zu measurement%s waiting to be stored. ",
+                                   backlog.Waiting(), backlog.Waiting() == 1 ? "" : "s") +
+                  FromData(stored.status.Message());
+    } else if (stored.caughtUp) {
+        message = wxString::Format("Storing caught up: %zu measurement%s stored late in ", m_storedLate,
+                                   m_storedLate == 1 ? "" : "s") +
+                  FromData(backlog.Path());
+        m_storedLate = 0;
+    } else if (!stored.status) {
+        message = FromData(stored.status.Message());
+    }
+    if (backlog.Lost() > 0)
+        message += wxString::Format(" %zu measurement%s lost (more than %zu waiting).", backlog.Lost(),
+                                    backlog.Lost() == 1 ? "" : "s", backlog.Capacity());
+    ShowDataMessage(message);
+}
+
+// The last chance for measurements that wait; what still cannot be stored is lost, and said so.
+void CMainFrame::StoreWaitingMeasurements() {
+    if (!m_history)
+        return;
+    const StoreBacklog& backlog = m_history->Backlog();
+    StoreBacklog::Outcome last;
+    if (backlog.Waiting() > 0)
+        last = m_history->Flush();
+    const size_t lost = backlog.Waiting() + backlog.Lost();
+    if (lost == 0)
+        return;
+    wxString message =
+        wxString::Format("%zu measurement%s could not be stored in ", lost, lost == 1 ? "" : "s") +
+        FromData(backlog.Path()) + (lost == 1 ? " and is lost." : " and are lost.");
+    if (!last.status)
+        message += "\n\n" + FromData(last.status.Message());
+    m_prompts->ShowError(this, "Measurements Lost", message);
 }
 
 void CMainFrame::OnSessionChoice(wxCommandEvent&) {
@@ -766,6 +809,7 @@ void CMainFrame::ClearResults() {
     m_shown = ShownResults();
     m_plotSamples->SetSeries({});
     m_plotSamples->SetLevels({});
+    m_plotSamples->SetNumberAxis({});
     m_listSummary->DeleteAllItems();
     FitSummaryColumns();
     m_listBanks->Clear();
@@ -785,8 +829,17 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
     Series x{"X [pF]", kXColour, CTimePlot::Axis::Right, CTimePlot::Style::Line, {}};
     Series y{"Y [pF]", kYColour, CTimePlot::Axis::Right, CTimePlot::Style::Line, {}};
     Series interrupts{"Interrupt", kInterruptColour, CTimePlot::Axis::Left, CTimePlot::Style::Events, {}};
+    // Rows the tag dated at 1970 (no start date or no interval) are drawn over their number instead, the
+    // report's Nbr.
+    const bool timesSet = m_shown.series.TimesSet();
+    m_plotSamples->SetNumberAxis(
+        timesSet ? wxString()
+                 : wxString::FromUTF8(std::string("Sample number: the tag's sample times are ") +
+                                      SampleTimesNote(m_shown.series.times)));
+    double number = 0.0;
     for (const MonitorSample& sample : m_shown.series.samples) {
-        const double t = sample.Seconds();
+        ++number;
+        const double t = timesSet ? sample.Seconds() : number;
         if (sample.kind == MonitorSample::Kind::Interrupt) {
             interrupts.points.push_back({t, 0.0, true});
             continue;
@@ -809,7 +862,7 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
             shown.push_back(std::move(*series));
     }
     m_plotSamples->SetSeries(std::move(shown));
-    if (m_shown.summary.count > 0) {
+    if (m_shown.summary.count > 0 && m_shown.summary.limitsSet) {
         m_plotSamples->SetLevels({{"High limit", results.tempLimitHigh, kHighLimitColour},
                                   {"Low limit", results.tempLimitLow, kLowLimitColour}});
         if (m_history)
@@ -868,6 +921,8 @@ void CMainFrame::OnButtonExportSamples(wxCommandEvent&) {
     if (!m_buttonExportSamples->IsEnabled())
         return;
     bool summary = false;
+    // An empty time column is explained where the user sees the export done.
+    const std::string note = SamplesCsv::TimeNote(m_shown.series);
     const wxString path =
         SaveAsked("Export Samples", SuggestedName("samples", "csv"),
                   "CSV, every sample (*.csv)|*.csv|CSV, the summary (*.csv)|*.csv",
@@ -877,7 +932,8 @@ void CMainFrame::OnButtonExportSamples(wxCommandEvent&) {
                                      : SamplesCsv::Export(m_shown.series, file, overwrite);
                   });
     if (!path.empty())
-        ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + path);
+        ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + path +
+                        (summary || note.empty() ? wxString() : "; " + wxString::FromUTF8(note)));
 }
 
 void CMainFrame::OnButtonSaveImage(wxCommandEvent&) {

@@ -42,6 +42,7 @@ public:
     // Gives each status bar field the width of its text where the bar has room; where it has not, the
     // system field gives way first, and the reader field keeps room for the end of its text.
     void FitStatusFields();
+    FilePrompts* ConsolePrompts() override { return m_prompts.get(); }
 
     // The console window, made when first needed: it costs start-up time and most sessions never open it.
     CConsole* GetConsole();
@@ -86,6 +87,7 @@ protected:
     void StopAndReadMeasurement();
     void ResetMonitorData();
     void StoreMeasurement(const MeasurementResult& result);
+    void StoreWaitingMeasurements();
     // Results page: the plot, summary and banks of a readout or an opened image, and its report as shown.
     void ShowResults(const MonitorResults& results, const std::string& report);
     void FitSummaryColumns();
@@ -145,6 +147,7 @@ protected:
     bool m_measurementHeld = false; // from the Start click to the readout with no start pending
     bool m_startWanted = false;     // what the operations asked of the Start button
     bool m_closing = false;
+    size_t m_storedLate = 0; // measurements written late since storing fell behind
     int m_loadTimeMs = 0;
 
 private:

@@ -127,6 +127,18 @@ wxString TimeText(double seconds, double step) {
     return LocalText(seconds, "%H:%M");
 }
 
+// Ticks of a counted axis: whole numbers only.
+std::vector<double> NumberTicks(double low, double high, int maxCount, double& step) {
+    std::vector<double> ticks = ValueTicks(low, high, maxCount, step);
+    if (step >= 1.0)
+        return ticks;
+    step = 1.0;
+    ticks.clear();
+    for (double value = std::ceil(low); value <= high; value += 1.0)
+        ticks.push_back(value);
+    return ticks;
+}
+
 double Map(double value, double low, double high, double from, double to) {
     return from + (value - low) / (high - low) * (to - from);
 }
@@ -223,6 +235,12 @@ void CTimePlot::SetEmptyText(const wxString& text) {
     m_canvas->Refresh();
 }
 
+void CTimePlot::SetNumberAxis(const wxString& title) {
+    m_numberTitle = title;
+    m_zoomed = false;
+    ViewChanged();
+}
+
 void CTimePlot::SetSeries(std::vector<Series> series) {
     m_series = std::move(series);
     m_gaps.assign(m_series.size(), {});
@@ -268,14 +286,16 @@ void CTimePlot::UpdateGaps(size_t series) {
 }
 
 PlotView::TimeWindow CTimePlot::AllTime() const {
+    const bool counted = !m_numberTitle.empty();
     double timeLow = m_time.low;
     double timeHigh = m_time.high;
     if (m_time.empty) {
-        timeHigh = static_cast<double>(std::time(nullptr));
-        timeLow = timeHigh - kEmptySpanSeconds;
+        timeHigh = counted ? 1.0 : static_cast<double>(std::time(nullptr));
+        timeLow = counted ? 0.0 : timeHigh - kEmptySpanSeconds;
     } else if (timeHigh - timeLow < 1.0) {
-        timeLow -= kEmptySpanSeconds / 2;
-        timeHigh += kEmptySpanSeconds / 2;
+        const double half = counted ? 1.0 : kEmptySpanSeconds / 2;
+        timeLow -= half;
+        timeHigh += half;
     } else {
         const double margin = (timeHigh - timeLow) * kRangeMargin / 2;
         timeLow -= margin;
@@ -410,7 +430,10 @@ wxString CTimePlot::HoverText() const {
         return wxString();
     const Series& series = m_series[m_hover.series];
     const PlotPoint& point = series.points[m_hover.index];
-    const wxString when = wxString::FromUTF8(IsoTime::LocalShown(static_cast<int64_t>(std::floor(point.x))));
+    const wxString when =
+        m_numberTitle.empty()
+            ? wxString::FromUTF8(IsoTime::LocalShown(static_cast<int64_t>(std::floor(point.x))))
+            : wxString::Format("#%.0f", point.x);
     if (series.style == Style::Events)
         return when + "  " + series.name;
     if (point.marker)
@@ -536,6 +559,7 @@ void CTimePlot::Render(wxGraphicsContext& gc, const wxSize& size) const {
     };
     const auto [leftLow, leftHigh] = padded(m_left);
     const auto [rightLow, rightHigh] = padded(m_right);
+    const bool counted = !m_numberTitle.empty();
     const PlotView::TimeWindow shownTime = ShownTime();
     const double timeLow = shownTime.low;
     const double timeHigh = shownTime.high;
@@ -587,8 +611,12 @@ void CTimePlot::Render(wxGraphicsContext& gc, const wxSize& size) const {
     gc.SetPen(wxPen(kGridColour));
     for (const double tick : leftTicks)
         gc.StrokeLine(plot.left, yOf(tick, Axis::Left), plot.Right(), yOf(tick, Axis::Left));
-    const TimeTicks timeTicks = MakeTimeTicks(
-        timeLow, timeHigh, std::max(1, static_cast<int>(plot.width / (textWidth + kMinLabelGap))));
+    const int timeTickCount = std::max(1, static_cast<int>(plot.width / (textWidth + kMinLabelGap)));
+    TimeTicks timeTicks;
+    if (counted)
+        timeTicks.at = NumberTicks(timeLow, timeHigh, timeTickCount, timeTicks.step);
+    else
+        timeTicks = MakeTimeTicks(timeLow, timeHigh, timeTickCount);
     for (const double t : timeTicks.at)
         gc.StrokeLine(xOf(t), plot.top, xOf(t), plot.Bottom());
 
@@ -616,19 +644,21 @@ void CTimePlot::Render(wxGraphicsContext& gc, const wxSize& size) const {
     for (const double t : timeTicks.at) {
         const double x = xOf(t);
         gc.StrokeLine(x, plot.Bottom(), x, plot.Bottom() + kTick);
-        const wxString text = TimeText(t, timeTicks.step);
+        const wxString text = counted ? ValueText(t, timeTicks.step) : TimeText(t, timeTicks.step);
         double w = 0.0;
         double h = 0.0;
         gc.GetTextExtent(text, &w, &h);
         gc.DrawText(text, x - w / 2, labelTop);
     }
 
-    // Axis titles: time below (with the dates it spans), values turned along their axes.
-    const wxString firstDay = LocalText(timeLow, "%Y-%m-%d");
-    const wxString lastDay = LocalText(timeHigh, "%Y-%m-%d");
-    const wxString timeTitle =
-        wxString::FromUTF8("Local time, ") + firstDay +
-        (firstDay == lastDay ? wxString() : wxString::FromUTF8(" \xE2\x80\x93 ") + lastDay);
+    // Axis titles: time below (with the dates it spans) or what is counted, values turned along their axes.
+    wxString timeTitle = m_numberTitle;
+    if (!counted) {
+        const wxString firstDay = LocalText(timeLow, "%Y-%m-%d");
+        const wxString lastDay = LocalText(timeHigh, "%Y-%m-%d");
+        timeTitle = wxString::FromUTF8("Local time, ") + firstDay +
+                    (firstDay == lastDay ? wxString() : wxString::FromUTF8(" \xE2\x80\x93 ") + lastDay);
+    }
     double w = 0.0;
     double h = 0.0;
     gc.GetTextExtent(timeTitle, &w, &h);

@@ -38,7 +38,7 @@ public:
         wxColour colour;
         Axis axis = Axis::Left;
         Style style = Style::Line;
-        std::vector<PlotPoint> points; // x: seconds since 1970, sorted
+        std::vector<PlotPoint> points; // x: seconds since 1970 (or a number, see SetNumberAxis), sorted
     };
     struct Level {
         wxString name;
@@ -54,6 +54,10 @@ public:
     void SetAxisTitles(const wxString& left, const wxString& right);
     // Shown in the middle when no series has a point.
     void SetEmptyText(const wxString& text);
+    // Counts along the horizontal axis instead of dating: the points' x are numbers (a sample's row
+    // number), and title says what is counted and why there are no times. An empty title dates again.
+    void SetNumberAxis(const wxString& title);
+    const wxString& GetNumberAxisTitle() const { return m_numberTitle; }
     void SetSeries(std::vector<Series> series);
     void SetLevels(std::vector<Level> levels);
     // Adds a point behind the last one of a series and repaints (a measurement as it arrives).
@@ -131,6 +135,7 @@ private:
     wxString m_leftTitle;
     wxString m_rightTitle;
     wxString m_emptyText;
+    wxString m_numberTitle;
     Range m_time;
     Range m_left;
     Range m_right;

@@ -46,29 +46,27 @@ MeasurementHistory::MeasurementHistory(wxChoice* sessions, CTimePlot* plot)
 
 DataStatus MeasurementHistory::Open(const std::string& path) {
     m_path = path;
+    m_backlog.SetPath(path, kBusyTimeoutMs);
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         return {};
-    DataStatus status = OpenStore();
+    DataStatus status = m_backlog.Open(path, kBusyTimeoutMs);
     RefreshSessions();
     return status;
 }
 
-DataStatus MeasurementHistory::OpenStore() {
-    return m_store.Open(m_path, kBusyTimeoutMs);
-}
-
-DataStatus MeasurementHistory::Add(const MeasurementResult& result, const std::string& readerName) {
-    MeasurementRecord record = MeasurementRecord::Of(result, readerName);
-    DataStatus status;
-    if (!m_store.IsOpen())
-        status = OpenStore();
-    if (status)
-        status = m_store.Append(record);
+StoreBacklog::Outcome MeasurementHistory::Add(const MeasurementResult& result,
+                                              const std::string& readerName) {
+    const MeasurementRecord record = MeasurementRecord::Of(result, readerName);
+    StoreBacklog::Outcome outcome = m_backlog.Store(record);
     m_runPoints.push_back(PointOf(record));
     if (m_sessions->GetSelection() <= 0)
         m_plot->AppendPoint(0, m_runPoints.back());
-    return status;
+    return outcome;
+}
+
+StoreBacklog::Outcome MeasurementHistory::Flush() {
+    return m_backlog.Flush();
 }
 
 void MeasurementHistory::SetLimits(double high, double low) {
@@ -78,7 +76,7 @@ void MeasurementHistory::SetLimits(double high, double low) {
 int64_t MeasurementHistory::ShownSession() const {
     const int selection = m_sessions->GetSelection();
     if (selection <= 0)
-        return m_store.CurrentSession();
+        return Store().CurrentSession();
     return m_earlier.at(static_cast<size_t>(selection - 1)).id;
 }
 
@@ -93,11 +91,11 @@ void MeasurementHistory::RefreshSessions() {
     const int selection = m_sessions->GetSelection();
     const int64_t shown = selection > 0 ? m_earlier.at(static_cast<size_t>(selection - 1)).id : 0;
     std::vector<MeasurementSession> sessions;
-    if (!m_store.IsOpen() || !m_store.Sessions(sessions))
+    if (!Store().IsOpen() || !Store().Sessions(sessions))
         return;
     m_earlier.clear();
     for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
-        if (it->id != m_store.CurrentSession())
+        if (it->id != Store().CurrentSession())
             m_earlier.push_back(*it);
     }
     FillSessionList();
@@ -117,7 +115,7 @@ DataStatus MeasurementHistory::ShowSelectedSession() {
         points = m_runPoints;
     } else {
         std::vector<MeasurementRecord> records;
-        status = m_store.Records(records, ShownSession());
+        status = Store().Records(records, ShownSession());
         points.clear();
         points.reserve(records.size());
         for (const MeasurementRecord& record : records)
@@ -128,7 +126,7 @@ DataStatus MeasurementHistory::ShowSelectedSession() {
 }
 
 DataStatus MeasurementHistory::Export(Scope scope, const std::string& path, bool overwrite) {
-    if (!m_store.IsOpen())
+    if (!Store().IsOpen())
         return DataStatus::Fail(DataError::BadInput, "No measurements stored yet in " + m_path);
     int64_t session = MeasurementStore::kAllSessions;
     if (scope == Scope::ShownSession) {
@@ -137,5 +135,5 @@ DataStatus MeasurementHistory::Export(Scope scope, const std::string& path, bool
         if (session == 0)
             return DataStatus::Fail(DataError::BadInput, "No measurements stored yet in this run");
     }
-    return HistoryCsv::Export(m_store, session, path, overwrite);
+    return HistoryCsv::Export(Store(), session, path, overwrite);
 }

@@ -1,12 +1,13 @@
 #pragma once
-// The measurement page's history: every measurement goes into the measurement store as it is read, and
-// the plot shows the session picked in the session list (this run's by default), updating as
-// measurements arrive. GUI thread only.
+// The measurement page's history: every measurement goes into the measurement store as it is read (or
+// waits in the store's backlog while the file cannot take it), and the plot shows the session picked in the
+// session list (this run's by default), updating as measurements arrive. GUI thread only.
 
 #include "DataStatus.h"
 #include "MeasurementRecord.h"
 #include "MeasurementStore.h"
 #include "PlotDecimation.h"
+#include "StoreBacklog.h"
 
 #include <cstdint>
 #include <string>
@@ -26,9 +27,12 @@ public:
     // Opens the store when its file exists; a missing file is made by the first measurement, so a run
     // without measurements leaves nothing behind.
     DataStatus Open(const std::string& path);
-    // Stores the measurement's record (opening the store again if it was not usable) and shows it in the
-    // plot when this run's session is shown, stored or not.
-    DataStatus Add(const MeasurementResult& result, const std::string& readerName);
+    // Stores the measurement's record after any that wait (opening the store again if it was not
+    // usable) and shows it in the plot when this run's session is shown, stored or not.
+    StoreBacklog::Outcome Add(const MeasurementResult& result, const std::string& readerName);
+    // The last attempt for the records that wait, when the window closes.
+    StoreBacklog::Outcome Flush();
+    const StoreBacklog& Backlog() const { return m_backlog; }
     // The list of earlier sessions read again from the file, keeping the one shown.
     void RefreshSessions();
     // After a pick in the session list.
@@ -39,16 +43,15 @@ public:
     enum class Scope { ShownSession, AllSessions };
     DataStatus Export(Scope scope, const std::string& path, bool overwrite);
 
-    const MeasurementStore& Store() const { return m_store; }
+    const MeasurementStore& Store() const { return m_backlog.Store(); }
 
 private:
-    DataStatus OpenStore();
     void FillSessionList();
     int64_t ShownSession() const;
 
     wxChoice* m_sessions;
     CTimePlot* m_plot;
-    MeasurementStore m_store;
+    StoreBacklog m_backlog;
     std::string m_path;
     std::vector<MeasurementSession> m_earlier; // in the list after "This run", newest first
     std::vector<PlotPoint> m_runPoints;        // this run's measurements, stored or not

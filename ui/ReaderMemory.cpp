@@ -1,7 +1,10 @@
 #include "ReaderMemory.h"
 
+#include "ConsoleRing.h"
 #include "OutputFile.h"
 #include "UserFolders.h"
+
+#include <algorithm>
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -10,6 +13,7 @@
 namespace {
 constexpr const char* kLastReaderKey = "/Reader/Last";
 constexpr const char* kReconnectKey = "/Reader/ReconnectAtStart";
+constexpr const char* kConsoleLinesKey = "/Console/Lines";
 } // namespace
 
 ReaderMemory::ReaderMemory()
@@ -28,6 +32,17 @@ std::string ReaderMemory::LastReader() const {
 
 bool ReaderMemory::ReconnectAtStart() const {
     return m_config->ReadBool(kReconnectKey, false);
+}
+
+std::size_t ReaderMemory::ConsoleLines() const {
+    // Read as text: the toolkit's number reading reports a malformed value in a message box.
+    unsigned long lines = 0;
+    const wxString text = m_config->Read(kConsoleLinesKey, wxEmptyString).Strip(wxString::both);
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                     [](wxUniChar c) { return c >= '0' && c <= '9'; });
+    if (!digits || !text.ToULong(&lines) || lines == 0)
+        return ConsoleRing::kDefaultLines;
+    return std::clamp(static_cast<std::size_t>(lines), ConsoleRing::kFewestLines, ConsoleRing::kMostLines);
 }
 
 void ReaderMemory::SetLastReader(const std::string& name) {

@@ -14,6 +14,13 @@ wxConsoleFrame::wxConsoleFrame(wxWindow* parent, wxWindowID id, const wxString& 
     SetSizeHints(wxDefaultSize, wxDefaultSize);
     SetFont(WindowFont());
 
+    m_menuBar = new wxMenuBar();
+    auto* menuConsole = new wxMenu();
+    menuConsole->Append(ID_SAVE_CONSOLE, "&Save Console...\tCtrl+S",
+                        "Write the lines the console keeps to a file");
+    m_menuBar->Append(menuConsole, "&Console");
+    SetMenuBar(m_menuBar);
+
     m_toolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, wxID_ANY, "toolbar");
     m_toolBar->SetToolBitmapSize(wxSize(kSmallPictureSize, kSmallPictureSize));
     m_toolBar->SetFont(WindowFont());
@@ -42,6 +49,7 @@ wxConsoleFrame::wxConsoleFrame(wxWindow* parent, wxWindowID id, const wxString& 
     Bind(wxEVT_CLOSE_WINDOW, &wxConsoleFrame::OnClose, this);
     Bind(wxEVT_MENU, &wxConsoleFrame::OnToolPause, this, ID_TOOL_PAUSE);
     Bind(wxEVT_MENU, &wxConsoleFrame::OnToolClear, this, ID_TOOL_CLEAR);
+    Bind(wxEVT_MENU, &wxConsoleFrame::OnSaveConsole, this, ID_SAVE_CONSOLE);
 }
 
 wxConsoleFrame::~wxConsoleFrame() = default;

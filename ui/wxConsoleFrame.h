@@ -1,7 +1,8 @@
 #pragma once
-// Generated-style base of the reader console window: tool bar, status bar and the text control.
+// Generated-style base of the reader console window: menu, tool bar, status bar and the text control.
 
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -9,7 +10,7 @@
 
 class wxConsoleFrame : public wxFrame {
 public:
-    enum ToolId { ID_TOOL_PAUSE = 1000, ID_TOOL_CLEAR = 1001 };
+    enum ToolId { ID_TOOL_PAUSE = 1000, ID_TOOL_CLEAR = 1001, ID_SAVE_CONSOLE = 1002 };
 
     explicit wxConsoleFrame(wxWindow* parent, wxWindowID id = wxID_ANY,
                             const wxString& title = "Reader Console", const wxPoint& pos = wxDefaultPosition,
@@ -19,6 +20,7 @@ public:
     ~wxConsoleFrame() override;
 
 protected:
+    wxMenuBar* m_menuBar;
     wxToolBar* m_toolBar;
     wxStatusBar* m_statusBar;
     wxTextCtrl* m_textCtrlConsole;
@@ -26,4 +28,5 @@ protected:
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
     virtual void OnToolPause(wxCommandEvent& event) { event.Skip(); }
     virtual void OnToolClear(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnSaveConsole(wxCommandEvent& event) { event.Skip(); }
 };

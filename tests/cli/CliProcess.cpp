@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
@@ -17,11 +18,14 @@ std::vector<std::string> CliResult::outLines() const {
     return lines;
 }
 
-CliProcess::CliProcess(const std::vector<std::string>& args) {
+CliProcess::CliProcess(const std::vector<std::string>& args, int outPipeBytes) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
         throw std::runtime_error("pipe failed");
+    }
+    if (outPipeBytes != 0 && ::fcntl(outPipe[1], F_SETPIPE_SZ, outPipeBytes) < 0) {
+        throw std::runtime_error("pipe size refused");
     }
     pid_ = ::fork();
     if (pid_ == 0) {

@@ -18,7 +18,8 @@ struct CliResult {
 // mapping). Killed and reaped on destruction if still running.
 class CliProcess {
 public:
-    explicit CliProcess(const std::vector<std::string>& args);
+    // outPipeBytes: when not 0, the capacity of the standard output pipe (a slow reader of the results).
+    explicit CliProcess(const std::vector<std::string>& args, int outPipeBytes = 0);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;

@@ -7,12 +7,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -54,6 +58,26 @@ protected:
 
     std::filesystem::path scratch_;
     std::unique_ptr<SimProcess> sim_;
+};
+
+// Another program's connection holding the history file's write lock until released.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path) {
+        sqlite3_open(path.c_str(), &m_db);
+        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~HeldFile() { Release(); }
+    bool Held() const { return m_held; }
+    void Release() {
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
 };
 
 json ParseRecord(const std::string& line) {
@@ -352,6 +376,86 @@ TEST_F(CliTest, AnInventoryAnswerWithoutAHexUidPrintsNoUidAndExitsWithAReaderErr
     }
 }
 
+// A history file held by another program for a while: the measurements go on, those that cannot be
+// stored are printed with a null record_id and wait; once the file is free every one is stored in order
+// and the caught-up notice gives the ids of those stored late.
+TEST_F(CliTest, AHistoryFileHeldForAWhileDelaysStoringButEveryMeasurementIsStoredInOrder) {
+    StartSim({"--temp", "21.5"});
+    {
+        MeasurementStore made;
+        ASSERT_TRUE(made.Open(MeasurementStore::DefaultPath()).Ok());
+    }
+    HeldFile other(MeasurementStore::DefaultPath());
+    ASSERT_TRUE(other.Held());
+    CliProcess run({"--json", "measure", "--load", "1.2", "--every", "1", "--count", "3"});
+    ASSERT_TRUE(run.WaitForOutLines(2, std::chrono::seconds(20)));
+    other.Release();
+    const CliResult result = run.Finish();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err,
+                HasSubstr("tempmon-cli: storing is behind: Cannot store the measurement in " +
+                          MeasurementStore::DefaultPath() + ": another program is writing to it"));
+    EXPECT_THAT(result.err, HasSubstr("tempmon-cli: storing caught up: "));
+
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()).Ok());
+    std::vector<MeasurementRecord> stored;
+    ASSERT_TRUE(store.Records(stored).Ok());
+    ASSERT_EQ(stored.size(), 3u);
+    std::vector<std::string> events;
+    std::map<int, int64_t> idOfIndex; // from the measurement lines and the caught-up notice
+    for (const std::string& line : result.outLines()) {
+        const json record = ParseRecord(line);
+        events.push_back(record["event"]);
+        if (record["event"] == "measurement" && !record["record_id"].is_null()) {
+            idOfIndex[record["index"]] = record["record_id"];
+        }
+        if (record["event"] == "store_caught_up") {
+            for (const json& late : record["stored"]) {
+                EXPECT_EQ(idOfIndex.count(late["index"]), 0u) << line;
+                idOfIndex[late["index"]] = late["record_id"];
+            }
+        }
+    }
+    ASSERT_GE(events.size(), 5u) << result.out;
+    EXPECT_EQ(events[0], "store_behind") << result.out;
+    EXPECT_EQ(events[1], "measurement");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "store_caught_up"), 1) << result.out;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "measurement"), 3) << result.out;
+    ASSERT_EQ(idOfIndex.size(), 3u) << result.out;
+    for (int index = 1; index <= 3; ++index) {
+        EXPECT_EQ(idOfIndex[index], stored[index - 1].id)
+            << "measurement " << index << " stored out of order";
+    }
+}
+
+// What still cannot be stored when the run ends is lost: the run says how many and exits 1.
+TEST_F(CliTest, AMeasurementThatCannotBeStoredByTheEndIsReportedLostAndTheRunFails) {
+    StartSim({"--temp", "21.5"});
+    {
+        MeasurementStore made;
+        ASSERT_TRUE(made.Open(MeasurementStore::DefaultPath()).Ok());
+    }
+    HeldFile other(MeasurementStore::DefaultPath());
+    ASSERT_TRUE(other.Held());
+    const CliResult result = RunCli({"--json", "measure", "--load", "1.2"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string path = MeasurementStore::DefaultPath();
+    EXPECT_THAT(result.err, HasSubstr("tempmon-cli: 1 measurement could not be stored in " + path +
+                                      " and is lost (Cannot store the measurement in " + path +
+                                      ": another program is writing to it)"));
+    ASSERT_EQ(result.outLines().size(), 3u) << result.out;
+    EXPECT_EQ(ParseRecord(result.outLines()[0])["event"], "store_behind");
+    const json measurement = ParseRecord(result.outLines()[1]);
+    EXPECT_EQ(measurement["temperature_c"], 21.5);
+    EXPECT_TRUE(measurement["record_id"].is_null());
+    const json error = ParseRecord(result.outLines()[2]);
+    EXPECT_EQ(error["event"], "error");
+    EXPECT_EQ(error["exit_code"], 1);
+    EXPECT_EQ(error["lost"], 1);
+    EXPECT_EQ(error["lost_indexes"], json::array({1}));
+}
+
 // A series runs until Ctrl-C; it then ends after the exchange in flight with the field off and the link
 // closed, and no half measurement is printed.
 TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
@@ -377,6 +481,31 @@ TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
         ASSERT_GE(commands.size(), 2u);
         EXPECT_EQ(commands[commands.size() - 2], "F00000");
         EXPECT_EQ(commands.back(), "1000");
+    }
+}
+
+// The results of a readout are written once the reader is let go (field off with "1000", link closed):
+// a script that is slow to read them, here one that reads nothing yet, never holds the reader.
+TEST_F(CliTest, ReadResultsAreWrittenAfterTheReaderIsLetGo) {
+    const std::vector<std::vector<std::string>> reads = {
+        {"read"}, {"read", "--csv"}, {"--json", "read"}, {"--json", "read", "--report"}};
+    for (const std::vector<std::string>& args : reads) {
+        SCOPED_TRACE(args.back());
+        SimProcess& sim = StartSim({"--image", SimProcess::imagePath("full-monitor.img")});
+        CliProcess run(args, 4096); // far less than any of these results
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::vector<std::string> commands;
+        while ((commands.empty() || commands.back() != "1000") &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            commands = sim.receivedCommands();
+        }
+        EXPECT_EQ(commands.empty() ? "" : commands.back(), "1000") << "the results held the reader";
+        const CliResult result = run.Finish();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_GT(result.out.size(), 4096u);
+        EXPECT_EQ(result.out.back(), '\n');
+        EXPECT_EQ(sim.receivedCommands(), commands) << "nothing sent after the results";
     }
 }
 

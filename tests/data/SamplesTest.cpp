@@ -112,8 +112,9 @@ TEST_F(SamplesTest, SummaryGivesTheHandComputedFigures) {
                                                 "C],15.00\r\n"
                                                 "Time above high limit,0 h 10 min\r\n"
                                                 "Time below low limit,0 h 10 min\r\n"
-                                                "First excursion,2026-03-02T08:25:00+00:00 40.00 \xC2\xB0"
-                                                "C above limit\r\n");
+                                                "First excursion,2026-03-02T08:25:00+00:00\r\n"
+                                                "First excursion [\xC2\xB0"
+                                                "C],40.00 above high limit\r\n");
 
     // The same tag with one sample at 25 degrees: no excursion; MKT of a constant is that constant.
     std::string flat = kFourSamples;
@@ -124,6 +125,99 @@ TEST_F(SamplesTest, SummaryGivesTheHandComputedFigures) {
     EXPECT_NEAR(constant.meanKinetic, 25.0, 1e-9);
     EXPECT_FALSE(constant.excursion);
     EXPECT_EQ(SummaryLines(constant).back().second, "none");
+}
+
+std::string SummaryValue(const MonitorSummary& summary, const std::string& quantity) {
+    for (const auto& [name, value] : SummaryLines(summary)) {
+        if (name == quantity)
+            return value;
+    }
+    return "(no line)";
+}
+
+// A tag's start date 0 (never set) or interval 0 dates every sample at 1970-01-01, and limits at the raw
+// value 0 read as -40 degrees: none of that is shown as data. The samples keep their order and number, and
+// what lies outside the limits follows one rule for the excursion and the times above and below.
+TEST_F(SamplesTest, SampleTimesAndLimitsTheTagNeverSetAreSaidToBeNotSet) {
+    const std::string degrees = " [\xC2\xB0"
+                                "C]";
+    const struct Case {
+        const char* name;
+        const char* startDate; // block 255
+        const char* interval;  // block 21: startup time 5 minutes, interval in the low byte
+        const char* limits;    // block 18
+        const char* firstSample;
+        const char* highLimit;
+        const char* timeAbove;
+        const char* timeBelow;
+        const char* excursion;
+        const char* excursionCelsius; // null: no such line
+    } cases[] = {
+        {"all set", "01C2C120", "0005000A", "966E0000", "2026-03-02T08:05:00+00:00", "35.00", "0 h 10 min",
+         "0 h 10 min", "2026-03-02T08:25:00+00:00", "40.00 above high limit"},
+        {"start date 0", "00000000", "0005000A", "966E0000", "not set (start date 0)", "35.00", "0 h 10 min",
+         "0 h 10 min", "sample 3 (time not set)", "40.00 above high limit"},
+        {"interval 0", "01C2C120", "00050000", "966E0000", "not set (interval 0)", "35.00",
+         "1 sample (interval 0)", "1 sample (interval 0)", "sample 3 (time not set)",
+         "40.00 above high limit"},
+        {"limits both raw 0", "01C2C120", "0005000A", "00000000", "2026-03-02T08:05:00+00:00", "not set",
+         "limits not set", "limits not set", "limits not set", nullptr},
+        {"only the low limit raw 0", "01C2C120", "0005000A", "96000000", "2026-03-02T08:05:00+00:00", "35.00",
+         "0 h 10 min", "0 h 0 min", "2026-03-02T08:25:00+00:00", "40.00 above high limit"},
+        {"a configured fresh tag", "00000000", "00000000", "00000000", "not set (start date 0)", "not set",
+         "limits not set", "limits not set", "limits not set", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = kFourSamples;
+        text.replace(text.find("255 01C2C120"), 12, std::string("255 ") + c.startDate);
+        text.replace(text.find("21 0005000A"), 11, std::string("21 ") + c.interval);
+        text.replace(text.find("18 966E0000"), 11, std::string("18 ") + c.limits);
+        const MonitorResults results = LoadImage(text);
+        const MonitorSeries series = ComputeMonitorSeries(results);
+        const MonitorSummary summary = SummarizeMonitor(results, series);
+
+        EXPECT_EQ(SummaryValue(summary, "First sample"), c.firstSample);
+        EXPECT_EQ(SummaryValue(summary, "Last sample"),
+                  series.TimesSet() ? "2026-03-02T08:35:00+00:00" : c.firstSample);
+        EXPECT_EQ(SummaryValue(summary, "High limit" + degrees), c.highLimit);
+        EXPECT_EQ(SummaryValue(summary, "Time above high limit"), c.timeAbove);
+        EXPECT_EQ(SummaryValue(summary, "Time below low limit"), c.timeBelow);
+        EXPECT_EQ(SummaryValue(summary, "First excursion"), c.excursion);
+        EXPECT_EQ(SummaryValue(summary, "First excursion" + degrees),
+                  c.excursionCelsius != nullptr ? c.excursionCelsius : "(no line)");
+        EXPECT_EQ(summary.excursion, summary.samplesAboveHigh + summary.samplesBelowLow > 0);
+        EXPECT_EQ(SummaryValue(summary, "Maximum" + degrees), "40.00") << "the values stay";
+        for (const auto& [quantity, value] : SummaryLines(summary)) {
+            EXPECT_EQ(value.find("1970"), std::string::npos) << quantity << ": " << value;
+            if (!summary.limitsSet) {
+                EXPECT_EQ(value.find("-40.00"), std::string::npos) << quantity << ": " << value;
+            }
+        }
+
+        // The samples CSV keeps every row in the tag's order; without times its time cells are empty and
+        // the note says why.
+        const std::string csv = SamplesCsv::Text(series);
+        const size_t rowStart = csv.find("\r\n") + 2;
+        const std::string firstRow = csv.substr(rowStart, csv.find("\r\n", rowStart) - rowStart);
+        if (series.TimesSet()) {
+            EXPECT_EQ(firstRow, "0,0,regular,2026-03-02T08:05:00+00:00,20.00,120,,,,");
+            EXPECT_EQ(SamplesCsv::TimeNote(series), "");
+        } else {
+            EXPECT_EQ(firstRow, "0,0,regular,,20.00,120,,,,");
+            EXPECT_NE(SamplesCsv::TimeNote(series).find(c.firstSample), std::string::npos)
+                << SamplesCsv::TimeNote(series);
+        }
+        EXPECT_NE(csv.find("0,3,regular," +
+                           std::string(series.TimesSet() ? "2026-03-02T08:35:00+00:00" : "") +
+                           ",10.00,100,,,,\r\n"),
+                  std::string::npos)
+            << csv;
+        // The report keeps its lines as the tag holds them.
+        const std::string report = WriteMonitorReport(results, kNow);
+        const bool noStartDate = std::string(c.startDate) == "00000000";
+        EXPECT_NE(report.find(noStartDate ? "\r\n001 01.01.1970" : "\r\n001 02.03.2026"), std::string::npos);
+    }
 }
 
 TEST_F(SamplesTest, SummaryOfATagWithoutTemperatureSamplesIsOnlyTheCount) {

@@ -1,17 +1,23 @@
-// The measurement store on real SQLite files: what it keeps, what survives a killed writer, and the
-// messages for files it cannot use.
+// The measurement store on real SQLite files: what it keeps, what survives a killed writer, new files
+// made by several programs at once, the messages for files it cannot use, and the backlog that keeps
+// records while the file cannot take them.
 
 #include "DataTestSupport.h"
 #include "MeasurementPageView.h"
 #include "MeasurementStore.h"
 #include "ScratchMount.h"
+#include "StoreBacklog.h"
 #include "UtcZone.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,6 +60,43 @@ std::string QueryText(const std::string& path, const std::string& sql) {
         &result, nullptr);
     sqlite3_close(db);
     return result;
+}
+
+// Another program's connection holding the write lock of the file until released.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path) {
+        sqlite3_open(path.c_str(), &m_db);
+        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~HeldFile() { Release(); }
+    bool Held() const { return m_held; }
+    void Release() {
+        if (m_db != nullptr) {
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+};
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class StoreTest : public ::testing::Test {
@@ -365,6 +408,169 @@ TEST_F(StoreTest, AWriterHoldingTheFileDelaysThenRefusesARecordAndTheStoreGoesOn
     EXPECT_EQ(records.size(), 3u);
 }
 
+// A second program that looks at the file while the first makes it must find either nothing or a whole
+// measurement file: never an empty file, nor one whose header is written but not its tables and marks.
+TEST_F(StoreTest, ANewFileIsNeverSeenHalfMadeByAnotherProgram) {
+    constexpr int kFiles = 30;
+    auto name = [&](int i) { return folder / ("m" + std::to_string(i) + ".sqlite3"); };
+    const pid_t maker = fork();
+    ASSERT_GE(maker, 0);
+    if (maker == 0) {
+        for (int i = 0; i < kFiles; ++i) {
+            MeasurementStore store;
+            if (!store.Open(name(i))) {
+                _exit(2);
+            }
+        }
+        _exit(0);
+    }
+    // Raw reads only: this process holds no SQLite connection whose locks a close could drop.
+    std::vector<std::string> halfMade;
+    int status = 0;
+    for (bool makerDone = false; !makerDone;) {
+        makerDone = waitpid(maker, &status, WNOHANG) == maker;
+        for (int i = 0; i < kFiles; ++i) {
+            const int fd = open(name(i).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            unsigned char header[100] = {};
+            const ssize_t got = read(fd, header, sizeof header);
+            close(fd);
+            const bool whole = got == 100 && std::memcmp(header, "SQLite format 3", 16) == 0 &&
+                               header[18] == 2 && header[19] == 2 && header[68] == 0x54 &&
+                               header[69] == 0x4D && header[70] == 0x4D && header[71] == 0x44 &&
+                               header[63] == 1;
+            if (!whole) {
+                halfMade.push_back(name(i) + " (" + std::to_string(got) + " bytes read)");
+            }
+        }
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(halfMade.empty()) << halfMade.size() << " looks at a half-made file, first "
+                                  << halfMade.front();
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(QueryText(name(i), "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(QueryText(name(i), "SELECT count(*) FROM sqlite_schema"), "3");
+    }
+}
+
+// Several programs started at the same moment on a file that does not exist yet: each opens it, stores its
+// records in a session of its own, and the file is sound with all of them.
+TEST_F(StoreTest, ProgramsMakingAndWritingAFreshFileAtOnceEachStoreEveryRecordInASoundFile) {
+    constexpr int kFiles = 10;
+    constexpr int kPrograms = 6;
+    constexpr int kRecords = 3;
+    for (int f = 0; f < kFiles; ++f) {
+        const std::string subfolder = folder / ("run" + std::to_string(f));
+        const std::string file = subfolder + "/measurements.sqlite3";
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        std::vector<pid_t> programs;
+        for (int p = 0; p < kPrograms; ++p) {
+            const pid_t program = fork();
+            ASSERT_GE(program, 0);
+            if (program == 0) {
+                close(gate[1]);
+                char go = 0;
+                (void)!read(gate[0], &go, 1); // all start when the gate closes
+                MeasurementStore store;
+                if (!store.Open(file)) {
+                    _exit(2);
+                }
+                for (int r = 0; r < kRecords; ++r) {
+                    MeasurementRecord record = Measured(1772438400 + p * 100 + r, 20 + r, 120);
+                    if (!store.Append(record)) {
+                        _exit(3);
+                    }
+                }
+                _exit(0);
+            }
+            programs.push_back(program);
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (pid_t program : programs) {
+            int status = 0;
+            waitpid(program, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "file " << f << ": a program could not " << (WEXITSTATUS(status) == 2 ? "open" : "store");
+        }
+        EXPECT_EQ(QueryText(file, "PRAGMA integrity_check"), "ok") << "file " << f;
+        EXPECT_EQ(QueryText(file, "SELECT count(*) FROM measurements"), std::to_string(kPrograms * kRecords));
+        EXPECT_EQ(QueryText(file, "SELECT count(DISTINCT session_id) FROM measurements"),
+                  std::to_string(kPrograms));
+        for (const std::string& entry : FolderEntries(subfolder)) {
+            EXPECT_EQ(entry.find(".new-"), std::string::npos) << "left behind: " << entry;
+        }
+    }
+}
+
+// Records that the file cannot take while another program holds it wait, and are written in the order
+// they came, before any later one: with the next record, or by the flush at the end.
+TEST_F(StoreTest, RecordsWaitWhileAnotherProgramHoldsTheFileAndAreStoredInOrderOnceItLetsGo) {
+    const struct {
+        const char* name;
+        bool nextRecord;
+    } cases[] = {{"the next record", true}, {"the flush at the end", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder / (std::string(c.nextRecord ? "next" : "flush") + ".sqlite3");
+        StoreBacklog backlog;
+        ASSERT_TRUE(backlog.Open(file, 20));
+        StoreBacklog::Outcome outcome = backlog.Store(Measured(1772438401, 21, 121), 1);
+        EXPECT_GT(outcome.storedId, 0);
+        HeldFile other(file);
+        ASSERT_TRUE(other.Held());
+        for (int key = 2; key <= 4; ++key) {
+            outcome = backlog.Store(Measured(1772438400 + key, 20 + key, 120 + key), key);
+            EXPECT_EQ(outcome.storedId, 0);
+            EXPECT_EQ(outcome.status.Error(), DataError::Locked) << outcome.status.Message();
+            EXPECT_EQ(outcome.fellBehind, key == 2);
+            EXPECT_FALSE(outcome.caughtUp);
+        }
+        EXPECT_EQ(backlog.WaitingKeys(), (std::vector<int64_t>{2, 3, 4}));
+        other.Release();
+        outcome = c.nextRecord ? backlog.Store(Measured(1772438405, 25, 125), 5) : backlog.Flush();
+        EXPECT_TRUE(outcome.status) << outcome.status.Message();
+        EXPECT_TRUE(outcome.caughtUp);
+        EXPECT_EQ(outcome.storedId > 0, c.nextRecord);
+        ASSERT_EQ(outcome.late.size(), 3u);
+        EXPECT_EQ(backlog.Waiting(), 0u);
+        EXPECT_EQ(backlog.Lost(), 0u);
+        std::vector<MeasurementRecord> stored;
+        ASSERT_TRUE(backlog.Store().Records(stored));
+        ASSERT_EQ(stored.size(), c.nextRecord ? 5u : 4u);
+        for (size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_EQ(stored[i].unixTime, 1772438401 + static_cast<int64_t>(i)) << "stored out of order";
+            EXPECT_EQ(stored[i].session, stored[0].session);
+            if (i >= 1 && i <= 3) {
+                EXPECT_EQ(outcome.late[i - 1].key, static_cast<int64_t>(i + 1));
+                EXPECT_EQ(outcome.late[i - 1].record.id, stored[i].id);
+            }
+        }
+    }
+}
+
+TEST_F(StoreTest, PastItsBoundTheBacklogGivesUpTheOldestWaitingRecordsAndCountsThemLost) {
+    StoreBacklog backlog(3);
+    ASSERT_TRUE(backlog.Open(path, 20));
+    HeldFile other(path);
+    ASSERT_TRUE(other.Held());
+    for (int key = 1; key <= 5; ++key) {
+        const StoreBacklog::Outcome outcome = backlog.Store(Measured(1772438400 + key, 20, 120), key);
+        EXPECT_EQ(outcome.dropped, key > 3 ? 1u : 0u) << key;
+    }
+    EXPECT_EQ(backlog.Lost(), 2u);
+    EXPECT_EQ(backlog.WaitingKeys(), (std::vector<int64_t>{3, 4, 5}));
+    other.Release();
+    const StoreBacklog::Outcome outcome = backlog.Flush();
+    ASSERT_EQ(outcome.late.size(), 3u);
+    EXPECT_EQ(outcome.late.front().key, 3);
+    EXPECT_EQ(backlog.Lost(), 2u) << "the given-up records stay counted";
+    EXPECT_EQ(QueryText(path, "SELECT group_concat(unix_time - 1772438400) FROM measurements"), "3,4,5");
+}
+
 class StoreOnScratchMountTest : public StoreTest {
 protected:
     void SetUp() override {
@@ -400,6 +606,54 @@ TEST_F(StoreOnScratchMountTest, AFullDiskRefusesTheRecordKeepsTheEarlierOnesAndR
     store.Close();
     EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(QueryText(path, "SELECT celsius FROM measurements WHERE id = 1"), "20.0");
+}
+
+TEST_F(StoreOnScratchMountTest, RecordsWaitWhileTheDiskIsFullAndEveryOneIsStoredOnceThereIsRoom) {
+    StoreBacklog backlog;
+    ASSERT_TRUE(backlog.Open(path));
+    int64_t time = 1772438400;
+    ASSERT_GT(backlog.Store(Measured(time++, 20, 120)).storedId, 0);
+    const std::string filler = mount->FillUp();
+    // The write-ahead log may still have room for a few records in the pages it holds.
+    int waitingFrom = 0;
+    for (int i = 0; i < 100 && backlog.Waiting() < 4; ++i) {
+        MeasurementRecord record = Measured(time++, 21, 122);
+        record.reader = std::string(2000, 'r');
+        const StoreBacklog::Outcome outcome = backlog.Store(record);
+        if (outcome.fellBehind) {
+            waitingFrom = i;
+            EXPECT_EQ(outcome.status.Error(), DataError::DiskFull) << outcome.status.Message();
+        }
+    }
+    ASSERT_EQ(backlog.Waiting(), 4u);
+    unlink(filler.c_str());
+    const StoreBacklog::Outcome outcome = backlog.Store(Measured(time++, 22, 124));
+    EXPECT_TRUE(outcome.caughtUp) << outcome.status.Message();
+    EXPECT_EQ(outcome.late.size(), 4u);
+    backlog.Store().Close();
+    EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(QueryText(path, "SELECT count(*) FROM measurements"), std::to_string(time - 1772438400));
+    EXPECT_EQ(QueryText(path, "SELECT count(*) FROM measurements WHERE unix_time - 1772438400 <> id - 1"),
+              "0")
+        << "stored out of order (waiting from " << waitingFrom << ")";
+}
+
+// No file can be made on a full disk: the records wait, the file is made at the next chance, and the
+// attempt leaves nothing behind.
+TEST_F(StoreOnScratchMountTest, AFileThatCannotBeMadeOnAFullDiskIsMadeAtTheNextChance) {
+    const std::string filler = mount->FillUp();
+    StoreBacklog backlog;
+    const DataStatus opened = backlog.Open(path);
+    EXPECT_EQ(opened.Error(), DataError::DiskFull) << opened.Message();
+    EXPECT_TRUE(StoreBacklog::MayPass(opened));
+    EXPECT_TRUE(backlog.Store(Measured(1772438400, 20, 120), 1).fellBehind);
+    EXPECT_EQ(FolderEntries(mount->Folder()), std::vector<std::string>{"filler"});
+    unlink(filler.c_str());
+    const StoreBacklog::Outcome outcome = backlog.Store(Measured(1772438401, 21, 121), 2);
+    EXPECT_TRUE(outcome.caughtUp) << outcome.status.Message();
+    ASSERT_EQ(outcome.late.size(), 1u);
+    EXPECT_EQ(outcome.late[0].key, 1);
+    EXPECT_EQ(QueryText(path, "SELECT group_concat(celsius) FROM measurements"), "20.0,21.0");
 }
 
 TEST_F(StoreOnScratchMountTest, AReadOnlyFolderIsNamedForANewAndAnExistingFile) {

@@ -5,9 +5,15 @@
 
 #include <gmock/gmock.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +99,57 @@ TEST_F(TransportTest, SilentReaderTimesOutAndLateBytesAreDiscardedBeforeTheNextE
     std::string answer;
     EXPECT_EQ(Exchange(port, "1001", &answer), 0) << errtxt;
     EXPECT_FALSE(answer.empty());
+}
+
+// A device that never stops sending does not hold the next exchange: clearing the link drops what has
+// arrived and returns while the device still talks.
+TEST_F(TransportTest, ClearingTheLinkOfADeviceThatKeepsTalkingReturnsWhileItTalks) {
+    reader_.reset(); // the test's own device server takes the port
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(2101);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::atomic<bool> talking{false};
+    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+    // Sends as fast as the connection takes it for at most five seconds, so the connection never falls
+    // quiet; done is set before the last bytes, so a drain that waits for quiet can only return after it.
+    std::thread device([&] {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 5000) != 1) {
+            done = true;
+            return;
+        }
+        const int peer = ::accept(listener, nullptr, nullptr);
+        const std::string chunk(4096, 'x');
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (peer >= 0 && !stop && std::chrono::steady_clock::now() < end) {
+            pollfd room{peer, POLLOUT, 0};
+            if (::poll(&room, 1, 100) == 1) {
+                ::send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                talking = true;
+            }
+        }
+        done = true;
+        if (peer >= 0) {
+            ::send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(peer);
+        }
+    });
+    std::string port = "127.0.0.1";
+    EXPECT_EQ(openPort(Name(port)), 0) << errtxt;
+    while (!talking && !done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(clearBuffer(Name(port)), 0) << errtxt;
+    EXPECT_FALSE(done) << "the drain waited until the device fell silent";
+    stop = true;
+    device.join();
+    ::close(listener);
 }
 
 // A device server that drops the connection: the link is lost (as a serial device that went away), and

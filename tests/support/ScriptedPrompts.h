@@ -14,7 +14,8 @@ public:
     bool replace = false;
     std::vector<wxString> replaceAsked;
     std::vector<wxString> errors;
-    std::vector<wxString> suggested; // the names the save questions offered
+    std::vector<wxString> suggested;               // the names the save questions offered
+    std::vector<wxString>* errorsAlsoTo = nullptr; // outlives the window, for what it shows as it closes
 
     SaveChoice ChooseSavePath(wxWindow*, const wxString&, const wxString& name, const wxString&) override {
         suggested.push_back(name);
@@ -37,5 +38,7 @@ public:
     }
     void ShowError(wxWindow*, const wxString&, const wxString& message) override {
         errors.push_back(message);
+        if (errorsAlsoTo != nullptr)
+            errorsAlsoTo->push_back(message);
     }
 };

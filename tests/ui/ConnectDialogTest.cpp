@@ -358,6 +358,43 @@ TEST_F(ConnectDialogTest, AnUnknownFamilyIsShownWithItsControlBytesByName) {
     delete dialog;
 }
 
+// The machine's console typed as the device: refused with the reason, nothing sent. The test declares its
+// simulator's terminal to be the console, in console files under DRAVLINK_SYSTEM_ROOT.
+TEST_F(ConnectDialogTest, ConnectRefusesATypedPathThatIsTheConsole) {
+    SimProcess sim({"--family", "RKB"});
+    const std::string device = std::filesystem::canonical(sim.ptyPath()).string();
+    char name[] = "/tmp/tempmon-ui-console-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::string root = name;
+    std::filesystem::create_directories(root + "/proc");
+    std::ofstream(root + "/proc/consoles")
+        << device.substr(std::string("/dev/").size()) << "                -W- (EC p a)    136:3\n";
+    ::setenv("DRAVLINK_SYSTEM_ROOT", root.c_str(), 1);
+
+    LineRecorder console;
+    ReaderWorker reader(&console);
+    auto* dialog = new ConnectDialogProbe(nullptr, reader);
+    ModalDriver driver([&] {
+        dialog->m_comboDevice->SetValue(sim.ptyPath());
+        WindowDriver::Click(dialog->m_buttonConnect);
+        ASSERT_TRUE(
+            WindowDriver::RunUntil([&] { return dialog->m_buttonConnect->IsEnabled(); }, kScanTimeoutMs));
+        EXPECT_EQ(dialog->m_textCtrlReader->GetValue(),
+                  sim.ptyPath() +
+                      " is this machine's console (/proc/consoles, /sys/class/tty/console/active): no reader "
+                      "command is sent there. Choose the reader's own serial device.");
+        EXPECT_FALSE(dialog->m_buttonOk->IsEnabled());
+        EXPECT_TRUE(Shows(dialog->m_bitmapConnect, "ICO_CONNECT_FAIL"));
+        dialog->Close();
+    });
+    EXPECT_EQ(dialog->ShowModal(), wxID_CLOSE);
+    delete dialog;
+    ::unsetenv("DRAVLINK_SYSTEM_ROOT");
+    std::filesystem::remove_all(root);
+    EXPECT_FALSE(Connected(reader));
+    EXPECT_TRUE(sim.receivedCommands().empty()) << "nothing was sent to the console";
+}
+
 TEST_F(ConnectDialogTest, CancelAndEscapeEndTheDialogAndLetTheReaderFoundGo) {
     SimProcess sim({"--family", "RKA"});
     sim.mapToCom(1);

@@ -183,13 +183,18 @@ TEST_F(MainFrameTest, ClosingWhileConnectedDisconnectsTheReaderWhileTheConsoleSt
     ASSERT_TRUE(frame->ConnectOn(4));
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB on COM4 (" + sim.ptyPath() + ")");
     sim.clearLog();
-    wxString consoleAtTheEnd;
-    frame->beforeDestroy = [&] { consoleAtTheEnd = frame->GetConsole()->GetDisplayedText(); };
+    // The lines the console keeps (a console never opened shows none of them).
+    std::string consoleAtTheEnd;
+    frame->beforeDestroy = [&] { frame->GetConsole()->Lines().AppendText(0, consoleAtTheEnd); };
 
     ASSERT_TRUE(CloseAndWait());
 
-    EXPECT_TRUE(consoleAtTheEnd.Contains("Disconnect Reader\nTX >> S1000\n")) << consoleAtTheEnd;
-    EXPECT_TRUE(consoleAtTheEnd.EndsWith("TORVEXA close PORT\n")) << consoleAtTheEnd;
+    EXPECT_NE(consoleAtTheEnd.find("Disconnect Reader\nTX >> S1000\n"), std::string::npos) << consoleAtTheEnd;
+    const std::string lastLine = "TORVEXA close PORT\n";
+    EXPECT_TRUE(
+        consoleAtTheEnd.size() >= lastLine.size() &&
+        consoleAtTheEnd.compare(consoleAtTheEnd.size() - lastLine.size(), lastLine.size(), lastLine) == 0)
+        << consoleAtTheEnd;
     EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1000"});
 }
 

@@ -6,10 +6,12 @@
 #include "DataTestSupport.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
+#include "MeasurementStore.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <wx/regex.h>
 #include <wx/weakref.h>
 
@@ -148,6 +150,68 @@ TEST_F(MeasurementDataTest, AnEarlierSessionOfOneMeasurementSaysSoInTheSingular)
     // The start in the window's one style: ISO 8601 date and time with a space between.
     EXPECT_TRUE(wxRegEx("^Session 1, [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}").Matches(label))
         << label;
+}
+
+// Another program's connection holding the history file's write lock until released.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path) {
+        sqlite3_open(path.c_str(), &m_db);
+        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~HeldFile() { Release(); }
+    bool Held() const { return m_held; }
+    void Release() {
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+};
+
+// While another program holds the file the measurements wait and the status line says storing is behind;
+// the next measurement after it lets go stores them in order and says so; what still waits when the
+// window closes is named as lost.
+TEST_F(MeasurementDataTest, AHeldStoreKeepsMeasurementsWaitingAndStoresThemLaterOrNamesThemLostOnClose) {
+    {
+        MeasurementStore made;
+        ASSERT_TRUE(made.Open(StorePath()));
+    }
+    OpenFrame();
+    Connect();
+    auto other = std::make_unique<HeldFile>(StorePath());
+    ASSERT_TRUE(other->Held());
+    Measure();
+    EXPECT_TRUE(frame->DataMessage().StartsWith("Storing is behind: 1 measurement waiting to be stored."))
+        << frame->DataMessage();
+    EXPECT_TRUE(frame->DataMessage().Contains("another program is writing to it")) << frame->DataMessage();
+    EXPECT_EQ(Plotted().size(), 1u);
+    other->Release();
+    Measure();
+    EXPECT_EQ(frame->DataMessage(), "Storing caught up: 1 measurement stored late in " + StorePath());
+    {
+        MeasurementStore check;
+        ASSERT_TRUE(check.Open(StorePath()));
+        std::vector<MeasurementRecord> stored;
+        ASSERT_TRUE(check.Records(stored));
+        ASSERT_EQ(stored.size(), 2u);
+        EXPECT_LE(stored[0].unixTime, stored[1].unixTime);
+        EXPECT_EQ(stored[0].session, stored[1].session);
+    }
+
+    other = std::make_unique<HeldFile>(StorePath());
+    Measure();
+    std::vector<wxString> shownOnClose;
+    frame->prompts->errorsAlsoTo = &shownOnClose;
+    frame->Close();
+    ASSERT_TRUE(WindowDriver::RunUntil([this] { return !frame; }, kStepTimeoutMs));
+    ASSERT_EQ(shownOnClose.size(), 1u);
+    EXPECT_TRUE(
+        shownOnClose[0].StartsWith("1 measurement could not be stored in " + StorePath() + " and is lost."))
+        << shownOnClose[0];
 }
 
 struct UnusableStore {

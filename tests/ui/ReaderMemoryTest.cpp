@@ -70,6 +70,33 @@ TEST(ReaderMemoryTest, ALinkedPrivateFileIsWrittenBehindItsLinkAndStaysPrivate) 
     const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(saved.find("Last=COM7"), std::string::npos) << saved;
     EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 1);
+}
+
+// The console's line limit is read from the file by hand: missing, malformed or zero gives the default,
+// anything else is clamped to what the console's ring allows.
+TEST(ReaderMemoryTest, ConsoleLinesComeFromTheFileWithinTheRingsRange) {
+    char scratch[] = "/tmp/reader-memory-XXXXXX";
+    ASSERT_NE(::mkdtemp(scratch), nullptr);
+    ::setenv("XDG_CONFIG_HOME", scratch, 1);
+    fs::create_directories(fs::path(scratch) / "tempmon");
+    const struct {
+        const char* line;
+        std::size_t lines;
+    } cases[] = {
+        {"", 20000},
+        {"Lines=5000", 5000},
+        {"Lines= 300 ", 300},
+        {"Lines=5", 100},
+        {"Lines=99999999999", 10000000},
+        {"Lines=0", 20000},
+        {"Lines=-4", 20000},
+        {"Lines=lots", 20000},
+        {"Lines=12k", 20000},
+    };
+    for (const auto& row : cases) {
+        std::ofstream(fs::path(scratch) / "tempmon/tempmon.conf") << "[Console]\n" << row.line << "\n";
+        EXPECT_EQ(ReaderMemory().ConsoleLines(), row.lines) << row.line;
+    }
     fs::remove_all(scratch);
 }
 

@@ -15,8 +15,11 @@
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
+#include <wx/listctrl.h>
 #include <wx/regex.h>
 #include <wx/weakref.h>
+
+#include <map>
 
 namespace {
 
@@ -127,6 +130,74 @@ TEST_F(ResultsFilesTest, SaveOffersTheTagsUidAndDateAndNoToReplaceAsksForAnother
     EXPECT_TRUE(wxRegEx("^E03E48201A2B3C4D-[0-9]{4}-[0-9]{2}-[0-9]{2}-report\\.txt$")
                     .Matches(frame->prompts->suggested[0]))
         << frame->prompts->suggested[0];
+}
+
+// Each text of the list fits its column and the columns the list, so none is cut short.
+void ExpectEveryLineWhole(wxListCtrl* list) {
+    constexpr int kCellPadding = 6;
+    EXPECT_LE(list->GetColumnWidth(0) + list->GetColumnWidth(1), list->GetClientSize().x);
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+        for (int column : {0, 1}) {
+            const wxString text = list->GetItemText(row, column);
+            EXPECT_FALSE(text.empty());
+            EXPECT_LE(list->GetTextExtent(text).x + kCellPadding, list->GetColumnWidth(column)) << text;
+        }
+    }
+}
+
+// A tag configured but never given a start date, an interval or limits: four samples of 20, 30, 40 and
+// 10 degrees that the tag dates at 1970-01-01 00:00, with both limits at the raw value 0 (-40 degrees).
+TEST_F(ResultsFilesTest, SampleTimesAndLimitsTheTagNeverSetArePlottedAndSummarisedAsNotSet) {
+    const std::string imagePath = scratch / "configured-fresh-tag.img";
+    WriteFile(imagePath, "0 00010003\n1 00800000\n2 E03E4820\n3 1A2B3C4D\n14 00003228\n16 00008001\n"
+                         "17 00000001\n20 000000FA\n28 64A08C78\n");
+    Open(imagePath);
+    // The report as the tag holds it (in local time, whichever side of 1970 that falls on).
+    ASSERT_TRUE(Report().find("001 01.01.1970") != std::string::npos ||
+                Report().find("001 31.12.1969") != std::string::npos)
+        << Report();
+
+    EXPECT_EQ(frame->m_plotSamples->GetNumberAxisTitle(),
+              "Sample number: the tag's sample times are not set (start date 0)");
+    const std::vector<CTimePlot::Series>& plotted = frame->m_plotSamples->GetSeries();
+    ASSERT_EQ(plotted.size(), 1u);
+    std::vector<double> numbers;
+    for (const PlotPoint& point : plotted[0].points)
+        numbers.push_back(point.x);
+    EXPECT_EQ(numbers, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_TRUE(frame->m_plotSamples->GetLevels().empty()) << "no limit lines at -40 degrees";
+
+    wxListCtrl* summary = frame->m_listSummary;
+    std::map<wxString, wxString> values;
+    for (long row = 0; row < summary->GetItemCount(); ++row) {
+        values[summary->GetItemText(row, 0)] = summary->GetItemText(row, 1);
+        EXPECT_FALSE(summary->GetItemText(row, 1).Contains("1970")) << summary->GetItemText(row, 0);
+    }
+    const wxString degrees = wxString::FromUTF8(" [\xC2\xB0") + "C]";
+    EXPECT_EQ(values["First sample"], "not set (start date 0)");
+    EXPECT_EQ(values["Last sample"], "not set (start date 0)");
+    EXPECT_EQ(values["Maximum" + degrees], "40.00");
+    EXPECT_EQ(values["High limit" + degrees], "not set");
+    EXPECT_EQ(values["Low limit" + degrees], "not set");
+    EXPECT_EQ(values["Time above high limit"], "limits not set");
+    EXPECT_EQ(values["First excursion"], "limits not set");
+    ExpectEveryLineWhole(summary);
+
+    Save(frame->m_buttonExportSamples, scratch / "samples.csv");
+    EXPECT_NE(ReadFile(scratch / "samples.csv").find("\r\n0,0,regular,,20.00,120,,,,\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(frame->DataMessage().Contains("sample times are not set (start date 0)"))
+        << frame->DataMessage();
+
+    // The same tag with start date, interval and limits set: drawn over time, with its limits, and its
+    // first excursion (40 degrees above 35) shown whole, unit and all.
+    WriteFile(imagePath, ReadFile(imagePath) + "18 966E0000\n21 0005000A\n255 01C2C120\n");
+    Open(imagePath);
+    EXPECT_EQ(frame->m_plotSamples->GetNumberAxisTitle(), "");
+    EXPECT_EQ(frame->m_plotSamples->GetLevels().size(), 2u);
+    ASSERT_EQ(summary->GetItemText(summary->GetItemCount() - 1, 0), "First excursion" + degrees);
+    EXPECT_EQ(summary->GetItemText(summary->GetItemCount() - 1, 1), "40.00 above high limit");
+    ExpectEveryLineWhole(summary);
 }
 
 TEST_F(ResultsFilesTest, ABadImageIsNamedAndThePageKeepsWhatItShowed) {
