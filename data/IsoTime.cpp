@@ -34,4 +34,25 @@ std::string Local(int64_t unixSeconds) {
     return text;
 }
 
+std::string LocalShown(int64_t unixSeconds) {
+    return Spaced(Local(unixSeconds));
+}
+
+std::string Spaced(std::string text) {
+    auto digits = [&text](size_t at, size_t count) {
+        for (size_t i = at; i < at + count; ++i) {
+            if (i >= text.size() || text[i] < '0' || text[i] > '9')
+                return false;
+        }
+        return true;
+    };
+    // YYYY-MM-DDTHH:MM
+    for (size_t t = text.find('T', 10); t != std::string::npos; t = text.find('T', t + 1)) {
+        if (digits(t - 10, 4) && text[t - 6] == '-' && digits(t - 5, 2) && text[t - 3] == '-' &&
+            digits(t - 2, 2) && digits(t + 1, 2) && t + 3 < text.size() && text[t + 3] == ':')
+            text[t] = ' ';
+    }
+    return text;
+}
+
 } // namespace IsoTime

@@ -2,6 +2,7 @@
 
 #include "CTimePlot.h"
 #include "HistoryCsv.h"
+#include "IsoTime.h"
 #include "MeasurementPageView.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 namespace {
 
 const wxColour kTemperatureColour(30, 90, 180);
+const wxColour kHighLimitColour(200, 30, 30);
+const wxColour kLowLimitColour(30, 140, 200);
 const char* const kThisRun = "This run";
 
 PlotPoint PointOf(const MeasurementRecord& record) {
@@ -22,10 +25,10 @@ PlotPoint PointOf(const MeasurementRecord& record) {
 }
 
 wxString SessionText(const MeasurementSession& session) {
-    wxString started = wxString::FromUTF8(session.started);
-    started.Replace("T", " ");
-    return wxString::Format("Session %lld, %s, %lld measurements", static_cast<long long>(session.id),
-                            started, static_cast<long long>(session.count));
+    const wxString started = wxString::FromUTF8(IsoTime::Spaced(session.started));
+    return wxString::Format("Session %lld, %s, %lld %s", static_cast<long long>(session.id), started,
+                            static_cast<long long>(session.count),
+                            session.count == 1 ? "measurement" : "measurements");
 }
 
 } // namespace
@@ -65,6 +68,10 @@ StoreBacklog::Outcome MeasurementHistory::Add(const MeasurementResult& result,
 
 StoreBacklog::Outcome MeasurementHistory::Flush() {
     return m_backlog.Flush();
+}
+
+void MeasurementHistory::SetLimits(double high, double low) {
+    m_plot->SetLevels({{"High limit", high, kHighLimitColour}, {"Low limit", low, kLowLimitColour}});
 }
 
 int64_t MeasurementHistory::ShownSession() const {

@@ -40,6 +40,8 @@ public:
     void RefreshSessions();
     // After a pick in the session list.
     DataStatus ShowSelectedSession();
+    // The tag's limits [°C], drawn as dashed lines once a readout or the tag setup has told them.
+    void SetLimits(double high, double low);
 
     enum class Scope { ShownSession, AllSessions };
     DataStatus Export(Scope scope, const std::string& path, bool overwrite);
