@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 // Tag dates are unsigned 32-bit minutes since 1970-01-01 00:00 UTC. They become a signed 32-bit count of
@@ -13,5 +14,10 @@ int32_t MinutesToSeconds(uint32_t minutes);
 // strftime of a local date-time with the C locale, whatever locale the process runs in, so month names
 // stay English.
 std::string FormatLocal(std::time_t seconds, const char* format);
+
+// Seconds since 1970 of an ISO 8601 date "YYYY-MM-DD" or date and time "YYYY-MM-DDTHH:MM[:SS]" (a blank
+// for the T works too), local time unless followed by "Z" or "+HH:MM"/"-HH:MM"; nothing on anything else,
+// a day that does not exist included.
+std::optional<int64_t> ParseIso(const std::string& text);
 
 } // namespace TagDate

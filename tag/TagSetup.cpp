@@ -12,9 +12,6 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
-#ifdef _WIN32
-#define timegm _mkgmtime // the same conversion of a UTC calendar time, by its Windows name
-#endif
 
 namespace {
 
@@ -93,21 +90,6 @@ std::string BlockList(const std::vector<TagSetupBlockWrite>& written) {
         list += (list.empty() ? "" : ", ") + std::to_string(write.block);
     }
     return list;
-}
-
-// Digits of a fixed count at text[at...]; false when they are not all there.
-bool Digits(const std::string& text, size_t at, size_t count, int& value) {
-    if (at + count > text.size()) {
-        return false;
-    }
-    value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return false;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
 }
 
 } // namespace
@@ -344,65 +326,11 @@ bool ParseStartText(const std::string& text, std::time_t now, int64_t& seconds) 
         seconds = static_cast<int64_t>(now);
         return true;
     }
-    std::tm tm{};
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    if (!Digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, month) ||
-        text[7] != '-' || !Digits(text, 8, 2, day)) {
+    const std::optional<int64_t> parsed = TagDate::ParseIso(text);
+    if (!parsed) {
         return false;
     }
-    size_t at = 10;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    if (at < text.size() && (text[at] == 'T' || text[at] == ' ')) {
-        if (!Digits(text, at + 1, 2, hour) || text.size() < at + 6 || text[at + 3] != ':' ||
-            !Digits(text, at + 4, 2, minute)) {
-            return false;
-        }
-        at += 6;
-        if (at < text.size() && text[at] == ':') {
-            if (!Digits(text, at + 1, 2, second)) {
-                return false;
-            }
-            at += 3;
-        }
-    }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
-        return false;
-    }
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    const std::string zone = text.substr(at);
-    if (zone.empty()) {
-        tm.tm_isdst = -1;
-        const std::time_t local = std::mktime(&tm);
-        if (local == static_cast<std::time_t>(-1) || tm.tm_mday != day) {
-            return false;
-        }
-        seconds = static_cast<int64_t>(local);
-        return true;
-    }
-    int offset = 0;
-    if (zone != "Z") {
-        int zoneHours = 0;
-        int zoneMinutes = 0;
-        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !Digits(zone, 1, 2, zoneHours) ||
-            zone[3] != ':' || !Digits(zone, 4, 2, zoneMinutes) || zoneHours > 23 || zoneMinutes > 59) {
-            return false;
-        }
-        offset = (zone[0] == '-' ? -1 : 1) * (zoneHours * 3600 + zoneMinutes * 60);
-    }
-    const std::time_t utc = timegm(&tm);
-    if (tm.tm_mday != day) {
-        return false; // 31 April and the like
-    }
-    seconds = static_cast<int64_t>(utc) - offset;
+    seconds = *parsed;
     return true;
 }
 
