@@ -5,7 +5,8 @@ enum ExitCode : int {
     kExitOk = 0,
     kExitFailure = 1,     // anything else: a file that cannot be written, a store that cannot be used
     kExitUsage = 2,       // bad arguments
-    kExitNoReader = 3,    // no reader answered (or no network device, for the device search)
+    kExitNoReader = 3,    // no reader answered or the reader was lost (or no network device, for the
+                          // device search)
     kExitNoTag = 4,       // the reader answered but no tag did
     kExitReaderError = 5, // the link failed with a library status code
     kExitInterrupted = 130,

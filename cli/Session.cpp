@@ -126,6 +126,10 @@ int Session::FailTagOperation(const std::string& failedStep, int linkStatus,
     // A status text may carry what the reader answered.
     const std::string what = NameControlBytes(failedStep);
     const std::string statusText = NameControlBytes(failedStatusText);
+    // A reader that is gone says nothing about a tag.
+    if (m_reader->IsLinkLost()) {
+        return FailReaderLost(what);
+    }
     // The frame was whole, but what it held was not the answer asked for: the reader is at fault.
     if (answerMalformed) {
         return m_output.Fail(kExitReaderError,
@@ -139,4 +143,49 @@ int Session::FailTagOperation(const std::string& failedStep, int linkStatus,
     return m_output.Fail(kExitReaderError,
                          what + ": reader error " + std::to_string(linkStatus) + " " + statusText,
                          {{"port", m_port}, {"status", linkStatus}, {"status_text", statusText}});
+}
+
+nlohmann::json Session::LostDetails() {
+    nlohmann::json details = {{"port", m_port}, {"status", m_reader->LastProblem().status}};
+    if (const std::string reason = NameControlBytes(m_reader->LastReason()); !reason.empty()) {
+        details["reason"] = reason;
+    }
+    return details;
+}
+
+// "reader lost on COM3 (No such file or directory: /dev/serial/by-id/...)"
+std::string Session::LostText() {
+    const std::string reason = NameControlBytes(m_reader->LastReason());
+    return "reader lost on " + m_port + (reason.empty() ? std::string() : " (" + reason + ")");
+}
+
+void Session::Tell(const char* event, nlohmann::json fields, const std::string& text) {
+    if (m_output.json()) {
+        m_output.Record(event, std::move(fields), text);
+        return;
+    }
+    m_output.EndProgress();
+    std::fprintf(stderr, "tempmon-cli: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+int Session::FailReaderLost(const std::string& what) {
+    const nlohmann::json details = LostDetails();
+    const std::string text = what + ": " + LostText();
+    if (m_output.json()) {
+        m_output.Record("reader_lost", details, text);
+    }
+    return m_output.Fail(kExitNoReader, text, details);
+}
+
+void Session::TellReaderLost(int retryMs) {
+    char every[32];
+    std::snprintf(every, sizeof every, "%g", retryMs / 1000.0);
+    nlohmann::json details = LostDetails();
+    details["retry_ms"] = retryMs;
+    Tell("reader_lost", details, LostText() + "; reopening it every " + every + " s");
+}
+
+void Session::TellReaderBack() {
+    Tell("reader_back", {{"port", m_port}, {"reader", readerName()}}, "reader back on " + m_port);
 }

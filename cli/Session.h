@@ -27,9 +27,17 @@ public:
     std::string readerName();
 
     // The exit code and message for a tag operation that failed: the library's status of its last
-    // exchange, and the status text at that moment; answerMalformed as CReader had it then.
+    // exchange, and the status text at that moment; answerMalformed as CReader had it then. A reader found
+    // lost ends the operation with kExitNoReader (see FailReaderLost).
     int FailTagOperation(const std::string& what, int linkStatus, const std::string& statusText,
                          bool answerMalformed = false);
+    // A single operation that found the reader gone: a reader_lost record (JSON), the message on standard
+    // error, kExitNoReader.
+    int FailReaderLost(const std::string& what);
+    // A series tells once that the reader is gone and once that it is back: a reader_lost or reader_back
+    // record in JSON, a line on standard error in text.
+    void TellReaderLost(int retryMs);
+    void TellReaderBack();
 
     void Append(const char* text) override;
 
@@ -39,6 +47,9 @@ public:
 
 private:
     bool ScanOne(const std::string& port);
+    nlohmann::json LostDetails();
+    std::string LostText();
+    void Tell(const char* event, nlohmann::json fields, const std::string& text);
 
     Output& m_output;
     ConsoleMode m_consoleMode;

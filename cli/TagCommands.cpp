@@ -221,6 +221,15 @@ private:
     std::string m_lastFailure;
 };
 
+// One try to open a lost reader again by the name it was connected on; says so when it is back.
+bool ReopenReader(Session& session) {
+    if (!session.reader().Reconnect()) {
+        return false;
+    }
+    session.TellReaderBack();
+    return true;
+}
+
 } // namespace
 
 int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output) {
@@ -228,37 +237,54 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
     if (const int code = session.Connect(options.port); code != kExitOk) {
         return code;
     }
+    CReader& reader = session.reader();
     InventoryPrinter printer(output);
-    InventoryOperation operation(session.reader(), printer);
+    InventoryOperation operation(reader, printer);
     operation.SwitchFieldOn();
     WaitUnlessInterrupted(kInventoryDelayMs);
     const bool watch = inventory.watchSeconds > 0;
+    const int periodMs = Milliseconds(inventory.watchSeconds);
+    bool lost = false;
     do {
         const auto tick = std::chrono::steady_clock::now();
-        const InventoryResult result = operation.Run(watch);
-        if (Interrupted()) {
-            break; // the tick was cut short: it found nothing worth a line
+        // A lost reader is looked for again by its name once a period, and set up as at the start.
+        if (lost && ReopenReader(session)) {
+            lost = false;
+            operation.SwitchFieldOn();
+            WaitUnlessInterrupted(kInventoryDelayMs);
         }
-        const bool malformed = !result.found && session.reader().answerMalformed;
-        if (!watch && malformed) {
-            // A reader that answered with a broken UID has not shown that no tag is there.
-            return session.FailTagOperation("inventory", session.reader().linkStatus, LinkStatusText(), true);
-        }
-        PrintInventory(output, session, result);
-        if (!watch) {
-            if (result.found) {
-                return kExitOk;
+        if (!lost) {
+            const InventoryResult result = operation.Run(watch);
+            if (Interrupted()) {
+                break; // the tick was cut short: it found nothing worth a line
             }
-            return session.FailTagOperation("inventory", session.reader().linkStatus, LinkStatusText());
+            const bool malformed = !result.found && reader.answerMalformed;
+            if (!watch) {
+                if (result.found) {
+                    PrintInventory(output, session, result);
+                    return kExitOk;
+                }
+                // A reader that is gone, or that answered with a broken UID, has not shown that no tag is
+                // there.
+                if (!result.readerLost && !malformed) {
+                    PrintInventory(output, session, result);
+                }
+                return session.FailTagOperation("inventory", reader.linkStatus, LinkStatusText(), malformed);
+            }
+            if (result.readerLost) {
+                lost = true;
+                session.TellReaderLost(periodMs);
+            } else {
+                PrintInventory(output, session, result);
+            }
         }
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tick);
-        WaitUnlessInterrupted(
-            std::max(0, Milliseconds(inventory.watchSeconds) - static_cast<int>(elapsed.count())));
+        WaitUnlessInterrupted(std::max(0, periodMs - static_cast<int>(elapsed.count())));
     } while (!Interrupted());
     // The window leaves the field on after an inventory; a run that ends switches it off.
-    ResumeAfterInterrupt(session.reader());
-    session.reader().RfOff();
+    ResumeAfterInterrupt(reader);
+    reader.RfOff();
     return kExitInterrupted;
 }
 
@@ -320,10 +346,22 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     operation.PowerField();
     WaitUnlessInterrupted(MeasurementOperation::kStartDelayMs);
     int exitCode = kExitOk;
+    bool lost = false;
     for (int index = 1; !Interrupted() && (measure.count == 0 || index <= measure.count); ++index) {
         const auto startedAt = std::chrono::steady_clock::now();
+        // A lost reader is looked for again by its name once a period, and its field set as at the start.
+        if (lost && ReopenReader(session)) {
+            lost = false;
+            operation.SwitchFieldOn();
+            operation.PowerField();
+            WaitUnlessInterrupted(MeasurementOperation::kStartDelayMs);
+        }
         MeasurementResult result;
-        if (operation.Start()) {
+        if (lost) {
+            // Due while the reader is gone: a measurement that failed, kept as such in the history.
+            result.time = std::time(nullptr);
+            result.failure = MeasurementOperation::kReaderLostFailure;
+        } else if (operation.Start()) {
             if (!WaitLoadTime(output, printer.started(), loadTimeMs)) {
                 break; // interrupted while the tag measures: the field goes off below
             }
@@ -332,7 +370,8 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             break;
         } else {
             result.time = std::time(nullptr);
-            result.failure = printer.snapshot().text();
+            result.failure =
+                reader.IsLinkLost() ? MeasurementOperation::kReaderLostFailure : printer.snapshot().text();
         }
         if (Interrupted() && !result.completed) {
             break; // cut short by the interrupt: no measurement to report
@@ -351,6 +390,10 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
         }
         PrintMeasurement(output, session, record, index);
         storing.After(stored);
+        if (series && !lost && reader.IsLinkLost()) {
+            lost = true;
+            session.TellReaderLost(periodMs);
+        }
         if (!series && record.Failed()) {
             const StatusSnapshot& failed = printer.snapshot();
             if (result.completed) {

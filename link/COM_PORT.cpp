@@ -90,7 +90,7 @@ TransportResult COM_PORT::leerePuffer() {
     }
     // A port that cannot be cleared has gone away (hung up); a device that is back is used at once.
     device->close();
-    return reopenDevice() && device->discard() ? TransportResult::Ok : lost();
+    return restoreDevice() && device->discard() ? TransportResult::Ok : lost();
 }
 
 TransportResult COM_PORT::lost() {
@@ -106,7 +106,7 @@ TransportResult COM_PORT::trenneAnschluss() {
 // A link whose device went away (unplugged, or its reopening failed) gets it back once it is there
 // again: every transfer makes one attempt, so nothing waits or spins on a missing device.
 bool COM_PORT::deviceReady() {
-    return device->isOpen() || reopenDevice();
+    return device->isOpen() || restoreDevice();
 }
 
 bool COM_PORT::reopenDevice() {
@@ -116,6 +116,16 @@ bool COM_PORT::reopenDevice() {
         return false;
     }
     return konfig();
+}
+
+// A device opened again after it went away may be another one, or the same one restarted: counted, so
+// that the host can tell (a reopening after a time-out is no such case).
+bool COM_PORT::restoreDevice() {
+    if (!reopenDevice()) {
+        return false;
+    }
+    noteLinkRestored(portName);
+    return true;
 }
 
 int COM_PORT::puffersStatus(int* inQueue, int* outQueue) {

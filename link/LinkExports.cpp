@@ -62,6 +62,7 @@ int openPort(char* port) {
         return reportError(Status::CannotOpen);
     }
     copyText(link->portName, sizeof link->portName, storedName(port).c_str());
+    forgetLinkRestorations(link->portName);
     const int slot = instCount++;
     instTable[slot] = link;
     if (link->openPort(port) != Status::Ok) {
@@ -208,5 +209,16 @@ int dravlink_last_reason(char* port, char* text, unsigned capacity) {
         return Status::NullPointer;
     }
     copyText(text, capacity, failureReasonOf(port).c_str());
+    return Status::Ok;
+}
+
+int dravlink_link_restorations(char* port, unsigned long* count) {
+    if (isMissingName(port) || count == nullptr) {
+        return Status::NullPointer;
+    }
+    if (findLink(port) == nullptr) {
+        return Status::NotOpen;
+    }
+    *count = linkRestorationsOf(port);
     return Status::Ok;
 }

@@ -126,6 +126,29 @@ std::string failureReasonOf(const char* name) {
     return found != failureReasons().end() ? found->second : std::string();
 }
 
+namespace {
+
+std::map<std::string, unsigned long>& restorations() {
+    static std::map<std::string, unsigned long> counts;
+    return counts;
+}
+
+} // namespace
+
+void noteLinkRestored(const char* storedName) {
+    if (storedName != nullptr && storedName[0] != '\0')
+        ++restorations()[reasonKey(storedName)];
+}
+
+void forgetLinkRestorations(const char* storedName) {
+    restorations().erase(reasonKey(storedName));
+}
+
+unsigned long linkRestorationsOf(const char* name) {
+    const auto found = restorations().find(reasonKey(storedName(name)));
+    return found != restorations().end() ? found->second : 0;
+}
+
 void clearDeviceLists() {
     std::memset(deviceList, 0, kClearedDeviceListBytes);
     for (char*& entry : devs) {

@@ -31,6 +31,11 @@ USERINST* findLink(const char* name);
 void noteFailureReason(const char* storedName, const std::string& reason);
 void forgetFailureReason(const char* storedName);
 std::string failureReasonOf(const char* name);
+// How often each link name's device or connection was made again by the library itself after it went
+// away, since the name was last opened.
+void noteLinkRestored(const char* storedName);
+void forgetLinkRestorations(const char* storedName);
+unsigned long linkRestorationsOf(const char* name);
 // Sets the first 100 bytes of deviceList to 0 and every devs entry to the all-ones pointer.
 void clearDeviceLists();
 

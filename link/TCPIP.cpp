@@ -216,7 +216,12 @@ bool TCPIP::reconnect() {
     if (tcpAddress.sin_family != AF_INET) {
         return false;
     }
-    return connectSocket(std::min<long>(static_cast<long>(timeout), kConnectTimeoutMs));
+    if (!connectSocket(std::min<long>(static_cast<long>(timeout), kConnectTimeoutMs))) {
+        return false;
+    }
+    // The device server may have restarted, and the reader behind it with it.
+    noteLinkRestored(portName);
+    return true;
 }
 
 TransportResult TCPIP::lose(int error) {

@@ -171,11 +171,14 @@ int CReader::Exchange(const char* command, int length) {
     int answerLength = kBufferSize;
     resultCode = request(linkName.data(), commandBuffer, commandLength, answer, &answerLength);
     linkStatus = resultCode;
-    // A lost reader stays lost (later exchanges fail to clear the port) until one is answered again.
-    if (linkStatus == DRAVLINK_LINK_LOST)
+    // A lost reader stays lost until an exchange is answered again. Later exchanges fail to clear the
+    // port (107), and so does the first one when the device went away between two exchanges.
+    if (linkStatus == DRAVLINK_LINK_LOST || linkStatus == DRAVLINK_FUNCTION_ERROR) {
         linkLost = true;
-    else if (dravlink_carries_text(linkStatus))
+        setupNeeded = true;
+    } else if (dravlink_carries_text(linkStatus)) {
         linkLost = false;
+    }
     answer[kBufferSize - 1] = '\0';
     int textLength = static_cast<int>(strlen(answer));
     if (!dravlink_carries_text(linkStatus) || textLength == 0)
@@ -308,6 +311,7 @@ bool CReader::Identify() {
     connected = true;
     SendConfiguration();
     SelectReaderType(familyType);
+    NoteSessionSetUp();
     return true;
 }
 
@@ -333,6 +337,7 @@ void CReader::ResetReader() {
     // Not checked: when the port does not come back, the commands below report the port as not open.
     openResult = OpenPortByName(linkName);
     SendConfiguration();
+    NoteSessionSetUp();
 }
 
 int CReader::RfOff() {
@@ -537,6 +542,50 @@ bool CReader::DecodeBlockAnswer(uint32_t* words, const char* answer, int length,
     return ParseBlockWords(words, answer + kReadDataPosition, length - kReadDataPosition, blocks) == blocks;
 }
 
+unsigned long CReader::LinkRestorations() {
+    unsigned long count = 0;
+    return dravlink_link_restorations(linkName.data(), &count) == DRAVLINK_OK ? count : 0;
+}
+
+void CReader::NoteSessionSetUp() {
+    setupNeeded = false;
+    restorationsSetUp = LinkRestorations();
+}
+
+// The library makes a lost link again by itself when its device or connection is back, on the next
+// transfer. Clearing the port before a tag command gives it that chance first, so that a reader that may
+// have restarted (a network device server that was gone, an adapter plugged in again) is set up again,
+// as a connect does, before it gets the command. False while the reader is still lost.
+bool CReader::SessionReady() {
+    const int cleared = clearBuffer(linkName.data());
+    if (!setupNeeded && LinkRestorations() == restorationsSetUp)
+        return true;
+    if (cleared != DRAVLINK_OK && linkLost) {
+        resultCode = linkStatus = cleared; // nothing to send it to
+        return false;
+    }
+    WriteLine("Set up Reader again\n");
+    configResult = Exchange(kCmdReset, static_cast<int>(strlen(kCmdReset)));
+    if (!dravlink_carries_text(linkStatus))
+        return false;
+    char familyType = kReaderCodeNone;
+    if (FindFamily(&familyType) < 0 || familyType != readerType.code) {
+        // Something else answers under the reader's name now: the reader is not there.
+        linkLost = true;
+        setupNeeded = true;
+        resultCode = linkStatus = DRAVLINK_LINK_LOST;
+        return false;
+    }
+    SendConfiguration();
+    NoteSessionSetUp();
+    // A restarted reader has its field off; the field the program had switched on comes back.
+    if (fieldOn) {
+        Exchange(kCmdRfOn, static_cast<int>(strlen(kCmdRfOn)));
+        fieldOn = linkStatus == DRAVLINK_OK && RfAnswerAccepted(commandBuffer, commandLength);
+    }
+    return true;
+}
+
 bool CReader::TryCommand(const char* command, int tries, const AnswerCheck& check) {
     bool sent = false;
     answerMalformed = false;
@@ -544,6 +593,8 @@ bool CReader::TryCommand(const char* command, int tries, const AnswerCheck& chec
         if (linkState != kLinkStateReady)
             continue;
         sent = true;
+        if (!SessionReady())
+            break; // the reader is lost: further tries would only find it lost again
         int length = snprintf(commandBuffer, sizeof commandBuffer, "%s", command);
         commandLength = length;
         resultCode = Exchange(commandBuffer, commandLength);

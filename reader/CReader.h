@@ -59,8 +59,8 @@ public:
     bool Reconnect();
     // The name of the port of the current (or last tried) link.
     const std::string& PortName() const { return linkName; }
-    // From an exchange that found the reader lost (unplugged, switched off, connection closed) until an
-    // exchange is answered again or a connect succeeds.
+    // From an exchange that found the reader lost (unplugged, switched off, connection closed, its device
+    // gone) until an exchange is answered again or a connect succeeds.
     bool IsLinkLost() const { return linkLost; }
     // The system's reason for the last failed open or transfer on the port, e.g. "Permission denied:
     // /dev/ttyUSB0"; empty when there is none.
@@ -145,11 +145,18 @@ private:
     void SendConfiguration();
     int FindFamily(char* code) const;
     bool TryCommand(const char* command, int tries, const AnswerCheck& check);
+    unsigned long LinkRestorations();
+    bool SessionReady();
+    void NoteSessionSetUp();
 
     std::string linkName; // the port as the library names it
     bool linkLost = false;
-    int failedStatus = 0;       // status of the last failed open or exchange of a connect
-    std::string answeredFamily; // family of a reader that answered but is not known
+    // A reader whose link was lost, or made again by the library meanwhile, may have restarted: before
+    // its next tag command it gets "1001" and the configuration again.
+    bool setupNeeded = false;
+    unsigned long restorationsSetUp = 0; // the library's count of link restorations at the last setup
+    int failedStatus = 0;                // status of the last failed open or exchange of a connect
+    std::string answeredFamily;          // family of a reader that answered but is not known
 
     // The last open was of the machine's console and refused.
     bool consoleRefused = false;

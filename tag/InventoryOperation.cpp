@@ -29,6 +29,8 @@ InventoryResult InventoryOperation::Run(bool continuous) {
     if (result.found) {
         result.text = answer;
         result.fields = InventoryText::Parse(result.text);
+    } else {
+        result.readerLost = m_reader.IsLinkLost();
     }
     m_view.ShowInventory(result);
     m_view.SetInventoryGauge(kGaugeDone);

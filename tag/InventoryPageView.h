@@ -7,6 +7,7 @@
 // What an inventory found: the reader's answer text (AFI, DSFID and UID pairs) and its fields.
 struct InventoryResult {
     bool found = false;
+    bool readerLost = false; // nothing found because the reader is gone: no word about a tag
     std::string text;
     InventoryText fields;
 };
@@ -21,6 +22,6 @@ public:
     // A progress or result text in the UID field.
     virtual void ShowUidText(const std::string& text) = 0;
     virtual void SetInventoryGauge(int position) = 0;
-    // The fields and picture of a tag found, or "Not Found" with the failure picture.
+    // The fields and picture of a tag found, "Not Found" with the failure picture, or the reader lost.
     virtual void ShowInventory(const InventoryResult& result) = 0;
 };

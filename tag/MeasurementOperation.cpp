@@ -52,7 +52,7 @@ bool MeasurementOperation::Start() {
     m_view.ShowStatus("Writing ICMfg CMD Start...");
     char answer[CReader::kBufferSize] = {};
     if (m_reader.IcMfgCommand(answer, kIcMfgAddress, kIcMfgStartMeasurement) != 0) {
-        m_view.ShowStatus("Start ICMfg CMD - Error");
+        m_view.ShowStatus(FailureText("Start ICMfg CMD - Error"));
         return false;
     }
 
@@ -61,6 +61,10 @@ bool MeasurementOperation::Start() {
     m_view.MeasurementStarted();
     m_reader.RfOn();
     return true;
+}
+
+std::string MeasurementOperation::FailureText(const char* stepFailure) const {
+    return m_reader.IsLinkLost() ? kReaderLostFailure : stepFailure;
 }
 
 MeasurementResult MeasurementOperation::Finish(MeasurementResult result) {
@@ -78,23 +82,24 @@ MeasurementResult MeasurementOperation::StopAndRead(int loadTimeMs) {
         // Which MONDAT blocks hold this measurement's sample comes from MONREG: an image from before
         // (another tag's, or none at all) would give a value or a "Bat Error" that was never measured.
         result.monregReadFailed = true;
-        result.failure = "Reading MONREG Bank - Error";
+        result.failure = FailureText("Reading MONREG Bank - Error");
         m_view.ShowStatus(result.failure);
-        m_reader.IcMfgCommand(answer, kIcMfgAddress, kIcMfgStopMeasurement); // the tag stops all the same
+        if (!m_reader.IsLinkLost())
+            m_reader.IcMfgCommand(answer, kIcMfgAddress, kIcMfgStopMeasurement); // the tag stops all the same
         return Finish(result);
     }
 
     m_view.ShowStatus("Process ICMfg CMD Stop...");
     m_view.ShowStatus("Writing ICMfg CMD Stop...");
     if (m_reader.IcMfgCommand(answer, kIcMfgAddress, kIcMfgStopMeasurement) != 0) {
-        result.failure = "Stop ICMfg CMD - Error";
+        result.failure = FailureText("Stop ICMfg CMD - Error");
         m_view.ShowStatus(result.failure);
         return Finish(result);
     }
 
     if (m_reader.ReadBlocks(m_results.uidBank.words.data(), TagLayout::kUidFirstBlock,
                             TagLayout::kUidBlocks) != 0) {
-        result.failure = "Reading UID Bank - Error";
+        result.failure = FailureText("Reading UID Bank - Error");
         m_view.ShowStatus(result.failure);
         return Finish(result);
     }
@@ -105,7 +110,7 @@ MeasurementResult MeasurementOperation::StopAndRead(int loadTimeMs) {
     if (m_results.mondatBlocksToRead > 0 &&
         m_reader.ReadBlocks(m_results.mondatBank.words.data(), TagLayout::kMondatFirstBlock,
                             m_results.mondatBlocksToRead) != 0) {
-        result.failure = "Reading MONDAT Bank - Error";
+        result.failure = FailureText("Reading MONDAT Bank - Error");
         m_view.ShowResultsText(result.failure);
         return Finish(result);
     }

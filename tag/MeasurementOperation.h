@@ -4,6 +4,7 @@
 #include "MonitorResults.h"
 
 #include <ctime>
+#include <string>
 
 class CReader;
 
@@ -16,6 +17,8 @@ public:
     static constexpr int kRfOnSettleMs = 100;
     static constexpr int kRfOnReadyMs = 1000;
     static constexpr int kFieldGapMs = 50;
+    // The failure of a step that found the reader gone: the tag was never asked.
+    static constexpr const char* kReaderLostFailure = "Reader lost";
 
     MeasurementOperation(CReader& reader, MonitorResults& results, MeasurementPageView& view);
 
@@ -33,6 +36,7 @@ public:
 private:
     void Pause(int milliseconds);
     MeasurementResult Finish(MeasurementResult result);
+    std::string FailureText(const char* stepFailure) const;
 
     CReader& m_reader;
     MonitorResults& m_results;

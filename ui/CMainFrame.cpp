@@ -40,7 +40,6 @@ constexpr int kDefaultIntervalSeconds = 10;
 constexpr int kDefaultLoadTimeSeconds = 3;
 constexpr int kInventoryDelayMs = 100;
 const char* const kNoReaderText = "No Reader connected";
-const char* const kReaderLostText = "Reader lost: Reconnect (Ctrl+R), or start again to reopen it";
 const char* const kImageWildcard = "Tag images (*.img)|*.img|All files (*)|*";
 
 const wxColour kTemperatureColour(30, 90, 180);

@@ -44,7 +44,7 @@ void InventoryPagePoster::SetInventoryGauge(int position) {
 void InventoryPagePoster::ShowInventory(const InventoryResult& result) {
     m_mailbox->Post([c = m_controls, result] {
         if (!result.found) {
-            PutText(c.uid, "Not Found");
+            PutText(c.uid, result.readerLost ? kReaderLostText : "Not Found");
             c.afi->Clear();
             c.dsfid->Clear();
             c.picture->SetBitmap(PictureBundle("ICO_INVENTORY_FAIL", kToolPictureSize));

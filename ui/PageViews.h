@@ -14,6 +14,9 @@
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
 
+// What a page's result field says when the operation found the reader gone.
+inline constexpr const char* kReaderLostText = "Reader lost: Reconnect (Ctrl+R), or start again to reopen it";
+
 struct InventoryPageControls {
     wxTextCtrl* uid;
     wxTextCtrl* afi;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -70,6 +71,28 @@ TEST_F(CliNetTest, DevicesAreListedAndConfiguredWithThePasswordOnlyFromTheEnviro
                                     "--gateway", "127.0.0.1", "--mask", "255.0.0.0"});
     EXPECT_EQ(fixed.exitCode, 0) << fixed.err;
     EXPECT_TRUE(device.WaitForRecord("fixed 127.0.2.5 255.0.0.0 127.0.0.1 00.11.22.aa.bb.cc"));
+}
+
+// A network reader whose device server went away and came back before the next exchange: the library
+// connects again by itself, and the reader gets "1001" and the configuration before its next tag command.
+TEST_F(CliNetTest, NetworkReaderThatCameBackIsSetUpAgainBeforeItsNextTagCommand) {
+    auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--tcp", "2101"});
+    CliProcess run({"--json", "--port", "127.0.0.1", "inventory", "--watch", "2"});
+    ASSERT_TRUE(run.WaitForOutLines(1, std::chrono::seconds(20)));
+    sim.reset();
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--tcp", "2101"});
+    ASSERT_TRUE(run.WaitForOutLines(2, std::chrono::seconds(20)));
+    run.Signal(SIGINT);
+    const CliResult result = run.Finish();
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    for (const std::string& line : result.outLines()) {
+        EXPECT_THAT(line, HasSubstr("\"found\":true"));
+    }
+    const std::vector<std::string> commands = sim->receivedCommands();
+    const std::vector<std::string> setup = {"1001", "1011020002", "1c31010000", "1c31020000", "1c31030001"};
+    ASSERT_GT(commands.size(), setup.size());
+    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + setup.size()), setup);
+    EXPECT_EQ(commands[setup.size()], "F00001") << "the field of a restarted reader is off";
 }
 
 } // namespace

@@ -101,6 +101,17 @@ bool CliProcess::WaitForOutLines(size_t count, std::chrono::milliseconds timeout
     return true;
 }
 
+bool CliProcess::WaitUntil(const std::function<bool(const CliResult&)>& done,
+                           std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done(result_)) {
+        if (std::chrono::steady_clock::now() > deadline || !Pump(50)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void CliProcess::Signal(int signalNumber) {
     ::kill(pid_, signalNumber);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -26,6 +27,8 @@ public:
 
     // Waits until standard output holds at least the given number of lines; false on time-out or end.
     bool WaitForOutLines(size_t count, std::chrono::milliseconds timeout);
+    // Waits until what the run printed so far satisfies done; false on time-out or end.
+    bool WaitUntil(const std::function<bool(const CliResult&)>& done, std::chrono::milliseconds timeout);
     void Signal(int signalNumber);
     CliResult Finish();
 

@@ -685,4 +685,150 @@ TEST_F(CliTest, ReadImageRefusesTargetsThatAreNoRegularFileAndWritesToStandardOu
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// Waits until the simulator has received the command; false after ten seconds.
+bool WaitForCommand(const SimProcess& sim, const std::string& command) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const std::vector<std::string> commands = sim.receivedCommands();
+        if (std::find(commands.begin(), commands.end(), command) != commands.end()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::vector<json> Records(const CliResult& result) {
+    std::vector<json> records;
+    for (const std::string& line : result.outLines()) {
+        records.push_back(ParseRecord(line));
+    }
+    return records;
+}
+
+size_t CountEvents(const std::vector<json>& records, const std::string& event) {
+    return static_cast<size_t>(
+        std::count_if(records.begin(), records.end(), [&](const json& r) { return r["event"] == event; }));
+}
+
+// The reader's device goes for good (terminal closed, its link removed) while a single operation runs:
+// the operation ends with exit 3 and says the reader was lost, never that no tag answered.
+TEST_F(CliTest, AReaderGoneDuringASingleOperationIsLostWithExitThreeAndNeverNoTag) {
+    const std::vector<std::vector<std::string>> operations = {
+        {"inventory"},           {"--json", "inventory"},
+        {"--json", "configure"}, {"--json", "measure", "--load", "1"},
+        {"--json", "read"},
+    };
+    std::filesystem::create_directories(scratch_);
+    for (const std::vector<std::string>& args : operations) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        SimProcess& sim = StartSim({"--link", (scratch_ / "usb-Sim_Reader-if00-port0").string()});
+        // Answers come late, so the simulator is gone before the field-on command is answered.
+        ASSERT_THAT(sim.control("fault delay:200 1000"), HasSubstr("OK"));
+        CliProcess run(args);
+        ASSERT_TRUE(WaitForCommand(sim, "F00001"));
+        sim_.reset();
+        const CliResult result = run.Finish();
+        EXPECT_EQ(result.exitCode, 3) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("reader lost on COM3 ("));
+        EXPECT_THAT(result.err, Not(HasSubstr("no tag")));
+        if (args[0] != "--json") {
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+            continue;
+        }
+        const std::vector<json> records = Records(result);
+        ASSERT_GE(records.size(), 2u) << result.out;
+        const json& lost = records[records.size() - 2];
+        EXPECT_EQ(lost["event"], "reader_lost") << result.out;
+        EXPECT_EQ(lost["port"], "COM3");
+        EXPECT_EQ(records.back()["event"], "error");
+        EXPECT_EQ(records.back()["exit_code"], 3);
+        for (const json& record : records) {
+            EXPECT_NE(record["event"], "inventory") << record;
+            if (record["event"] == "measurement") {
+                EXPECT_EQ(record["failure"], "Reader lost") << record;
+            }
+        }
+    }
+}
+
+// inventory --watch with the reader gone for good: one lost record instead of a "Not Found" a tick, then
+// the reader found again by its link name once a simulator answers there again.
+TEST_F(CliTest, WatchedInventorySaysOnceThatTheReaderIsLostAndWhenItIsBack) {
+    std::filesystem::create_directories(scratch_);
+    const std::string link = (scratch_ / "usb-Sim_Reader-if00-port0").string();
+    StartSim({"--link", link});
+    CliProcess run({"--json", "-v", "inventory", "--watch", "0.2"});
+    ASSERT_TRUE(run.WaitForOutLines(1, std::chrono::seconds(20)));
+    sim_.reset();
+    ASSERT_TRUE(run.WaitForOutLines(2, std::chrono::seconds(10)));
+    // Gone for a while: three tries to reopen it (the session's console on standard error) before it is
+    // back.
+    ASSERT_TRUE(run.WaitUntil(
+        [](const CliResult& sofar) {
+            size_t tries = 0;
+            for (size_t at = sofar.err.find("Reconnect "); at != std::string::npos;
+                 at = sofar.err.find("Reconnect ", at + 1)) {
+                ++tries;
+            }
+            return tries >= 3;
+        },
+        std::chrono::seconds(10)));
+    SimProcess& back = StartSim({"--link", link});
+    ASSERT_TRUE(run.WaitForOutLines(4, std::chrono::seconds(20)));
+    run.Signal(SIGINT);
+    const CliResult result = run.Finish();
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    const std::vector<json> records = Records(result);
+    ASSERT_GE(records.size(), 4u) << result.out;
+    EXPECT_EQ(records[0]["found"], true);
+    EXPECT_EQ(records[1]["event"], "reader_lost");
+    EXPECT_EQ(records[1]["port"], "COM3");
+    EXPECT_EQ(records[1]["retry_ms"], 200);
+    EXPECT_EQ(records[2]["event"], "reader_back");
+    EXPECT_EQ(records[2]["reader"], "TORVEXA RKA");
+    for (size_t i = 3; i < records.size(); ++i) {
+        EXPECT_EQ(records[i]["found"], true) << records[i];
+    }
+    EXPECT_EQ(CountEvents(records, "reader_lost"), 1u);
+    // The reader that came back was set up as at the start before its first inventory.
+    const std::vector<std::string> commands = back.receivedCommands();
+    ASSERT_GE(commands.size(), 6u);
+    EXPECT_EQ(commands[0], "1001");
+    EXPECT_EQ(commands[4], "1c31030001");
+    EXPECT_EQ(commands[5], "F00001");
+}
+
+// A measurement series whose reader goes for good stores each measurement due meanwhile as "Reader lost",
+// and says once that the reader is lost.
+TEST_F(CliTest, MeasurementSeriesStoresReaderLostWhileTheReaderIsGone) {
+    StartSim({"--temp", "21.5"});
+    CliProcess run({"--json", "measure", "--load", "1", "--every", "1.5", "--count", "3"});
+    ASSERT_TRUE(run.WaitForOutLines(1, std::chrono::seconds(20)));
+    sim_.reset();
+    const CliResult result = run.Finish();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<json> records = Records(result);
+    ASSERT_EQ(records.size(), 4u) << result.out;
+    EXPECT_EQ(records[0]["temperature_c"], 21.5);
+    EXPECT_EQ(records[1]["failure"], "Reader lost");
+    EXPECT_EQ(records[2]["event"], "reader_lost");
+    EXPECT_EQ(records[3]["failure"], "Reader lost");
+    EXPECT_EQ(records[3]["index"], 3);
+
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()).Ok());
+    std::vector<MeasurementRecord> stored;
+    ASSERT_TRUE(store.Records(stored).Ok());
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].celsius, 21.5);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_FALSE(stored[i].celsius) << i;
+        EXPECT_EQ(stored[i].failure, "Reader lost") << i;
+    }
+}
+
 } // namespace

@@ -111,9 +111,13 @@ TEST_F(ConnectProblemTest, LostReaderIsReportedAndFoundAgainByItsStableName) {
     sim->control("fault hangup");
     EXPECT_NE(reader->Exchange("1001", 4), 0);
     sim->control("pty");
+    sim->clearLog();
     char inventory[64] = {};
     EXPECT_EQ(reader->Inventory(inventory), 0);
     EXPECT_FALSE(reader->IsLinkLost());
+    // The reader behind the new terminal may have restarted: set up again before the tag command.
+    EXPECT_EQ(sim->receivedCommands(), (std::vector<std::string>{"1001", "1011020002", "1c31010000",
+                                                                 "1c31020000", "1c31030001", "4C16n"}));
     reader.reset();
     sim.reset();
     std::system((std::string("rm -rf ") + scratch).c_str());

@@ -244,6 +244,45 @@ TEST_F(MainFrameTest, LostReaderIsSaidAtOnceAndTheNextOperationOpensItAgainByIts
         << frame->m_textCtrlUid->GetValue();
 }
 
+// The reader's device gone for good (terminal closed, its by-id link removed), during a continuous
+// inventory and before a single one: the page and the status bar say the reader is lost, never "Not Found".
+TEST_F(MainFrameTest, AReaderGoneForGoodIsLostOnTheInventoryPageNeverNotFound) {
+    ScratchFolder byId;
+    const std::string stable = byId.path + "/usb-Maker_Adapter_SN1-if00-port0";
+    auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--family", "RKB", "--link", stable});
+    ::setenv("DRAVLINK_COM4", stable.c_str(), 1);
+    ASSERT_TRUE(frame->ConnectOn(4));
+    const std::string lostStatus = "TORVEXA RKB lost on COM4 (" + stable + ") - Reconnect: Ctrl+R";
+    const wxString lostText = "Reader lost: Reconnect (Ctrl+R), or start again to reopen it";
+
+    frame->m_checkBoxContinuousInventory->SetValue(true);
+    WindowDriver::Click(frame->m_buttonInventory);
+    ASSERT_TRUE(WindowDriver::RunUntil(
+        [&] { return frame->m_textCtrlUid->GetValue().StartsWith("E0 3E 48 20 1A 2B 3C 4D"); }, 10000));
+    sim.reset();
+    ASSERT_TRUE(WindowDriver::RunUntil([&] { return frame->m_readerLost && !frame->IsReaderBusy(); }, 20000));
+    EXPECT_EQ(frame->m_textCtrlUid->GetValue(), lostText);
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0).ToStdString(), lostStatus);
+    EXPECT_FALSE(frame->m_checkBoxContinuousInventory->GetValue());
+    EXPECT_FALSE(frame->m_timerInventory.IsRunning());
+
+    // Back under its name, found; then gone again before a single inventory.
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--family", "RKB", "--link", stable});
+    WindowDriver::Click(frame->m_buttonInventory);
+    ASSERT_TRUE(frame->WaitForReader());
+    EXPECT_FALSE(frame->m_readerLost);
+    EXPECT_TRUE(frame->m_textCtrlUid->GetValue().StartsWith("E0 3E 48 20 1A 2B 3C 4D"))
+        << frame->m_textCtrlUid->GetValue();
+    sim.reset();
+    WindowDriver::Click(frame->m_buttonInventory);
+    ASSERT_TRUE(frame->WaitForReader());
+    EXPECT_TRUE(frame->m_readerLost);
+    EXPECT_EQ(frame->m_textCtrlUid->GetValue(), lostText);
+    // Opened again by its stable name, it is named by it.
+    EXPECT_EQ(frame->m_statusBar->GetStatusText(0).ToStdString(),
+              "TORVEXA RKB lost on " + stable + " - Reconnect: Ctrl+R");
+}
+
 TEST_F(MainFrameTest, RememberedReaderIsReconnectedAtTheNextStartWhenAskedTo) {
     ScratchFolder config;
     const std::string testConfig = std::getenv("XDG_CONFIG_HOME");

@@ -199,6 +199,28 @@ TEST_F(MeasurementDataTest, AHeldStoreKeepsMeasurementsWaitingAndStoresThemLater
         << shownOnClose[0];
 }
 
+// The reader goes for good while the tag measures: the page says the reader is lost, shows no
+// temperature, and the measurement is stored as "Reader lost".
+TEST_F(MeasurementDataTest, AMeasurementWhoseReaderIsGoneIsStoredAsReaderLost) {
+    OpenFrame();
+    Connect();
+    WindowDriver::Click(frame->m_buttonStartMeasurement);
+    ASSERT_TRUE(WindowDriver::RunUntil(
+        [this] { return frame->m_textCtrlStatus->GetValue() == "Measuring..."; }, kStepTimeoutMs));
+    sim.reset();
+    ASSERT_TRUE(WindowDriver::RunUntil([this] { return frame->m_readerLost && !frame->IsReaderBusy(); },
+                                       kMeasurementTimeoutMs));
+    EXPECT_EQ(frame->m_textCtrlStatus->GetValue(),
+              "Reader lost: Reconnect (Ctrl+R), or start again to reopen it");
+    EXPECT_EQ(frame->m_textCtrlTemperature->GetValue(), "");
+    const std::string csv = scratch / "measurements.csv";
+    Export(csv, 0);
+    EXPECT_EQ(RowsWithoutTime(ReadFile(csv)),
+              (std::vector<std::string>{
+                  "record,session,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader",
+                  "1,1,,,Reader lost,,1000,TORVEXA RKB"}));
+}
+
 struct UnusableStore {
     const char* name;
     std::function<void(const std::string& path)> make;

@@ -28,6 +28,7 @@ private:
     int puffersStatus(int* inQueue, int* outQueue);
     bool deviceReady();
     bool reopenDevice();
+    bool restoreDevice();
     TransportResult lost();
 
     SerialDevice* device;

@@ -190,6 +190,12 @@ DRAVLINK_API int setErrTxt(char* text, int code);
    last opened successfully. 0; 110 no name, null text or capacity 0. errtxt unchanged, so the status of
    the failed call can be read first. */
 DRAVLINK_API int dravlink_last_reason(char* port, char* text, unsigned capacity);
+/* How often the open link of that name was made again by the library itself after its device or
+   connection went away: a serial device opened again once it was back under its name, a network
+   connection made anew. A count that grew between two exchanges tells that the device behind the link
+   may have restarted meanwhile (its session is to be set up again). Counted from the last openPort of the
+   name. 0; 110 no name or null count; -2 not open. errtxt unchanged. */
+DRAVLINK_API int dravlink_link_restorations(char* port, unsigned long* count);
 /* Copies "Dravlink Version 3.2.5" into text; -1 (nothing copied) when capacity is not larger than the
    text's length. errtxt unchanged. */
 DRAVLINK_API int dravlink_version(char* text, unsigned capacity);
