@@ -7,11 +7,12 @@ FUZZ      ?= build-fuzz
 FUZZ_SECS ?= 20
 # ccache, where installed, for the contributor's repeated `make quick`.
 CCACHE    := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+WINDOWS   ?= build-windows
 # -noreset: the server stays up between test programs; a reset while the last client leaves refuses the
 # next program's display connection ("no display") when tests run in parallel.
 XVFB      := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
-.PHONY: all deps build quick check test asan fuzz demo bench format format-check clean
+.PHONY: all deps build quick check test asan fuzz demo bench format format-check clean windows-deps windows check-windows
 
 all: build
 
@@ -76,5 +77,23 @@ format-check:
 	@command -v clang-format >/dev/null || { echo "make format-check needs clang-format: tools/install-deps.sh as root, or apt-get install clang-format" >&2; exit 1; }
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 
+# The Windows programs, cross-built with mingw-w64 (cmake/mingw-w64.cmake), and their tests under Wine
+# against readersim built for Linux. Their Debian packages are a list of their own, so `make check` does
+# not need them.
+windows-deps:
+	@tools/install-deps.sh tools/debian-packages-windows.txt
+
+$(WINDOWS)/CMakeCache.txt:
+	tools/windows/sqlite-amalgamation.sh $(WINDOWS)/deps/sqlite
+	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DTEMPMON_GUI=OFF
+
+windows: deps windows-deps $(WINDOWS)/CMakeCache.txt
+	cmake --build $(WINDOWS) -j$(JOBS)
+
+check-windows: windows $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS) --target readersim tempmon-cli
+	tools/windows/check-windows.sh $(WINDOWS) $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(QUICK) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(QUICK) $(ASAN) $(FUZZ) $(WINDOWS)

@@ -192,7 +192,10 @@ int RunConsole(const GlobalOptions& options, const std::vector<std::string>& com
     }
     for (const std::string& command : commands) {
         if (Interrupted()) {
-            return kExitInterrupted;
+            return InterruptExitCode();
+        }
+        if (output.Failed()) {
+            return kExitFailure;
         }
         CReader& reader = session.reader();
         reader.Exchange(command.c_str(), static_cast<int>(command.size()));
@@ -200,7 +203,7 @@ int RunConsole(const GlobalOptions& options, const std::vector<std::string>& com
             return session.FailTagOperation(command, reader.linkStatus, LinkStatusText());
         }
     }
-    return Interrupted() ? kExitInterrupted : kExitOk;
+    return Interrupted() ? InterruptExitCode() : kExitOk;
 }
 
 namespace {
@@ -253,10 +256,9 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
     MonitorReadout readout(session.reader(), results, collector);
     if (!readout.Run(session.reader().IsConnected(), std::time(nullptr))) {
         if (Interrupted()) {
-            // The readout stopped sending at the interrupt, its field-off command too.
-            ResumeAfterInterrupt(session.reader());
-            session.reader().RfOff();
-            return output.Fail(kExitInterrupted, "interrupted");
+            // The readout stopped sending at the interrupt, its field-off command too: the session
+            // switches the field off, quickly.
+            return output.Fail(InterruptExitCode(), "interrupted");
         }
         return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText(),
                                         collector.failedMalformed());
@@ -266,6 +268,9 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
     if (!read.imagePath.empty()) {
         if (const DataStatus saved = TagImage::FromResults(results).Save(read.imagePath, read.overwrite);
             !saved) {
+            if (Interrupted()) {
+                return InterruptExitCode(); // "-" into a pipe whose reader is gone: quietly, as other results
+            }
             return output.Fail(kExitFailure, saved.Message());
         }
         // With "-" the image is the output: no record after it.
@@ -293,13 +298,16 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
             nlohmann::json fields = SampleFields(sample, series);
             fields["uid"] = results.uidText;
             output.Record("sample", std::move(fields), std::string()); // JSON only: no text line
+            if (output.Failed()) {
+                break;
+            }
         }
     } else {
         const std::string report = TextFromWindows1252(collector.report());
         output.Block("report", {{"port", session.port()}, {"uid", results.uidText}, {"report", report}},
                      report);
     }
-    return Interrupted() ? kExitInterrupted : kExitOk;
+    return Interrupted() ? InterruptExitCode() : kExitOk;
 }
 
 } // namespace
@@ -307,8 +315,6 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
 int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
     output.Hold();
     const int code = ReadHeld(options, read, output);
-    if (!output.Release() && code == kExitOk) {
-        return output.Fail(kExitFailure, "the results could not be written to standard output");
-    }
+    output.Release(); // a failure is the output's: Close says why at the end
     return code;
 }

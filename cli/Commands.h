@@ -2,6 +2,7 @@
 
 #include "Output.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,16 @@ struct ReadOptions {
     bool overwrite = false;
 };
 
+// --publish and its companions, on `measure` and `inventory --watch`.
+struct PublishOptions {
+    std::string url; // empty: no publishing
+    std::string caFile;
+    std::string credentialsFile;
+};
+
 struct InventoryOptions {
     double watchSeconds = 0; // 0: once
+    PublishOptions publish;
 };
 
 struct MeasureOptions {
@@ -39,6 +48,7 @@ struct MeasureOptions {
     int count = 1;            // 0: until interrupted
     std::string store;        // empty: the window's measurement history
     bool noStore = false;
+    PublishOptions publish;
 };
 
 // "setup": only what is given changes. Texts are checked by the command, ranges against the tag.
@@ -61,6 +71,18 @@ struct SetupOptions {
     bool dryRun = false;
 };
 
+// "history": the measurement history's sessions, or its records as CSV / JSON Lines.
+struct HistoryOptions {
+    std::string store;                // empty: the window's measurement history
+    int64_t session = 0;              // 0: every session
+    std::optional<std::string> since; // ISO 8601, checked by ParseHistoryTime at parsing
+    std::optional<std::string> until;
+};
+
+// ISO 8601 date, or date and time with an optional zone (local time without one), as Unix time; none when
+// the text is not such a time.
+std::optional<int64_t> ParseHistoryTime(const std::string& text);
+
 // Each subcommand returns the process's exit code (ExitCode.h).
 int RunScan(const GlobalOptions& options, Output& output);
 int RunDevices(Output& output);
@@ -71,6 +93,8 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
 int RunConfigure(const GlobalOptions& options, Output& output);
 int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Output& output);
 int RunSetup(const GlobalOptions& options, const SetupOptions& setup, Output& output);
+int RunHistoryList(const GlobalOptions& options, const HistoryOptions& history, Output& output);
+int RunHistoryExport(const GlobalOptions& options, const HistoryOptions& history, Output& output);
 
 // The library's fixed-width forms: an IPv4 address "192.168.1.10" as "192.168.001.010", a hardware
 // address "00:11:22:aa:bb:cc" (or with '.' or '-') as "000.017.034.170.187.204". Empty when the text is

@@ -1,22 +1,36 @@
 #include "Interrupt.h"
 
 #include "CReader.h"
+#include "ExitCode.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <unistd.h>
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t g_signal = 0; // the first signal; 0 while there was none
 std::atomic<CReader*> g_target{nullptr};
 static_assert(std::atomic<CReader*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
-void OnInterrupt(int) {
-    g_interrupted = 1;
+void OnInterrupt(int signalNumber) {
+    if (g_signal != 0) {
+        // The user asks again: no more waiting for the reader. A broken pipe is no one asking; the
+        // write that raised it fails and the run is already ending.
+        if (signalNumber != SIGPIPE) {
+            ::_exit(kExitSignalBase + signalNumber);
+        }
+        return;
+    }
+    g_signal = signalNumber;
     if (CReader* reader = g_target.load()) {
         reader->stopRequested = true;
     }
@@ -24,24 +38,45 @@ void OnInterrupt(int) {
 
 } // namespace
 
+#ifdef _WIN32
+// Ctrl+C, Ctrl+Break and closing the console window: the handler runs on a thread of its own there.
+static BOOL WINAPI OnConsoleControl(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+        OnInterrupt(0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void InstallInterruptHandler() {
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+#else
 void InstallInterruptHandler() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction before {};
+        sigaction(signalNumber, nullptr, &before);
+        if (signalNumber == SIGHUP && before.sa_handler == SIG_IGN) {
+            continue; // started under nohup: a closed terminal is meant not to end the run
+        }
+        sigaction(signalNumber, &action, nullptr);
+    }
 }
+#endif
 
 bool Interrupted() {
-    return g_interrupted != 0;
+    return g_signal != 0;
+}
+
+int InterruptExitCode() {
+    return kExitSignalBase + g_signal;
 }
 
 void SetInterruptTarget(CReader* reader) {
     g_target = reader;
-}
-
-void ResumeAfterInterrupt(CReader& reader) {
-    reader.stopRequested = false;
 }
 
 bool WaitUnlessInterrupted(int milliseconds) {

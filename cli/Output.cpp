@@ -4,7 +4,10 @@
 #include "IsoTime.h"
 #include "ShownText.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include <unistd.h>
@@ -16,9 +19,56 @@ void Output::WriteJson(const char* event, nlohmann::json fields) {
     nlohmann::json record = {{"event", event}, {"time", IsoTime::Local(std::time(nullptr))}};
     record.update(fields);
     // Replacement instead of an exception: a reader may answer bytes that are no UTF-8.
-    std::fprintf(m_out, "%s\n",
-                 record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-    std::fflush(m_out);
+    Write(record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+void Output::Write(const std::string& text) {
+    if (m_writeError != 0) {
+        return; // after the first failure nothing more: the output would have a hole
+    }
+    errno = 0;
+    if (std::fputs(text.c_str(), m_out) == EOF || std::fflush(m_out) != 0) {
+        m_writeError = errno != 0 ? errno : EIO;
+    }
+}
+
+void Output::SetWriteFailed(int error) {
+    if (m_writeError == 0) {
+        m_writeError = error;
+    }
+}
+
+int Output::Close() {
+    if (m_out == nullptr) {
+        return kExitOk;
+    }
+    // Each write was checked where it was made; what is left is what the buffer still holds.
+    errno = 0;
+    const bool flushed = std::fflush(m_out) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(m_out) == 0;
+    const int closeError = errno;
+    m_out = nullptr;
+    if (!flushed) {
+        SetWriteFailed(flushError != 0 ? flushError : EIO);
+    } else if (!closed) {
+        SetWriteFailed(closeError != 0 ? closeError : EIO);
+    }
+    if (m_writeError == 0) {
+        return kExitOk;
+    }
+    if (m_writeError == EPIPE) {
+        return kExitSignalBase + SIGPIPE; // the reader of the pipe is gone, as `| head` does: no message
+    }
+    EndProgress();
+    if (m_writeError == EBADF) {
+        std::fputs("tempmon-cli: cannot write the results: standard output is closed\n", m_err);
+    } else {
+        std::fprintf(m_err, "tempmon-cli: cannot write the results to standard output: %s\n",
+                     std::strerror(m_writeError));
+    }
+    std::fflush(m_err);
+    return kExitFailure;
 }
 
 void Output::Record(const char* event, nlohmann::json fields, const std::string& text) {
@@ -27,8 +77,7 @@ void Output::Record(const char* event, nlohmann::json fields, const std::string&
         WriteJson(event, std::move(fields));
         return;
     }
-    std::fprintf(m_out, "%s\n", text.c_str());
-    std::fflush(m_out);
+    Write(text + "\n");
 }
 
 void Output::Block(const char* event, nlohmann::json fields, const std::string& text) {
@@ -37,11 +86,7 @@ void Output::Block(const char* event, nlohmann::json fields, const std::string& 
         WriteJson(event, std::move(fields));
         return;
     }
-    std::fputs(text.c_str(), m_out);
-    if (!text.empty() && text.back() != '\n') {
-        std::fputc('\n', m_out);
-    }
-    std::fflush(m_out);
+    Write(!text.empty() && text.back() != '\n' ? text + "\n" : text);
 }
 
 void Output::Notice(const char* event, nlohmann::json fields, const std::string& text) {
@@ -87,7 +132,11 @@ void Output::Hold() {
     if (m_released != nullptr) {
         return;
     }
+#ifdef _WIN32
+    std::FILE* memory = nullptr; // the C runtime has no memory streams
+#else
     std::FILE* memory = ::open_memstream(&m_held, &m_heldSize);
+#endif
     if (memory == nullptr) {
         return; // then the results go out as they come, as without holding
     }
@@ -102,11 +151,19 @@ bool Output::Release() {
     const bool held = std::fclose(m_out) == 0;
     m_out = m_released;
     m_released = nullptr;
-    const bool written = std::fwrite(m_held, 1, m_heldSize, m_out) == m_heldSize && std::fflush(m_out) == 0;
+    if (!held) {
+        SetWriteFailed(ENOMEM);
+    }
+    if (m_writeError == 0) {
+        errno = 0;
+        if (std::fwrite(m_held, 1, m_heldSize, m_out) != m_heldSize || std::fflush(m_out) != 0) {
+            SetWriteFailed(errno != 0 ? errno : EIO);
+        }
+    }
     std::free(m_held);
     m_held = nullptr;
     m_heldSize = 0;
-    return held && written;
+    return m_writeError == 0;
 }
 
 std::string TextFromWindows1252(const std::string& text) {

@@ -31,9 +31,19 @@ public:
     // could not be held or written.
     void Hold();
     bool Release();
+    // A write of the results failed (the disk is full, the pipe's reader is gone, standard output was
+    // closed): nothing more is written, and a series stops.
+    bool Failed() const { return m_writeError != 0; }
+    // Counts standard output as failed from the start with the given errno, e.g. when it was closed.
+    void SetWriteFailed(int error);
+    // Flushes and closes the results' stream. kExitOk when every write and the close succeeded; else
+    // kExitFailure after saying why on standard error, or 141 without a word when the reader of the pipe
+    // is gone.
+    int Close();
 
 private:
     void WriteJson(const char* event, nlohmann::json fields);
+    void Write(const std::string& text);
 
     bool m_json;
     std::FILE* m_out;
@@ -43,6 +53,7 @@ private:
     std::size_t m_heldSize = 0;
     bool m_progressShown = false;
     bool m_progressTerminal;
+    int m_writeError = 0; // errno of the first failed write of the results
 };
 
 // The reader session's 8-bit Windows-1252 text (console lines, the report) as UTF-8 with bare line feeds.

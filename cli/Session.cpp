@@ -55,9 +55,13 @@ void Session::LetGo() {
         return;
     }
     m_letGo = true;
-    // Field off ("1000") and link closed, whatever ended the run.
-    ResumeAfterInterrupt(*m_reader);
-    m_reader->Disconnect();
+    // Field off ("1000") and link closed, whatever ended the run; after a signal with one short try each,
+    // as the user is waiting.
+    if (Interrupted()) {
+        m_reader->SayGoodbyeQuickly();
+    } else {
+        m_reader->Disconnect();
+    }
     SetInterruptTarget(nullptr);
 }
 
@@ -105,6 +109,10 @@ int Session::Connect(const std::string& port) {
         return m_output.Fail(kExitNoReader, message, details);
     }
     for (int number = kFirstScannedPort; number <= kLastScannedPort; ++number) {
+        if (Interrupted()) {
+            m_output.EndProgress();
+            return InterruptExitCode();
+        }
         const std::string name = "COM" + std::to_string(number);
         m_output.Progress("Scanning " + name + "...");
         if (ScanOne(name)) {

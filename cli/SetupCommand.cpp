@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "ExitCode.h"
+#include "Interrupt.h"
 #include "IsoTime.h"
 #include "Session.h"
 #include "TagSetup.h"
@@ -253,6 +254,9 @@ int RunSetup(const GlobalOptions& options, const SetupOptions& setupOptions, Out
     TagSetupOperation operation(session.reader());
     TagSetupBanks banks;
     if (!operation.Read(banks, error)) {
+        if (Interrupted()) {
+            return InterruptExitCode(); // cut short, not a tag that did not answer
+        }
         return session.FailTagOperation(error, session.reader().linkStatus, LinkStatusText());
     }
     const TagSetup before = TagSetupCodec::Decode(banks);
@@ -285,13 +289,17 @@ int RunSetup(const GlobalOptions& options, const SetupOptions& setupOptions, Out
         return kExitOk;
     }
     std::vector<TagSetupBlockWrite> written;
-    if (!operation.Apply(banks, wanted, written, error)) {
+    if (!operation.Apply(banks, wanted, written, error) && !Interrupted()) {
         return output.Fail(kExitReaderError, "setup: " + error,
                            {{"port", session.port()},
                             {"block", operation.FailedBlock()},
                             {"blocks_written", WritesJson(written)}});
     }
     TagSetupBanks readBack;
+    if (Interrupted()) {
+        return output.Fail(InterruptExitCode(), "setup: interrupted; blocks written: " + BlocksText(written),
+                           {{"port", session.port()}, {"blocks_written", WritesJson(written)}});
+    }
     if (!operation.Read(readBack, error)) {
         return session.FailTagOperation(error, session.reader().linkStatus, LinkStatusText());
     }

@@ -8,6 +8,7 @@
 #include "IsoTime.h"
 #include "MeasurementOperation.h"
 #include "MeasurementStore.h"
+#include "Publishing.h"
 #include "Session.h"
 #include "ShownText.h"
 #include "StoreBacklog.h"
@@ -105,7 +106,8 @@ private:
     std::chrono::steady_clock::time_point m_started;
 };
 
-void PrintInventory(Output& output, const Session& session, const InventoryResult& result) {
+void PrintInventory(Output& output, const Session& session, const InventoryResult& result,
+                    RunPublishing& publishing) {
     if (!result.found) {
         output.Record("inventory", {{"port", session.port()}, {"found", false}}, "Not Found");
         return;
@@ -113,9 +115,15 @@ void PrintInventory(Output& output, const Session& session, const InventoryResul
     const std::string uid = ReaderTextAsUtf8(WithoutBlanks(result.fields.uid));
     const std::string afi = ReaderTextAsUtf8(result.fields.afi);
     const std::string dsfid = ReaderTextAsUtf8(result.fields.dsfid);
-    output.Record("inventory",
-                  {{"port", session.port()}, {"found", true}, {"uid", uid}, {"afi", afi}, {"dsfid", dsfid}},
-                  "UID " + uid + "  AFI " + afi + "  DSFID " + dsfid);
+    const nlohmann::json fields = {
+        {"port", session.port()}, {"found", true}, {"uid", uid}, {"afi", afi}, {"dsfid", dsfid}};
+    output.Record("inventory", fields, "UID " + uid + "  AFI " + afi + "  DSFID " + dsfid);
+    if (publishing.Enabled()) {
+        nlohmann::json message = {{"event", "inventory"}, {"time", IsoTime::Local(std::time(nullptr))}};
+        message.update(fields);
+        publishing.Inventory(uid, message);
+        publishing.Report();
+    }
 }
 
 // Waits out the load time, counting down on a terminal; false when interrupted.
@@ -131,8 +139,9 @@ bool WaitLoadTime(Output& output, std::chrono::steady_clock::time_point started,
     return true;
 }
 
-void PrintMeasurement(Output& output, const Session& session, const MeasurementRecord& record, int index) {
-    nlohmann::json fields = {{"port", session.port()},
+// The measurement's JSON Lines fields, which are also its published message.
+nlohmann::json MeasurementFields(const std::string& port, const MeasurementRecord& record, int index) {
+    nlohmann::json fields = {{"port", port},
                              {"index", index},
                              {"uid", record.tagUid},
                              {"load_time_ms", record.loadTimeMs},
@@ -140,18 +149,32 @@ void PrintMeasurement(Output& output, const Session& session, const MeasurementR
                              {"raw_sample", nullptr},
                              {"failure", nullptr},
                              {"record_id", record.id == 0 ? nlohmann::json() : nlohmann::json(record.id)}};
-    char text[128];
     if (record.celsius) {
         fields["temperature_c"] = *record.celsius;
         fields["raw_sample"] = *record.rawSample;
+    } else {
+        fields["failure"] = record.failure;
+    }
+    return fields;
+}
+
+void PrintMeasurement(Output& output, const MeasurementRecord& record, const nlohmann::json& fields) {
+    char text[128];
+    if (record.celsius) {
         std::snprintf(text, sizeof text, "%s  %6.2f \u00b0C  %s", record.time.c_str(), *record.celsius,
                       record.tagUid.c_str());
     } else {
-        fields["failure"] = record.failure;
         std::snprintf(text, sizeof text, "%s  %s  %s", record.time.c_str(), record.failure.c_str(),
                       record.tagUid.c_str());
     }
     output.Record("measurement", fields, text);
+}
+
+// The published message: the JSON Lines object, dated by the measurement.
+nlohmann::json PublishedMeasurement(const MeasurementRecord& record, const nlohmann::json& fields) {
+    nlohmann::json message = {{"event", "measurement"}, {"time", record.time}};
+    message.update(fields);
+    return message;
 }
 
 // Tells what storing the measurements does when the history file cannot take them for a while: when
@@ -209,7 +232,7 @@ public:
                                  (m_lastFailure.empty() ? std::string() : " (" + m_lastFailure + ")");
         nlohmann::json details = {
             {"lost", lost}, {"lost_indexes", m_backlog.WaitingKeys()}, {"stored", m_late}};
-        const int code = exitCode == kExitOk || exitCode == kExitInterrupted ? kExitFailure : exitCode;
+        const int code = exitCode == kExitOk || exitCode > kExitSignalBase ? kExitFailure : exitCode;
         return m_output.Fail(code, text, std::move(details));
     }
 
@@ -233,8 +256,16 @@ bool ReopenReader(Session& session) {
 } // namespace
 
 int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output) {
+    RunPublishing publishing(output);
+    if (const int code = publishing.Prepare(inventory.publish); code != kExitOk) {
+        return code;
+    }
+    if (const int code = publishing.Start(std::string()); code != kExitOk) {
+        return code;
+    }
     Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
     if (const int code = session.Connect(options.port); code != kExitOk) {
+        publishing.Finish(RunPublishing::kFinishWaitMs);
         return code;
     }
     CReader& reader = session.reader();
@@ -260,32 +291,44 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
             }
             const bool malformed = !result.found && reader.answerMalformed;
             if (!watch) {
+                int code = kExitOk;
                 if (result.found) {
-                    PrintInventory(output, session, result);
-                    return kExitOk;
+                    PrintInventory(output, session, result, publishing);
+                } else {
+                    // A reader that is gone, or that answered with a broken UID, has not shown that no tag
+                    // is there.
+                    if (!result.readerLost && !malformed) {
+                        PrintInventory(output, session, result, publishing);
+                    }
+                    code =
+                        session.FailTagOperation("inventory", reader.linkStatus, LinkStatusText(), malformed);
                 }
-                // A reader that is gone, or that answered with a broken UID, has not shown that no tag is
-                // there.
-                if (!result.readerLost && !malformed) {
-                    PrintInventory(output, session, result);
-                }
-                return session.FailTagOperation("inventory", reader.linkStatus, LinkStatusText(), malformed);
+                const int published = publishing.Finish(RunPublishing::kFinishWaitMs);
+                return code == kExitOk ? published : code;
             }
             if (result.readerLost) {
                 lost = true;
                 session.TellReaderLost(periodMs);
             } else {
-                PrintInventory(output, session, result);
+                PrintInventory(output, session, result, publishing);
+                if (output.Failed()) {
+                    break; // nobody gets the lines: the field goes off below
+                }
             }
         }
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tick);
         WaitUnlessInterrupted(std::max(0, periodMs - static_cast<int>(elapsed.count())));
     } while (!Interrupted());
-    // The window leaves the field on after an inventory; a run that ends switches it off.
-    ResumeAfterInterrupt(reader);
-    reader.RfOff();
-    return kExitInterrupted;
+    // The window leaves the field on after an inventory; a run that ends switches it off (after a signal
+    // the session does, quickly).
+    if (Interrupted()) {
+        publishing.Finish(RunPublishing::kInterruptedFinishWaitMs);
+        return InterruptExitCode();
+    }
+    session.reader().RfOff();
+    publishing.Finish(RunPublishing::kFinishWaitMs);
+    return kExitFailure; // the output failed: Output::Close says why
 }
 
 int RunConfigure(const GlobalOptions& options, Output& output) {
@@ -297,7 +340,7 @@ int RunConfigure(const GlobalOptions& options, Output& output) {
     MeasurementPrinter printer(session.reader(), output, true);
     if (!TagConfiguration(session.reader(), results, printer).Run()) {
         if (Interrupted()) {
-            return kExitInterrupted;
+            return InterruptExitCode();
         }
         const StatusSnapshot& failed = printer.snapshot();
         return session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
@@ -307,6 +350,10 @@ int RunConfigure(const GlobalOptions& options, Output& output) {
 }
 
 int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Output& output) {
+    RunPublishing publishing(output);
+    if (const int code = publishing.Prepare(measure.publish); code != kExitOk) {
+        return code;
+    }
     StoreBacklog backlog;
     StoringReport storing(output, backlog);
     const bool storingWanted = !measure.noStore;
@@ -317,7 +364,21 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             return output.Fail(kExitFailure, opened.Message() + " (--no-store measures without storing)");
         }
     }
+    if (const int code = publishing.Start(storingWanted ? backlog.Path() : std::string()); code != kExitOk) {
+        return code;
+    }
+    // Records written late are published once they have their id.
+    std::string port = options.port;
+    auto publishLate = [&](const StoreBacklog::Outcome& outcome) {
+        for (const StoreBacklog::Late& late : outcome.late) {
+            const int index = static_cast<int>(late.key);
+            publishing.Measurement(
+                late.record, PublishedMeasurement(late.record, MeasurementFields(port, late.record, index)));
+        }
+    };
     // The last chance for what waits: a longer wait for another program's commit, unless interrupted.
+    // Then publishing gets its chance (shorter after Ctrl-C): what the broker has not acknowledged by then
+    // waits in the history for the next run.
     auto finish = [&](int exitCode) {
         if (storingWanted && backlog.Waiting() > 0) {
             backlog.SetBusyTimeout(Interrupted() ? MeasurementStore::kDefaultBusyTimeoutMs
@@ -325,13 +386,18 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             const StoreBacklog::Outcome last = backlog.Flush();
             storing.Before(last);
             storing.After(last);
+            publishLate(last);
         }
-        return storing.Finish(exitCode);
+        const int published = publishing.Finish(Interrupted() ? RunPublishing::kInterruptedFinishWaitMs
+                                                              : RunPublishing::kFinishWaitMs);
+        const int stored = storing.Finish(exitCode);
+        return stored == kExitOk ? published : stored;
     };
     Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
     if (const int code = session.Connect(options.port); code != kExitOk) {
-        return code;
+        return finish(code);
     }
+    port = session.port();
     CReader& reader = session.reader();
     MonitorResults results;
     MeasurementPrinter printer(reader, output, false);
@@ -388,8 +454,14 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             record.id = stored.storedId;
             storing.Before(stored);
         }
-        PrintMeasurement(output, session, record, index);
+        // Marked for publishing before its line is printed: a measurement that was shown stored is one
+        // the next run publishes, even when this one is killed right after the line.
+        const nlohmann::json fields = MeasurementFields(session.port(), record, index);
+        publishLate(stored);
+        publishing.Measurement(record, PublishedMeasurement(record, fields));
+        PrintMeasurement(output, record, fields);
         storing.After(stored);
+        publishing.Report();
         if (series && !lost && reader.IsLinkLost()) {
             lost = true;
             session.TellReaderLost(periodMs);
@@ -403,6 +475,9 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             return finish(session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
                                                    failed.malformed()));
         }
+        if (output.Failed()) {
+            break; // the measurement is stored, but nobody gets the lines: the field goes off below
+        }
         const auto next = startedAt + std::chrono::milliseconds(periodMs);
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
@@ -411,9 +486,8 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
         }
     }
     if (Interrupted()) {
-        ResumeAfterInterrupt(reader);
-        exitCode = kExitInterrupted;
+        return finish(InterruptExitCode()); // the session switches the field off, quickly
     }
     operation.SwitchFieldOff();
-    return finish(exitCode);
+    return finish(output.Failed() ? kExitFailure : exitCode);
 }

@@ -6,9 +6,99 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr double kLongestPeriodSeconds = 86400.0; // --every and --watch: one day
+
+// fds 0 to 2 that are closed at start are opened on /dev/null before anything opens a file: else the
+// serial port could become standard output and the results would go down the reader's line. Sets
+// outputClosed when standard output was closed (the run still fails at its first result); false when
+// /dev/null cannot be had.
+bool OpenClosedStandardStreams(bool& outputClosed) {
+    outputClosed = false;
+#ifdef _WIN32
+    // A Windows program's handles are its own: no serial port can become its standard output.
+    return true;
+#else
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free descriptor: this one, as the ones below it are open by now.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != fd) {
+            return false;
+        }
+        outputClosed = outputClosed || fd == STDOUT_FILENO;
+    }
+    return true;
+#endif
+}
+
+// A finite number within [min, max]: CLI11's own range checks let nan and inf through, and a number of
+// seconds past about 24 days overflows the milliseconds of the waits.
+CLI::Validator NumberWithin(double min, double max, const char* unit, bool whole = false) {
+    auto check = [min, max, unit, whole](std::string& text) -> std::string {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(begin, &end);
+        if (end != begin && *end == '\0' && errno == 0 && std::isfinite(value) && value >= min &&
+            value <= max && (!whole || value == std::floor(value))) {
+            return std::string();
+        }
+        char range[96];
+        std::snprintf(range, sizeof range, "%.10g to %.10g", min, max);
+        return std::string("give a ") + (whole ? "whole " : "") + "number of " + unit + " from " + range +
+               ", not \"" + text + "\"";
+    };
+    return CLI::Validator(check, "", "");
+}
+
+// A finite number, for values whose range is checked later.
+const CLI::Validator kFinite(
+    [](std::string& text) {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        const double value = std::strtod(begin, &end);
+        return end != begin && *end == '\0' && std::isfinite(value)
+                   ? std::string()
+                   : "give a finite number, not \"" + text + "\"";
+    },
+    "", "");
+
+// A name that names something: an empty path would quietly mean the default or nothing.
+const CLI::Validator kNotEmpty(
+    [](std::string& text) {
+        return text.empty() ? std::string("an empty name names nothing") : std::string();
+    },
+    "", "");
+
+} // namespace
 
 int main(int argc, char** argv) {
+    bool outputClosed = false;
+    if (!OpenClosedStandardStreams(outputClosed)) {
+        std::fprintf(stderr, "tempmon-cli: cannot open /dev/null for a closed standard stream\n");
+        return kExitFailure;
+    }
+#ifdef _WIN32
+    // The same bytes as on Linux: a line ends with "\n" on a console, in a pipe and in a file alike.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+
     CLI::App app{"The KTR4820 tag operations of tempmon from the command line.", "tempmon-cli"};
     app.require_subcommand(1);
     app.fallthrough(); // the global options may also follow the subcommand
@@ -16,7 +106,8 @@ int main(int argc, char** argv) {
 
     GlobalOptions options;
     app.add_option("-p,--port", options.port,
-                   "COM name, device path or network reader address (default: scan COM1 to COM9)");
+                   "COM name, device path or network reader address (default: scan COM1 to COM9)")
+        ->check(kNotEmpty);
     app.add_flag("--json", options.json, "one JSON object a line");
     app.add_flag("-v,--verbose", options.verbose, "every line of the reader console on standard error");
 
@@ -48,7 +139,17 @@ int main(int argc, char** argv) {
     CLI::App* inventory = app.add_subcommand("inventory", "UID, AFI and DSFID of the tag in the field");
     inventory
         ->add_option("--watch", inventoryOptions.watchSeconds, "one inventory every SECONDS until Ctrl-C")
-        ->check(CLI::PositiveNumber);
+        ->check(NumberWithin(0.1, kLongestPeriodSeconds, "seconds"));
+
+    auto addPublishOptions = [](CLI::App* command, PublishOptions& publish) {
+        command->add_option("--publish", publish.url,
+                            "publish to an MQTT broker: mqtt://HOST[:PORT][/PREFIX] or mqtts://...");
+        command->add_option("--mqtt-ca", publish.caFile, "CA certificates for mqtts (default: the system's)");
+        command->add_option("--mqtt-credentials", publish.credentialsFile,
+                            "file with user=NAME and password=SECRET (default: TEMPMON_MQTT_USER and "
+                            "TEMPMON_MQTT_PASSWORD)");
+    };
+    addPublishOptions(inventory, inventoryOptions.publish);
 
     CLI::App* configure =
         app.add_subcommand("configure", "Configure Tag: prepare the tag for batteryless measurement");
@@ -56,15 +157,17 @@ int main(int argc, char** argv) {
     MeasureOptions measureOptions;
     CLI::App* measure = app.add_subcommand("measure", "batteryless measurement, once or as a series");
     measure->add_option("--load", measureOptions.loadSeconds, "seconds the field powers the tag (default 3)")
-        ->check(CLI::Range(0.1, 3600.0));
+        ->check(NumberWithin(0.1, 3600.0, "seconds"));
     measure->add_option("--every", measureOptions.everySeconds, "seconds from one start to the next")
-        ->check(CLI::PositiveNumber);
+        ->check(NumberWithin(0.1, kLongestPeriodSeconds, "seconds"));
     CLI::Option* countOption =
         measure->add_option("--count", measureOptions.count, "measurements (with --every: until Ctrl-C)")
-            ->check(CLI::PositiveNumber);
-    measure->add_option("--store", measureOptions.store,
-                        "measurement database (default: the window's history)");
+            ->check(NumberWithin(1, 2147483647.0, "measurements", true));
+    measure
+        ->add_option("--store", measureOptions.store, "measurement database (default: the window's history)")
+        ->check(kNotEmpty);
     measure->add_flag("--no-store", measureOptions.noStore, "do not store the measurements");
+    addPublishOptions(measure, measureOptions.publish);
 
     ReadOptions readOptions;
     CLI::App* read =
@@ -73,7 +176,8 @@ int main(int argc, char** argv) {
         read->add_flag("--report", readOptions.report, "the monitor results report (default)");
     CLI::Option* csvFlag = read->add_flag("--csv", readOptions.csv, "the samples as CSV");
     CLI::Option* imageOption = read->add_option("--image", readOptions.imagePath,
-                                                "write the tag's memory image (readersim --image) to FILE");
+                                                "write the tag's memory image (readersim --image) to FILE")
+                                   ->check(kNotEmpty);
     read->add_flag("--overwrite", readOptions.overwrite, "let --image replace an existing file");
     reportFlag->excludes(csvFlag)->excludes(imageOption);
     csvFlag->excludes(imageOption);
@@ -96,8 +200,11 @@ int main(int argc, char** argv) {
         "start date: now or ISO 8601 (local time unless a zone is given)");
     setup->add_option_function<long>("--delay", setLong(setupOptions.delay), "minutes to the first sample");
     setup->add_option_function<long>("--interval", setLong(setupOptions.interval), "minutes between samples");
-    setup->add_option_function<double>("--high", setDouble(setupOptions.high), "high temperature limit, °C");
-    setup->add_option_function<double>("--low", setDouble(setupOptions.low), "low temperature limit, °C");
+    // Their range depends on the tag and is checked once its setup is read; nan and inf never fit.
+    setup->add_option_function<double>("--high", setDouble(setupOptions.high), "high temperature limit, °C")
+        ->check(kFinite);
+    setup->add_option_function<double>("--low", setDouble(setupOptions.low), "low temperature limit, °C")
+        ->check(kFinite);
     setup->add_option_function<std::string>("--log", setText(setupOptions.log),
                                             "what is logged: temperature[,x][,y]");
     setup->add_option_function<std::string>("--x-mode", setText(setupOptions.xMode),
@@ -118,17 +225,58 @@ int main(int argc, char** argv) {
     setup->add_flag("--start-logging", setupOptions.startLogging, "start a new logging run (STARTMON)");
     setup->add_flag("--dry-run", setupOptions.dryRun, "show the setup before and after and write nothing");
 
+    // history: list the sessions of the measurement history, or export its records (streamed).
+    HistoryOptions historyOptions;
+    CLI::App* history = app.add_subcommand("history", "the measurement history: its sessions or its records");
+    history->require_subcommand(1);
+    history->fallthrough();
+    history->add_option("--store", historyOptions.store,
+                        "measurement database (default: the window's history)");
+    CLI::App* historyList =
+        history->add_subcommand("list", "sessions: id, start, count, first and last time, "
+                                        "readers, tags");
+    historyList->fallthrough();
+    CLI::App* historyExport =
+        history->add_subcommand("export", "the records as the window's CSV (JSON Lines with --json)");
+    historyExport->fallthrough();
+    historyExport->add_option("--session", historyOptions.session, "only this session")
+        ->check(CLI::PositiveNumber);
+    const CLI::Validator isoTime(
+        [](std::string& text) {
+            return ParseHistoryTime(text) ? std::string() : "not an ISO 8601 time: " + text;
+        },
+        "ISO 8601");
+    const auto setHistoryTime = [](std::optional<std::string>& field) {
+        return [&field](const std::string& value) { field = value; };
+    };
+    historyExport
+        ->add_option_function<std::string>("--since", setHistoryTime(historyOptions.since),
+                                           "records from this time on (ISO 8601)")
+        ->check(isoTime);
+    historyExport
+        ->add_option_function<std::string>("--until", setHistoryTime(historyOptions.until),
+                                           "records up to this time (ISO 8601)")
+        ->check(isoTime);
+
     try {
         app.parse(argc, argv);
         if (*deviceConfig && !dhcp && config.address.empty()) {
             throw CLI::ValidationError("device-config", "give --dhcp or --address, --gateway and --mask");
         }
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return kExitOk;
+        Output text(false);
+        if (outputClosed) {
+            text.SetWriteFailed(EBADF);
+        }
+        text.Block("help", {}, app.help());
+        return text.Close();
     } catch (const CLI::CallForVersion& e) {
-        std::printf("%s\n", e.what());
-        return kExitOk;
+        Output text(false);
+        if (outputClosed) {
+            text.SetWriteFailed(EBADF);
+        }
+        text.Record("version", {}, e.what());
+        return text.Close();
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr,
                      "usage: tempmon-cli [--port NAME] [--json] [-v] "
@@ -139,38 +287,52 @@ int main(int argc, char** argv) {
 
     InstallInterruptHandler();
     Output output(options.json);
-    if (*scan) {
-        return RunScan(options, output);
+    if (outputClosed) {
+        output.SetWriteFailed(EBADF);
     }
-    if (*devices) {
-        return RunDevices(output);
-    }
-    if (*deviceConfig) {
-        if (dhcp) {
-            config.address = "DHCP";
+    const int code = [&]() {
+        if (*scan) {
+            return RunScan(options, output);
         }
-        return RunDeviceConfig(config, output);
-    }
-    if (*console) {
-        return RunConsole(options, commands, output);
-    }
-    if (*inventory) {
-        return RunInventory(options, inventoryOptions, output);
-    }
-    if (*configure) {
-        return RunConfigure(options, output);
-    }
-    if (*measure) {
-        if (measureOptions.everySeconds > 0 && countOption->count() == 0) {
-            measureOptions.count = 0;
+        if (*devices) {
+            return RunDevices(output);
         }
-        return RunMeasure(options, measureOptions, output);
-    }
-    if (*read) {
-        return RunRead(options, readOptions, output);
-    }
-    if (*setup) {
-        return RunSetup(options, setupOptions, output);
-    }
-    return kExitUsage;
+        if (*deviceConfig) {
+            if (dhcp) {
+                config.address = "DHCP";
+            }
+            return RunDeviceConfig(config, output);
+        }
+        if (*console) {
+            return RunConsole(options, commands, output);
+        }
+        if (*inventory) {
+            return RunInventory(options, inventoryOptions, output);
+        }
+        if (*configure) {
+            return RunConfigure(options, output);
+        }
+        if (*measure) {
+            if (measureOptions.everySeconds > 0 && countOption->count() == 0) {
+                measureOptions.count = 0;
+            }
+            return RunMeasure(options, measureOptions, output);
+        }
+        if (*read) {
+            return RunRead(options, readOptions, output);
+        }
+        if (*setup) {
+            return RunSetup(options, setupOptions, output);
+        }
+        if (*historyList) {
+            return RunHistoryList(options, historyOptions, output);
+        }
+        if (*historyExport) {
+            return RunHistoryExport(options, historyOptions, output);
+        }
+        return static_cast<int>(kExitUsage);
+    }();
+    // The results count only when they reached standard output; a failure that came first keeps its code.
+    const int closed = output.Close();
+    return code != kExitOk ? code : closed;
 }

@@ -12,7 +12,12 @@ std::string Local(int64_t unixSeconds) {
     if (localtime_r(&seconds, &local) == nullptr) {
         return {};
     }
+#ifdef _WIN32 // no tm_gmtoff: the local time read as UTC, less the moment itself
+    std::tm asUtc = local;
+    const long offset = static_cast<long>(_mkgmtime(&asUtc) - seconds);
+#else
     const long offset = local.tm_gmtoff;
+#endif
     if (offset % 60 != 0 && gmtime_r(&seconds, &local) == nullptr) {
         return {};
     }
@@ -25,6 +30,27 @@ std::string Local(int64_t unixSeconds) {
         const long minutes = std::labs(offset) / 60;
         std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "%c%02ld:%02ld",
                       offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    }
+    return text;
+}
+
+std::string LocalShown(int64_t unixSeconds) {
+    return Spaced(Local(unixSeconds));
+}
+
+std::string Spaced(std::string text) {
+    auto digits = [&text](size_t at, size_t count) {
+        for (size_t i = at; i < at + count; ++i) {
+            if (i >= text.size() || text[i] < '0' || text[i] > '9')
+                return false;
+        }
+        return true;
+    };
+    // YYYY-MM-DDTHH:MM
+    for (size_t t = text.find('T', 10); t != std::string::npos; t = text.find('T', t + 1)) {
+        if (digits(t - 10, 4) && text[t - 6] == '-' && digits(t - 5, 2) && text[t - 3] == '-' &&
+            digits(t - 2, 2) && digits(t + 1, 2) && t + 3 < text.size() && text[t + 3] == ':')
+            text[t] = ' ';
     }
     return text;
 }

@@ -10,4 +10,11 @@ namespace IsoTime {
 // UTC form "...Z" instead, since ISO 8601 offsets have no seconds.
 std::string Local(int64_t unixSeconds);
 
+// The same with a space between date and time ("2026-03-02 09:05:00+01:00"), as the window shows every
+// date and time.
+std::string LocalShown(int64_t unixSeconds);
+
+// Text with each ISO 8601 date and time in it ("2026-03-02T09:05:00...") given a space for the "T".
+std::string Spaced(std::string text);
+
 } // namespace IsoTime

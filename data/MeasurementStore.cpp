@@ -158,8 +158,14 @@ MeasurementStore::~MeasurementStore() {
 void MeasurementStore::Close() {
     sqlite3_finalize(m_insertSession);
     sqlite3_finalize(m_insertRecord);
+    sqlite3_finalize(m_allRecords);
+    sqlite3_finalize(m_sessionRecords);
+    sqlite3_finalize(m_sessionPoints);
     m_insertSession = nullptr;
     m_insertRecord = nullptr;
+    m_allRecords = nullptr;
+    m_sessionRecords = nullptr;
+    m_sessionPoints = nullptr;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_session = 0;
@@ -261,6 +267,10 @@ DataStatus MeasurementStore::Open(const std::string& path, int busyTimeoutMs) {
             status = Failure(kAction, prepared);
         }
     }
+    if (status) {
+        status = PrepareReads();
+    }
+    ++m_openCount;
     if (!status) {
         Close();
     }
@@ -570,14 +580,180 @@ DataStatus MeasurementStore::Append(MeasurementRecord& record) {
     return {};
 }
 
+namespace {
+
+constexpr const char* kRecordColumns = "SELECT id, session_id, unix_time, time, tag_uid, celsius, failure, "
+                                       "raw_sample, load_time_ms, reader FROM measurements ";
+
+std::string_view ColumnView(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    return text == nullptr ? std::string_view()
+                           : std::string_view(reinterpret_cast<const char*>(text),
+                                              static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// Resets the statement on every return path, so it holds no read lock between reads.
+class ResetOnExit {
+public:
+    explicit ResetOnExit(sqlite3_stmt* statement) : m_statement(statement) {}
+    ~ResetOnExit() {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+} // namespace
+
+DataStatus MeasurementStore::PrepareReads() {
+    constexpr const char* kAction = "Cannot prepare reading";
+    // Two statements rather than "?1 = 0 OR session_id = ?1": SQLite cannot use an index for an OR with a
+    // parameter, so one session would scan the whole table.
+    const std::string all = std::string(kRecordColumns) + "WHERE unix_time BETWEEN ?2 AND ?3 ORDER BY id";
+    const std::string one =
+        std::string(kRecordColumns) + "WHERE session_id = ?1 AND unix_time BETWEEN ?2 AND ?3 ORDER BY id";
+    const char* points = "SELECT unix_time, celsius FROM measurements WHERE session_id = ?1 ORDER BY id";
+    int code = sqlite3_prepare_v3(m_db, all.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_allRecords, nullptr);
+    if (code == SQLITE_OK) {
+        code =
+            sqlite3_prepare_v3(m_db, one.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_sessionRecords, nullptr);
+    }
+    if (code == SQLITE_OK) {
+        code = sqlite3_prepare_v3(m_db, points, -1, SQLITE_PREPARE_PERSISTENT, &m_sessionPoints, nullptr);
+    }
+    return code == SQLITE_OK ? DataStatus() : Failure(kAction, code);
+}
+
+sqlite3_stmt* MeasurementStore::BindRange(const RecordRange& range) const {
+    sqlite3_stmt* statement = range.session == kAllSessions ? m_allRecords : m_sessionRecords;
+    if (range.session != kAllSessions) {
+        sqlite3_bind_int64(statement, 1, range.session);
+    }
+    sqlite3_bind_int64(statement, 2, range.sinceUnixTime);
+    sqlite3_bind_int64(statement, 3, range.untilUnixTime);
+    return statement;
+}
+
+DataStatus MeasurementStore::ForEachRecord(const RecordRange& range, const RowVisitor& visit) const {
+    constexpr const char* kAction = "Cannot read the measurements of";
+    if (!IsOpen()) {
+        return DataStatus::Fail(DataError::Io, "Cannot read the measurements: no measurement file is open");
+    }
+    sqlite3_stmt* row = BindRange(range);
+    ResetOnExit reset(row);
+    MeasurementRow record;
+    int code;
+    while ((code = sqlite3_step(row)) == SQLITE_ROW) {
+        record.id = sqlite3_column_int64(row, 0);
+        record.session = sqlite3_column_int64(row, 1);
+        record.unixTime = sqlite3_column_int64(row, 2);
+        record.time = ColumnView(row, 3);
+        record.tagUid = ColumnView(row, 4);
+        record.celsius.reset();
+        if (sqlite3_column_type(row, 5) != SQLITE_NULL) {
+            record.celsius = sqlite3_column_double(row, 5);
+        }
+        record.failure = ColumnView(row, 6);
+        record.rawSample.reset();
+        if (sqlite3_column_type(row, 7) != SQLITE_NULL) {
+            record.rawSample = sqlite3_column_int(row, 7);
+        }
+        record.loadTimeMs = sqlite3_column_int(row, 8);
+        record.reader = ColumnView(row, 9);
+        if (!visit(record)) {
+            return {};
+        }
+    }
+    return code == SQLITE_DONE ? DataStatus() : Failure(kAction, code);
+}
+
+DataStatus MeasurementStore::ForEachPoint(int64_t session, const PointVisitor& visit) const {
+    constexpr const char* kAction = "Cannot read the measurements of";
+    if (!IsOpen()) {
+        return DataStatus::Fail(DataError::Io, "Cannot read the measurements: no measurement file is open");
+    }
+    sqlite3_stmt* row = m_sessionPoints;
+    ResetOnExit reset(row);
+    sqlite3_bind_int64(row, 1, session);
+    int code;
+    while ((code = sqlite3_step(row)) == SQLITE_ROW) {
+        std::optional<double> celsius;
+        if (sqlite3_column_type(row, 1) != SQLITE_NULL) {
+            celsius = sqlite3_column_double(row, 1);
+        }
+        if (!visit(sqlite3_column_int64(row, 0), celsius)) {
+            return {};
+        }
+    }
+    return code == SQLITE_DONE ? DataStatus() : Failure(kAction, code);
+}
+
+DataStatus MeasurementStore::TimeSpan(int64_t session, int64_t& first, int64_t& last, bool& any) const {
+    constexpr const char* kAction = "Cannot read the measurements of";
+    any = false;
+    if (!IsOpen()) {
+        return DataStatus::Fail(DataError::Io, "Cannot read the measurements: no measurement file is open");
+    }
+    Statement query(m_db, "SELECT min(unix_time), max(unix_time) FROM measurements WHERE session_id = ?1");
+    if (query.PrepareCode() != SQLITE_OK) {
+        return Failure(kAction, query.PrepareCode());
+    }
+    sqlite3_bind_int64(query.Get(), 1, session);
+    const int code = sqlite3_step(query.Get());
+    if (code != SQLITE_ROW) {
+        return Failure(kAction, code);
+    }
+    any = sqlite3_column_type(query.Get(), 0) != SQLITE_NULL;
+    first = sqlite3_column_int64(query.Get(), 0);
+    last = sqlite3_column_int64(query.Get(), 1);
+    return {};
+}
+
+uint64_t MeasurementStore::OthersChangeMark() const {
+    if (!IsOpen()) {
+        return 0;
+    }
+    Statement query(m_db, "PRAGMA data_version");
+    if (query.PrepareCode() != SQLITE_OK || sqlite3_step(query.Get()) != SQLITE_ROW) {
+        return 0;
+    }
+    return (m_openCount << 32) ^ static_cast<uint64_t>(sqlite3_column_int64(query.Get(), 0));
+}
+
+std::string MeasurementStore::QueryPlan(const RecordRange& range) const {
+    if (!IsOpen()) {
+        return {};
+    }
+    sqlite3_stmt* statement = range.session == kAllSessions ? m_allRecords : m_sessionRecords;
+    Statement explain(m_db, ("EXPLAIN QUERY PLAN " + std::string(sqlite3_sql(statement))).c_str());
+    if (explain.PrepareCode() != SQLITE_OK) {
+        return {};
+    }
+    sqlite3_bind_int64(explain.Get(), 1, range.session);
+    sqlite3_bind_int64(explain.Get(), 2, range.sinceUnixTime);
+    sqlite3_bind_int64(explain.Get(), 3, range.untilUnixTime);
+    std::string plan;
+    while (sqlite3_step(explain.Get()) == SQLITE_ROW) {
+        plan += ColumnText(explain.Get(), 3) + "\n";
+    }
+    return plan;
+}
+
 DataStatus MeasurementStore::Sessions(std::vector<MeasurementSession>& sessions) const {
     constexpr const char* kAction = "Cannot read the sessions of";
     sessions.clear();
     if (!IsOpen()) {
         return DataStatus::Fail(DataError::Io, "Cannot read the sessions: no measurement file is open");
     }
-    Statement query(m_db, "SELECT id, started, started_unix, (SELECT count(*) FROM measurements m "
-                          "WHERE m.session_id = s.id) FROM sessions s ORDER BY id");
+    // One grouped pass over the session index instead of a count per session.
+    Statement query(m_db,
+                    "SELECT s.id, s.started, s.started_unix, coalesce(c.n, 0) FROM sessions s "
+                    "LEFT JOIN (SELECT session_id, count(*) AS n FROM measurements GROUP BY session_id) c "
+                    "ON c.session_id = s.id ORDER BY s.id");
     if (query.PrepareCode() != SQLITE_OK) {
         return Failure(kAction, query.PrepareCode());
     }
@@ -593,38 +769,59 @@ DataStatus MeasurementStore::Sessions(std::vector<MeasurementSession>& sessions)
     return code == SQLITE_DONE ? DataStatus() : Failure(kAction, code);
 }
 
-DataStatus MeasurementStore::Records(std::vector<MeasurementRecord>& records, int64_t session) const {
-    constexpr const char* kAction = "Cannot read the measurements of";
-    records.clear();
+DataStatus MeasurementStore::SessionSummaries(std::vector<SessionSummary>& summaries) const {
+    constexpr const char* kAction = "Cannot read the sessions of";
+    summaries.clear();
     if (!IsOpen()) {
-        return DataStatus::Fail(DataError::Io, "Cannot read the measurements: no measurement file is open");
+        return DataStatus::Fail(DataError::Io, "Cannot read the sessions: no measurement file is open");
     }
-    Statement query(m_db,
-                    "SELECT id, session_id, unix_time, time, tag_uid, celsius, failure, raw_sample, "
-                    "load_time_ms, reader FROM measurements WHERE ?1 = 0 OR session_id = ?1 ORDER BY id");
+    // Records are stored in time order within a session, so the first and last by id are the first and
+    // last in time; readers and tags are listed in the order they first appear.
+    Statement query(
+        m_db, "SELECT s.id, s.started, s.started_unix, count(m.id), "
+              "(SELECT time FROM measurements WHERE session_id = s.id ORDER BY id LIMIT 1), "
+              "(SELECT time FROM measurements WHERE session_id = s.id ORDER BY id DESC LIMIT 1), "
+              "(SELECT group_concat(reader, ',') FROM (SELECT reader, min(id) AS f FROM measurements "
+              " WHERE session_id = s.id GROUP BY reader ORDER BY f)), "
+              "(SELECT group_concat(tag_uid, ',') FROM (SELECT tag_uid, min(id) AS f FROM measurements "
+              " WHERE session_id = s.id GROUP BY tag_uid ORDER BY f)) "
+              "FROM sessions s LEFT JOIN measurements m ON m.session_id = s.id GROUP BY s.id ORDER BY s.id");
     if (query.PrepareCode() != SQLITE_OK) {
         return Failure(kAction, query.PrepareCode());
     }
-    sqlite3_stmt* row = query.Get();
-    sqlite3_bind_int64(row, 1, session);
     int code;
-    while ((code = sqlite3_step(row)) == SQLITE_ROW) {
-        MeasurementRecord record;
-        record.id = sqlite3_column_int64(row, 0);
-        record.session = sqlite3_column_int64(row, 1);
-        record.unixTime = sqlite3_column_int64(row, 2);
-        record.time = ColumnText(row, 3);
-        record.tagUid = ColumnText(row, 4);
-        if (sqlite3_column_type(row, 5) != SQLITE_NULL) {
-            record.celsius = sqlite3_column_double(row, 5);
-        }
-        record.failure = ColumnText(row, 6);
-        if (sqlite3_column_type(row, 7) != SQLITE_NULL) {
-            record.rawSample = sqlite3_column_int(row, 7);
-        }
-        record.loadTimeMs = sqlite3_column_int(row, 8);
-        record.reader = ColumnText(row, 9);
-        records.push_back(std::move(record));
+    while ((code = sqlite3_step(query.Get())) == SQLITE_ROW) {
+        SessionSummary summary;
+        summary.session.id = sqlite3_column_int64(query.Get(), 0);
+        summary.session.started = ColumnText(query.Get(), 1);
+        summary.session.startedUnixTime = sqlite3_column_int64(query.Get(), 2);
+        summary.session.count = sqlite3_column_int64(query.Get(), 3);
+        summary.firstTime = ColumnText(query.Get(), 4);
+        summary.lastTime = ColumnText(query.Get(), 5);
+        summary.readers = ColumnText(query.Get(), 6);
+        summary.tags = ColumnText(query.Get(), 7);
+        summaries.push_back(std::move(summary));
     }
     return code == SQLITE_DONE ? DataStatus() : Failure(kAction, code);
+}
+
+DataStatus MeasurementStore::Records(std::vector<MeasurementRecord>& records, int64_t session) const {
+    records.clear();
+    RecordRange range;
+    range.session = session;
+    return ForEachRecord(range, [&records](const MeasurementRow& row) {
+        MeasurementRecord record;
+        record.id = row.id;
+        record.session = row.session;
+        record.unixTime = row.unixTime;
+        record.time = std::string(row.time);
+        record.tagUid = std::string(row.tagUid);
+        record.celsius = row.celsius;
+        record.failure = std::string(row.failure);
+        record.rawSample = row.rawSample;
+        record.loadTimeMs = row.loadTimeMs;
+        record.reader = std::string(row.reader);
+        records.push_back(std::move(record));
+        return true;
+    });
 }

@@ -3,13 +3,48 @@
 #include "DataStatus.h"
 #include "MeasurementRecord.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// One stored record as it is read: the texts point into the store's current row and are valid only while
+// the visitor runs, so reading a history of any size allocates nothing per row.
+struct MeasurementRow {
+    int64_t id = 0;
+    int64_t session = 0;
+    int64_t unixTime = 0;
+    std::string_view time;
+    std::string_view tagUid;
+    std::optional<double> celsius;
+    std::string_view failure;
+    std::optional<int> rawSample;
+    int loadTimeMs = 0;
+    std::string_view reader;
+};
+
+// Which records a read visits: one session or all, stored within [sinceUnixTime, untilUnixTime].
+struct RecordRange {
+    int64_t session = 0; // MeasurementStore::kAllSessions
+    int64_t sinceUnixTime = std::numeric_limits<int64_t>::min();
+    int64_t untilUnixTime = std::numeric_limits<int64_t>::max();
+};
+
+// A session with what its records hold, for a listing.
+struct SessionSummary {
+    MeasurementSession session;
+    std::string firstTime; // empty without records
+    std::string lastTime;
+    std::string readers; // distinct, comma-separated, in the order first seen
+    std::string tags;
+};
 
 // The measurement history in an SQLite file. Every Append is its own committed transaction in WAL mode,
 // so a killed program loses at most the record in flight and never damages earlier ones. The first
@@ -47,9 +82,28 @@ public:
     // This run's session: 0 until the first record is stored.
     int64_t CurrentSession() const { return m_session; }
 
+    // Every session with its number of records, counted in one grouped pass over the session index.
     DataStatus Sessions(std::vector<MeasurementSession>& sessions) const;
+    DataStatus SessionSummaries(std::vector<SessionSummary>& summaries) const;
     // The records of one session, or of all, in the order they were stored.
     DataStatus Records(std::vector<MeasurementRecord>& records, int64_t session = kAllSessions) const;
+
+    // Visits the records of the range in the order they were stored, one row at a time; a visitor that
+    // returns false stops the read (which still succeeds). One session is read through the session
+    // index, never by scanning the table.
+    using RowVisitor = std::function<bool(const MeasurementRow&)>;
+    DataStatus ForEachRecord(const RecordRange& range, const RowVisitor& visit) const;
+    // Only time and value (none for a failure) of one session's records, for a plot.
+    using PointVisitor = std::function<bool(int64_t unixTime, std::optional<double> celsius)>;
+    DataStatus ForEachPoint(int64_t session, const PointVisitor& visit) const;
+    // The earliest and latest time of one session's records; false without records.
+    DataStatus TimeSpan(int64_t session, int64_t& first, int64_t& last, bool& any) const;
+    // Changes whenever another connection (another program) commits to the file, and on every Open; the
+    // same value means a listing read earlier still holds, apart from this store's own records.
+    uint64_t OthersChangeMark() const;
+    // How SQLite runs the read of a range (EXPLAIN QUERY PLAN, one step a line), so that a test sees
+    // which index it uses.
+    std::string QueryPlan(const RecordRange& range) const;
 
 private:
     DataStatus CreateInPlace();
@@ -58,11 +112,17 @@ private:
     DataStatus Failure(const char* action, int code) const;
     DataStatus Execute(const char* action, const char* sql);
     DataStatus Insert(MeasurementRecord& record);
+    DataStatus PrepareReads();
+    sqlite3_stmt* BindRange(const RecordRange& range) const;
 
     std::string m_path;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insertSession = nullptr;
     sqlite3_stmt* m_insertRecord = nullptr;
+    sqlite3_stmt* m_allRecords = nullptr;
+    sqlite3_stmt* m_sessionRecords = nullptr;
+    sqlite3_stmt* m_sessionPoints = nullptr;
     int64_t m_session = 0;
+    uint64_t m_openCount = 0;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
 };

@@ -17,3 +17,32 @@ struct PlotPoint {
 // non-markers are left out.
 std::vector<PlotPoint> DecimateForPlot(const std::vector<PlotPoint>& points, double xMin, double xMax,
                                        int columns);
+
+// The same thinning for points that arrive one at a time (read from a file), keeping only the kept
+// points per column, so a series of any length needs memory for the columns alone. Points outside
+// [xMin, xMax] keep the nearest one on each side, as DecimateForPlot does.
+class PlotThinner {
+public:
+    PlotThinner(double xMin, double xMax, int columns);
+    void Add(const PlotPoint& point);
+    // The kept points in x order: the same as DecimateForPlot of all the points added.
+    std::vector<PlotPoint> Points() const;
+
+private:
+    struct Kept {
+        PlotPoint point;
+        long order = -1; // the point's place in the input, -1 for none
+    };
+    struct Column {
+        Kept minimum;
+        Kept maximum;
+        Kept marker;
+    };
+    double m_xMin;
+    double m_xMax;
+    double m_perColumn = 0.0;
+    std::vector<Column> m_columns;
+    Kept m_before;
+    Kept m_after;
+    long m_added = 0;
+};

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <iterator>
 #include <strings.h>
+#ifdef _WIN32
+#include <windows.h>
+#define explicit_bzero SecureZeroMemory // a clearing the compiler keeps, as explicit_bzero is
+#endif
 
 namespace {
 

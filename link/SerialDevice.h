@@ -1,5 +1,6 @@
 // POSIX serial device behind a COM_PORT link: exclusive open, raw 8N1 line settings and a read-ahead
 // buffer, so that the frame layer's one-byte reads cost no system call while bytes are waiting.
+// On Windows the same class is the Win32 communications port of win/SerialDeviceWin.cpp.
 #ifndef DRAVLINK_SERIALDEVICE_H
 #define DRAVLINK_SERIALDEVICE_H
 
@@ -41,6 +42,13 @@ private:
     void noteFailure(int error, const std::string& path);
 
     static constexpr int kReadAheadSize = 4096;
+#ifdef _WIN32
+    // The port's HANDLE (win/SerialDeviceWin.cpp), null while closed; fd is 0 while it is open.
+    void* handle = nullptr;
+    FillResult awaitInput(int waitMs);
+    bool transfer(bool reading, char* bytes, int count, int waitMs, int* moved);
+    void noteSystemFailure(unsigned long error, const std::string& path);
+#endif
     int fd = -1;
     std::string devicePath;
     std::string lastFailure;

@@ -6,17 +6,25 @@
 #include "StatusCodes.h"
 
 #include <algorithm>
+#ifndef _WIN32
 #include <arpa/inet.h>
+#endif
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#endif
 #include <string>
+#ifdef _WIN32
+#include "win/PosixSockets.h" // last: it gives the POSIX socket names their Winsock forms
+#else
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
 

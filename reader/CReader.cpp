@@ -327,6 +327,17 @@ void CReader::Disconnect() {
     SelectReaderType(kReaderCodeNone);
 }
 
+void CReader::SayGoodbyeQuickly() {
+    if (!connected)
+        return;
+    if (linkState == kLinkStateReady) {
+        setTimeout(linkName.data(), kGoodbyeTimeoutMs);
+        WriteLine("Tag RF Off\n");
+        Exchange(kCmdRfOff, static_cast<int>(strlen(kCmdRfOff))); // answered or not: the session ends
+    }
+    Disconnect(); // its one "1000" waits no longer either; the link's timeout goes with the closed port
+}
+
 void CReader::ResetReader() {
     WriteLine("Reset Reader\n");
     if (linkState != kLinkStateReady)

@@ -22,6 +22,7 @@ public:
     static constexpr int kLinkStateReady = 2; // a port is open and a reader answered
     static constexpr unsigned long kBaudRate = 230400;
     static constexpr unsigned kReceiveTimeoutMs = 6000;
+    static constexpr unsigned kGoodbyeTimeoutMs = 500;
     static constexpr unsigned kReaderRestartWaitMs = 2000; // the reader reboots after "1001"
     static constexpr int kTagTries = 10;
     static constexpr int kContinuousInventoryTries = 2; // keeps an empty field cheap while polling
@@ -68,6 +69,10 @@ public:
     // What the last failed connect or exchange came to, to be put in words by DescribeConnectProblem.
     ConnectProblem LastProblem();
     void Disconnect();
+    // Disconnect for a user who is waiting (an interrupt): one try to switch the field off and one
+    // "1000", each waiting at most kGoodbyeTimeoutMs, so that a mute reader holds the end up for about a
+    // second instead of the tries of RfOff.
+    void SayGoodbyeQuickly();
     void ResetReader();
 
     // Tag commands: 0 on success, non-zero on failure

@@ -7,11 +7,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#ifndef _WIN32 // Windows: ProcessesHolding and CanonicalDevicePath are in win/ConnectProblemWin.cpp
 #include <dirent.h>
 #include <fstream>
 #include <unistd.h>
+#endif
 
 namespace {
+
+#ifndef _WIN32
 
 std::vector<std::string> Entries(const std::string& directory) {
     std::vector<std::string> names;
@@ -29,6 +33,7 @@ std::vector<std::string> Entries(const std::string& directory) {
 bool AllDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
+#endif
 
 std::string Seconds(unsigned milliseconds) {
     const unsigned tenths = (milliseconds + 50) / 100;
@@ -56,6 +61,7 @@ std::string Joined(const std::vector<std::string>& items) {
 
 } // namespace
 
+#ifndef _WIN32
 std::vector<std::string> ProcessesHolding(const std::string& path, const std::string& procRoot) {
     const std::string device = CanonicalDevicePath(path);
     std::vector<std::string> holders;
@@ -78,6 +84,7 @@ std::vector<std::string> ProcessesHolding(const std::string& path, const std::st
     }
     return holders;
 }
+#endif
 
 bool IsSystemConsole(const std::string& name) {
     return !name.empty() && name[0] == '/' && isConsoleDevice(name, consoleNames());
@@ -138,6 +145,7 @@ std::string DescribeConnectProblem(const ConnectProblem& problem, const std::str
                                : "";
 }
 
+#ifndef _WIN32
 std::string CanonicalDevicePath(const std::string& path) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
@@ -147,3 +155,4 @@ std::string CanonicalDevicePath(const std::string& path) {
     std::free(resolved);
     return result;
 }
+#endif

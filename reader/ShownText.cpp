@@ -1,7 +1,11 @@
 #include "ShownText.h"
 
 #include <array>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 namespace {
 
@@ -18,6 +22,21 @@ constexpr unsigned char kFirstHighByte = 0x80;
 
 using CharacterTable = std::array<char32_t, 256>;
 
+#ifdef _WIN32
+// The code page as the system's converter has it, asked once for each of the 256 bytes. The five bytes
+// that Windows-1252 leaves undefined come back as C1 control characters; they are unknown, as on Linux.
+CharacterTable BuildTable() {
+    CharacterTable table{};
+    for (unsigned byte = 0; byte < table.size(); ++byte) {
+        const char in = static_cast<char>(byte);
+        wchar_t out = 0;
+        const bool converted = MultiByteToWideChar(1252, MB_ERR_INVALID_CHARS, &in, 1, &out, 1) == 1;
+        const bool undefined = out >= kFirstHighByte && out < kFirstLatin1Byte;
+        table[byte] = converted && !undefined ? static_cast<char32_t>(out) : kReplacement;
+    }
+    return table;
+}
+#else
 // The code page as the C library's converter has it, asked once for each of the 256 bytes.
 CharacterTable BuildTable() {
     CharacterTable table{};
@@ -48,6 +67,7 @@ CharacterTable BuildTable() {
     }
     return table;
 }
+#endif
 
 const CharacterTable& Characters() {
     static const CharacterTable table = BuildTable();

@@ -13,6 +13,11 @@ public:
     CLocaleScope& operator=(const CLocaleScope&) = delete;
 
 private:
+#ifdef _WIN32 // win/CLocaleScopeWin.cpp: a locale of the thread's own, set to "C" and back
+    int m_previousMode;
+    char m_previousLocale[256];
+#else
     locale_t m_cLocale;
     locale_t m_previous;
+#endif
 };

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
+#ifdef _WIN32
+#define timegm _mkgmtime // the same conversion of a UTC calendar time, by its Windows name
+#endif
 
 namespace {
 

@@ -5,9 +5,11 @@
 #include "CConnectDialog.h"
 #include "CConsole.h"
 #include "CHistoryDialog.h"
+#include "CStatusBar.h"
 #include "CTagSetupDialog.h"
 #include "CTimePlot.h"
 #include "InventoryOperation.h"
+#include "IsoTime.h"
 #include "MeasurementHistory.h"
 #include "MeasurementOperation.h"
 #include "MeasurementTiming.h"
@@ -19,6 +21,7 @@
 #include "ReaderType.h"
 #include "ReportFile.h"
 #include "SamplesCsv.h"
+#include "SaveNames.h"
 #include "SerialPorts.h"
 #include "TagConfiguration.h"
 #include "TagImage.h"
@@ -26,6 +29,7 @@
 #include "dravlink.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <sys/utsname.h>
 #include <wx/filename.h>
@@ -89,6 +93,23 @@ CMainFrame::CMainFrame(wxWindow* parent)
     ShowConnectionState(false);
     ShowConsole(false);
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    m_statusBar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { FitStatusFields(); });
+    });
+    // Each field's whole text as the tooltip of the field under the pointer.
+    m_statusBar->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        event.Skip();
+        for (int field = 0; field < m_statusBar->GetFieldsCount(); ++field) {
+            wxRect rect;
+            if (m_statusBar->GetFieldRect(field, rect) && rect.Contains(event.GetPosition())) {
+                const wxString text = m_statusBar->GetStatusText(field);
+                if (m_statusBar->GetToolTipText() != text)
+                    m_statusBar->SetToolTip(text);
+                return;
+            }
+        }
+    });
     m_menuItemReconnectAtStart->Check(m_memory.ReconnectAtStart());
     UpdateControls();
     if (m_memory.ReconnectAtStart() && !m_memory.LastReader().empty())
@@ -135,6 +156,8 @@ void CMainFrame::OnLaterPagesBuilt() {
     ClearResults();
 
     m_history = std::make_unique<MeasurementHistory>(m_choiceSession, m_plotHistory);
+    m_plotHistory->SetSaveHandler([this] { SavePlot(m_plotHistory, "measurements"); });
+    m_plotSamples->SetSaveHandler([this] { SavePlot(m_plotSamples, "samples"); });
     if (const DataStatus opened = m_history->Open(MeasurementStore::DefaultPath()); !opened)
         ShowDataMessage(FromData(opened.Message()));
 }
@@ -499,6 +522,8 @@ void CMainFrame::OnButtonTagSetup(wxCommandEvent&) {
     std::unique_ptr<CTagSetupDialog> dialog = NewTagSetupDialog();
     dialog->ReadTag();
     dialog->ShowModal();
+    if (const auto limits = dialog->TagLimits())
+        m_history->SetLimits(limits->first, limits->second);
 }
 
 void CMainFrame::OnButtonRf(wxCommandEvent&) {
@@ -634,41 +659,134 @@ void CMainFrame::OnSessionChoice(wxCommandEvent&) {
 
 void CMainFrame::OnExportMeasurements(wxCommandEvent&) {
     BuildLaterPages(); // the history lives on the measurement page
-    const FilePrompts::SaveChoice choice =
-        m_prompts->ChooseSavePath(this, "Export Measurements", "measurements.csv",
-                                  "CSV, the session shown in the plot (*.csv)|*.csv|"
-                                  "CSV, all sessions (*.csv)|*.csv");
-    if (choice.path.empty())
-        return;
-    const auto scope =
-        choice.filter == 1 ? MeasurementHistory::Scope::AllSessions : MeasurementHistory::Scope::ShownSession;
-    const std::string path = ToFileName(choice.path);
-    if (WriteAsked(choice.path, "Export Measurements",
-                   [&](bool overwrite) { return m_history->Export(scope, path, overwrite); }))
-        ShowDataMessage("Measurements exported to " + choice.path);
+    const wxString path =
+        SaveAsked("Export Measurements", SuggestedName("measurements", "csv"),
+                  "CSV, the session shown in the plot (*.csv)|*.csv|CSV, all sessions (*.csv)|*.csv",
+                  [&](const std::string& file, int filter, bool overwrite) {
+                      return m_history->Export(filter == 1 ? MeasurementHistory::Scope::AllSessions
+                                                           : MeasurementHistory::Scope::ShownSession,
+                                               file, overwrite);
+                  });
+    if (!path.empty())
+        ShowDataMessage("Measurements exported to " + path);
+}
+
+void CMainFrame::SavePlot(CTimePlot* plot, const wxString& what) {
+    const wxString path = SaveAsked(
+        "Save Plot", SuggestedName(what.utf8_string() + "-plot", "png"),
+        "PNG picture (*.png)|*.png|SVG drawing (*.svg)|*.svg",
+        [&](const std::string& file, int filter, bool overwrite) {
+            return plot->SavePicture(
+                file, filter == 1 ? CTimePlot::PictureFormat::Svg : CTimePlot::PictureFormat::Png, overwrite);
+        });
+    if (!path.empty())
+        ShowDataMessage("Plot saved to " + path);
 }
 
 void CMainFrame::ShowDataMessage(const wxString& message) {
     SetStatusText(message, kStatusFieldData);
-    m_statusBar->SetToolTip(message);
 }
 
-bool CMainFrame::WriteAsked(const wxString& path, const wxString& title,
-                            const std::function<DataStatus(bool)>& write) {
-    DataStatus status = write(false);
-    if (status.Error() == DataError::Exists) {
-        if (!m_prompts->ConfirmReplace(this, path)) {
-            ShowDataMessage(path + " kept as it was");
-            return false;
+void CMainFrame::SetStatusText(const wxString& text, int number) {
+    wxMainFrame::SetStatusText(text, number);
+    FitStatusFields();
+}
+
+void CMainFrame::FitStatusFields() {
+    if (m_statusBar == nullptr || m_statusBar->GetFieldsCount() != 3)
+        return;
+    static constexpr int kPadding = 16; // the field's border and a little air
+    static constexpr int kMinimum = 60;
+    const int room = std::max(3 * kMinimum, m_statusBar->GetClientSize().x - kPadding);
+    int wanted[3];
+    for (int field = 0; field < 3; ++field)
+        wanted[field] =
+            std::max(kMinimum, m_statusBar->GetTextExtent(m_statusBar->GetStatusText(field)).x + kPadding);
+    int widths[3] = {wanted[0], wanted[1], wanted[2]};
+    const int total = wanted[0] + wanted[1] + wanted[2];
+    if (total <= room) {
+        widths[kStatusFieldSystem] += room - total; // the rest of the bar, after the texts that matter
+    } else {
+        // A cut text keeps its end (a lost reader's hint, a file name) and the start that says what it is.
+        static constexpr int kHead = 240;
+        auto floorOf = [this](int field) {
+            const wxString text = m_statusBar->GetStatusText(field);
+            return std::max(kMinimum,
+                            std::min(m_statusBar->GetTextExtent(text).x,
+                                     m_statusBar->GetTextExtent(CStatusBar::KeptEnd(text)).x + kHead) +
+                                kPadding);
+        };
+        const int reader = wanted[kStatusFieldReader];
+        const int data = wanted[kStatusFieldData];
+        int readerFloor = floorOf(kStatusFieldReader);
+        int dataFloor = floorOf(kStatusFieldData);
+        // The system field gives way first, down to a little.
+        widths[kStatusFieldSystem] =
+            std::min({wanted[kStatusFieldSystem], std::max(kMinimum, room / 6),
+                      std::max(kMinimum, room - std::min(reader, readerFloor) - std::min(data, dataFloor))});
+        const int rest = room - widths[kStatusFieldSystem];
+        if (reader + data <= rest) {
+            widths[kStatusFieldReader] = reader;
+            widths[kStatusFieldData] = rest - reader;
+        } else {
+            if (readerFloor + dataFloor > rest) {
+                // Not even that: the reader's hint first.
+                readerFloor = std::min(readerFloor, rest - kMinimum);
+                dataFloor = rest - readerFloor;
+            }
+            const int spare = rest - readerFloor - dataFloor;
+            const int readerMore = reader - readerFloor;
+            const int dataMore = std::max(0, data - dataFloor);
+            const int readerShare =
+                readerMore + dataMore > 0
+                    ? static_cast<int>(static_cast<long long>(spare) * std::max(0, readerMore) /
+                                       (std::max(0, readerMore) + dataMore))
+                    : spare / 2;
+            widths[kStatusFieldReader] = readerFloor + readerShare;
+            widths[kStatusFieldData] = rest - widths[kStatusFieldReader];
         }
-        status = write(true);
     }
-    if (!status) {
-        ShowDataMessage(FromData(status.Message()));
-        m_prompts->ShowError(this, title, FromData(status.Message()));
-        return false;
+    int current[3];
+    for (int field = 0; field < 3; ++field)
+        current[field] = m_statusBar->GetStatusWidth(field);
+    if (!std::equal(std::begin(widths), std::end(widths), std::begin(current)))
+        m_statusBar->SetStatusWidths(3, widths);
+}
+
+wxString CMainFrame::SaveAsked(const wxString& title, const wxString& name, const wxString& wildcard,
+                               const std::function<DataStatus(const std::string&, int, bool)>& write) {
+    for (;;) {
+        const FilePrompts::SaveChoice choice = m_prompts->ChooseSavePath(this, title, name, wildcard);
+        if (choice.path.empty())
+            return {};
+        const std::string path = ToFileName(choice.path);
+        DataStatus status = write(path, choice.filter, false);
+        if (status.Error() == DataError::Exists) {
+            // "No" is a wish for another name: the dialog again.
+            if (!m_prompts->ConfirmReplace(this, choice.path))
+                continue;
+            status = write(path, choice.filter, true);
+        }
+        if (!status) {
+            ShowDataMessage(FromData(status.Message()));
+            m_prompts->ShowError(this, title, FromData(status.Message()));
+            return {};
+        }
+        return choice.path;
     }
-    return true;
+}
+
+wxString CMainFrame::SuggestedName(const std::string& what, const std::string& extension) const {
+    // The shown tag's UID as its 16 hex digits, when a readout or image is shown.
+    std::string uid;
+    if (m_shown.valid) {
+        for (const char c : m_shown.results.uidText) {
+            if (std::isxdigit(static_cast<unsigned char>(c)))
+                uid += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return wxString::FromUTF8(
+        SaveNames::Suggested(uid.size() == 16 ? uid : std::string(), std::time(nullptr), what, extension));
 }
 
 // Results page
@@ -692,6 +810,7 @@ void CMainFrame::ClearResults() {
     m_plotSamples->SetLevels({});
     m_plotSamples->SetNumberAxis({});
     m_listSummary->DeleteAllItems();
+    FitSummaryColumns();
     m_listBanks->Clear();
     UpdateControls();
 }
@@ -745,6 +864,8 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
     if (m_shown.summary.count > 0 && m_shown.summary.limitsSet) {
         m_plotSamples->SetLevels({{"High limit", results.tempLimitHigh, kHighLimitColour},
                                   {"Low limit", results.tempLimitLow, kLowLimitColour}});
+        if (m_history)
+            m_history->SetLimits(results.tempLimitHigh, results.tempLimitLow);
     } else {
         m_plotSamples->SetLevels({});
     }
@@ -753,62 +874,76 @@ void CMainFrame::ShowResults(const MonitorResults& results, const std::string& r
     for (const auto& [quantity, value] : SummaryLines(m_shown.summary)) {
         const long row =
             m_listSummary->InsertItem(m_listSummary->GetItemCount(), wxString::FromUTF8(quantity));
-        m_listSummary->SetItem(row, 1, wxString::FromUTF8(value));
+        m_listSummary->SetItem(row, 1, wxString::FromUTF8(IsoTime::Spaced(value)));
     }
-    m_listSummary->SetColumnWidth(0, wxLIST_AUTOSIZE);
-    m_listSummary->SetColumnWidth(1, wxLIST_AUTOSIZE);
+    FitSummaryColumns();
     m_listBanks->Show(results);
     UpdateControls();
+}
+
+void CMainFrame::FitSummaryColumns() {
+    // Each column as wide as the widest of its texts, its header and a typical long entry, so neither a
+    // short summary (an all-zero image) nor a large desktop font cuts a column.
+    const wxString typical[] = {"Time above high limit", wxString::FromUTF8("-28.50 \xC2\xB0"
+                                                                            "C")};
+    constexpr int kMargin = 16; // the list's own padding around a cell's text, and some air
+    for (int column = 0; column < 2; ++column) {
+        int width = m_listSummary->GetTextExtent(typical[column]).x + kMargin;
+        for (const int size : {wxLIST_AUTOSIZE, wxLIST_AUTOSIZE_USEHEADER}) {
+            m_listSummary->SetColumnWidth(column, size);
+            width = std::max(width, m_listSummary->GetColumnWidth(column));
+        }
+        for (long row = 0; row < m_listSummary->GetItemCount(); ++row)
+            width = std::max(width, m_listSummary->GetTextExtent(m_listSummary->GetItemText(row, column)).x +
+                                        kMargin);
+        m_listSummary->SetColumnWidth(column, width);
+    }
 }
 
 void CMainFrame::OnButtonSaveReport(wxCommandEvent&) {
     if (!m_buttonSaveReport->IsEnabled())
         return;
-    const FilePrompts::SaveChoice choice =
-        m_prompts->ChooseSavePath(this, "Save Report", "report.txt",
-                                  "Text, UTF-8 (*.txt)|*.txt|Text, Windows-1252 as read (*.txt)|*.txt");
-    if (choice.path.empty())
-        return;
-    const auto encoding = choice.filter == 1 ? ReportFile::Encoding::Windows1252 : ReportFile::Encoding::Utf8;
-    const std::string path = ToFileName(choice.path);
-    if (WriteAsked(choice.path, "Save Report", [&](bool overwrite) {
-            return ReportFile::Save(path, m_shown.report, encoding, overwrite);
-        }))
-        ShowDataMessage("Report saved to " + choice.path);
+    const wxString path =
+        SaveAsked("Save Report", SuggestedName("report", "txt"),
+                  "Text, UTF-8 (*.txt)|*.txt|Text, Windows-1252 as read (*.txt)|*.txt",
+                  [&](const std::string& file, int filter, bool overwrite) {
+                      return ReportFile::Save(file, m_shown.report,
+                                              filter == 1 ? ReportFile::Encoding::Windows1252
+                                                          : ReportFile::Encoding::Utf8,
+                                              overwrite);
+                  });
+    if (!path.empty())
+        ShowDataMessage("Report saved to " + path);
 }
 
 void CMainFrame::OnButtonExportSamples(wxCommandEvent&) {
     if (!m_buttonExportSamples->IsEnabled())
         return;
-    const FilePrompts::SaveChoice choice =
-        m_prompts->ChooseSavePath(this, "Export Samples", "samples.csv",
-                                  "CSV, every sample (*.csv)|*.csv|CSV, the summary (*.csv)|*.csv");
-    if (choice.path.empty())
-        return;
-    const bool summary = choice.filter == 1;
-    const std::string path = ToFileName(choice.path);
+    bool summary = false;
     // An empty time column is explained where the user sees the export done.
-    const std::string note = summary ? std::string() : SamplesCsv::TimeNote(m_shown.series);
-    if (WriteAsked(choice.path, "Export Samples", [&](bool overwrite) {
-            return summary ? SamplesCsv::ExportSummary(m_shown.summary, path, overwrite)
-                           : SamplesCsv::Export(m_shown.series, path, overwrite);
-        }))
-        ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + choice.path +
-                        (note.empty() ? wxString() : "; " + wxString::FromUTF8(note)));
+    const std::string note = SamplesCsv::TimeNote(m_shown.series);
+    const wxString path =
+        SaveAsked("Export Samples", SuggestedName("samples", "csv"),
+                  "CSV, every sample (*.csv)|*.csv|CSV, the summary (*.csv)|*.csv",
+                  [&](const std::string& file, int filter, bool overwrite) {
+                      summary = filter == 1;
+                      return summary ? SamplesCsv::ExportSummary(m_shown.summary, file, overwrite)
+                                     : SamplesCsv::Export(m_shown.series, file, overwrite);
+                  });
+    if (!path.empty())
+        ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + path +
+                        (summary || note.empty() ? wxString() : "; " + wxString::FromUTF8(note)));
 }
 
 void CMainFrame::OnButtonSaveImage(wxCommandEvent&) {
     if (!m_buttonSaveImage->IsEnabled())
         return;
-    const FilePrompts::SaveChoice choice =
-        m_prompts->ChooseSavePath(this, "Save Tag Image", "tag.img", kImageWildcard);
-    if (choice.path.empty())
-        return;
     const TagImage image = TagImage::FromResults(m_shown.results);
-    const std::string path = ToFileName(choice.path);
-    if (WriteAsked(choice.path, "Save Tag Image",
-                   [&](bool overwrite) { return image.Save(path, overwrite); }))
-        ShowDataMessage("Tag image saved to " + choice.path);
+    const wxString path =
+        SaveAsked("Save Tag Image", SuggestedName("tag", "img"), kImageWildcard,
+                  [&](const std::string& file, int, bool overwrite) { return image.Save(file, overwrite); });
+    if (!path.empty())
+        ShowDataMessage("Tag image saved to " + path);
 }
 
 void CMainFrame::OnButtonOpenImage(wxCommandEvent&) {

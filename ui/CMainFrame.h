@@ -37,6 +37,11 @@ public:
     // no reader.
     wxString ReaderStatusText() const;
     void ShowConsole(bool show) override;
+    // Every status text goes through here, so the fields are sized to their texts again.
+    void SetStatusText(const wxString& text, int number = 0) override;
+    // Gives each status bar field the width of its text where the bar has room; where it has not, the
+    // system field gives way first, and the reader field keeps room for the end of its text.
+    void FitStatusFields();
     FilePrompts* ConsolePrompts() override { return m_prompts.get(); }
 
     // The console window, made when first needed: it costs start-up time and most sessions never open it.
@@ -67,6 +72,7 @@ protected:
     void OnButtonStartMeasurement(wxCommandEvent& event) override;
     void OnButtonGetResults(wxCommandEvent& event) override;
     void OnButtonSaveReport(wxCommandEvent& event) override;
+    void SavePlot(CTimePlot* plot, const wxString& what);
     void OnButtonExportSamples(wxCommandEvent& event) override;
     void OnButtonSaveImage(wxCommandEvent& event) override;
     void OnButtonOpenImage(wxCommandEvent& event) override;
@@ -84,6 +90,7 @@ protected:
     void StoreWaitingMeasurements();
     // Results page: the plot, summary and banks of a readout or an opened image, and its report as shown.
     void ShowResults(const MonitorResults& results, const std::string& report);
+    void FitSummaryColumns();
     void ClearResults();
 
     // What the Results page shows, for its files; valid from a whole readout or an opened image until
@@ -99,10 +106,13 @@ protected:
 
     // The data commands' and the store's message in the status line ("" clears it).
     void ShowDataMessage(const wxString& message);
-    // Writes a file through write(overwrite): an existing file is replaced only after the user agreed.
-    // Failures go to the status line and a message box; returns true when the file was written.
-    bool WriteAsked(const wxString& path, const wxString& title,
-                    const std::function<DataStatus(bool)>& write);
+    // Asks where to save and writes through write(path, file type, overwrite): an existing file is
+    // replaced only after the user agreed, and "No" asks for another name. Failures go to the status line
+    // and a message box; returns the path written, empty when nothing was.
+    wxString SaveAsked(const wxString& title, const wxString& name, const wxString& wildcard,
+                       const std::function<DataStatus(const std::string&, int, bool)>& write);
+    // "<UID>-<date>-<what>.<extension>", the UID of the tag shown on Results when there is one.
+    wxString SuggestedName(const std::string& what, const std::string& extension) const;
     std::unique_ptr<FilePrompts> m_prompts = std::make_unique<DialogPrompts>();
     std::unique_ptr<MeasurementHistory> m_history;
 

@@ -94,6 +94,7 @@ void CTagSetupDialog::ReadTag() {
 
 void CTagSetupDialog::ShowSetup(const TagSetup& s) {
     m_onTag = s;
+    m_limitsKnown = true;
     m_textCtrlStart->ChangeValue(TagSetupCodec::StartText(s.startupDate));
     m_spinDelay->SetValue(s.startupTime);
     m_checkBoxStartLogging->SetValue(s.startLogging);

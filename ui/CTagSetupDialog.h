@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CTagSetupDialog : public wxTagSetupDialog {
@@ -27,6 +29,11 @@ public:
     bool FieldsSetup(TagSetup& setup, std::string& error) const;
     // The names of the settings the fields change, as the dialog lists them.
     std::vector<std::string> Changes() const;
+    // The tag's temperature limits [°C] (high, low), once read from or written to it.
+    std::optional<std::pair<double, double>> TagLimits() const {
+        return m_limitsKnown ? std::make_optional(std::make_pair(m_onTag.tempLimitHigh, m_onTag.tempLimitLow))
+                             : std::nullopt;
+    }
 
 protected:
     void OnClose(wxCloseEvent& event) override;
@@ -47,6 +54,7 @@ private:
     bool m_haveSetup = false;
     TagSetupBanks m_banks;
     TagSetup m_onTag;
+    bool m_limitsKnown = false;
     // Cleared when the dialog goes, so a late answer from the reader thread finds nothing to show.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,7 +1,19 @@
 #include "CTimePlot.h"
 
+#include "IsoTime.h"
+#include "OutputFile.h"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/graphics.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +34,10 @@ constexpr double kMinLabelGap = 24.0;
 constexpr int kMinValueTickSpacing = 36;
 constexpr double kEmptySpanSeconds = 60.0;
 constexpr double kSecondsPerDay = 86400.0;
+// Values further apart than this many pixels each get a marker: a line alone hides where they were taken.
+constexpr double kSparsePixels = 8.0;
+constexpr double kHoverPixels = 24.0;
+constexpr double kWheelZoom = 0.8;
 
 const wxColour kAxisColour(60, 60, 60);
 const wxColour kGridColour(225, 225, 225);
@@ -127,6 +143,26 @@ double Map(double value, double low, double high, double from, double to) {
     return from + (value - low) / (high - low) * (to - from);
 }
 
+void FailureMark(wxGraphicsPath& path, double x, double y) {
+    // A triangle on the time axis, pointing up into the plot.
+    path.MoveToPoint(x, y);
+    path.AddLineToPoint(x - kMarkSize / 2, y + kMarkSize);
+    path.AddLineToPoint(x + kMarkSize / 2, y + kMarkSize);
+    path.CloseSubpath();
+}
+
+// The drawing area: paints through the plot and passes its mouse and keys to it.
+class PlotCanvas : public wxWindow {
+public:
+    PlotCanvas(wxWindow* parent, const wxString& name, const wxSize& minSize)
+        : wxWindow(parent, wxID_ANY, wxDefaultPosition, minSize,
+                   wxFULL_REPAINT_ON_RESIZE | wxBORDER_THEME | wxWANTS_CHARS, name) {
+        SetMinSize(minSize);
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+    }
+    bool AcceptsFocus() const override { return true; }
+};
+
 } // namespace
 
 void CTimePlot::Range::Include(double value) {
@@ -142,54 +178,332 @@ void CTimePlot::Range::Include(double value) {
 }
 
 CTimePlot::CTimePlot(wxWindow* parent, const wxString& name, const wxSize& minSize)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, minSize, wxFULL_REPAINT_ON_RESIZE | wxBORDER_THEME,
-               name) {
-    SetMinSize(minSize);
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &CTimePlot::OnPaint, this);
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name + "Panel") {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_canvas = new PlotCanvas(this, name, minSize);
+    m_canvas->SetToolTip("wheel: zoom the time, drag: move it, Home: show all");
+    sizer->Add(m_canvas, 1, wxEXPAND);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    m_readout = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END, name + "Readout");
+    row->Add(m_readout, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    auto button = [&](const wxString& label, const wxString& suffix, const wxString& tip) {
+        auto* b = new wxButton(this, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+                               wxDefaultValidator, name + suffix);
+        b->SetToolTip(tip);
+        row->Add(b, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
+        return b;
+    };
+    m_buttonReset = button("Reset", "Reset", "show every point (Home)");
+    m_buttonCopy = button("Copy", "Copy", "put the plot on the clipboard as a picture");
+    m_buttonSave = button("Save Plot...", "Save", "save the plot as a PNG or SVG picture");
+    m_buttonSave->Hide();
+    m_buttonReset->Disable();
+    sizer->Add(row, 0, wxEXPAND | wxTOP, 2);
+    SetSizer(sizer);
+
+    m_canvas->Bind(wxEVT_PAINT, &CTimePlot::OnPaint, this);
+    m_canvas->Bind(wxEVT_MOUSEWHEEL, &CTimePlot::OnWheel, this);
+    m_canvas->Bind(wxEVT_LEFT_DOWN, &CTimePlot::OnLeftDown, this);
+    m_canvas->Bind(wxEVT_LEFT_UP, &CTimePlot::OnLeftUp, this);
+    m_canvas->Bind(wxEVT_MOTION, &CTimePlot::OnMotion, this);
+    m_canvas->Bind(wxEVT_LEAVE_WINDOW, &CTimePlot::OnLeave, this);
+    m_canvas->Bind(wxEVT_KEY_DOWN, &CTimePlot::OnKey, this);
+    m_canvas->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragging = false; });
+    m_buttonReset->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ResetView(); });
+    m_buttonCopy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CopyToClipboard(); });
+    m_buttonSave->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (m_saveHandler)
+            m_saveHandler();
+    });
+}
+
+void CTimePlot::SetSaveHandler(std::function<void()> handler) {
+    m_saveHandler = std::move(handler);
+    m_buttonSave->Show(static_cast<bool>(m_saveHandler));
+    Layout();
 }
 
 void CTimePlot::SetAxisTitles(const wxString& left, const wxString& right) {
     m_leftTitle = left;
     m_rightTitle = right;
-    Refresh();
+    m_canvas->Refresh();
 }
 
 void CTimePlot::SetEmptyText(const wxString& text) {
     m_emptyText = text;
-    Refresh();
+    m_canvas->Refresh();
 }
 
 void CTimePlot::SetNumberAxis(const wxString& title) {
     m_numberTitle = title;
-    Refresh();
+    m_zoomed = false;
+    ViewChanged();
 }
 
 void CTimePlot::SetSeries(std::vector<Series> series) {
     m_series = std::move(series);
+    m_gaps.assign(m_series.size(), {});
+    for (size_t i = 0; i < m_series.size(); ++i)
+        UpdateGaps(i);
+    // Other points: what was zoomed into may not be there any more.
+    m_zoomed = false;
+    ShowHover({});
     UpdateRanges();
-    Refresh();
+    ViewChanged();
 }
 
 void CTimePlot::SetLevels(std::vector<Level> levels) {
     m_levels = std::move(levels);
     UpdateRanges();
-    Refresh();
+    m_canvas->Refresh();
 }
 
 void CTimePlot::AppendPoint(size_t series, const PlotPoint& point) {
     if (series >= m_series.size())
         return;
     m_series[series].points.push_back(point);
+    UpdateGaps(series);
     Include(m_series[series], point);
-    Refresh();
+    m_canvas->Refresh();
 }
 
 void CTimePlot::Clear() {
     for (Series& series : m_series)
         series.points.clear();
+    m_gaps.assign(m_series.size(), {});
+    m_zoomed = false;
+    ShowHover({});
     UpdateRanges();
-    Refresh();
+    ViewChanged();
+}
+
+void CTimePlot::UpdateGaps(size_t series) {
+    if (m_gaps.size() != m_series.size())
+        m_gaps.resize(m_series.size());
+    m_gaps[series] = m_series[series].style == Style::Line ? PlotView::FindGaps(m_series[series].points)
+                                                           : std::vector<PlotView::Gap>();
+}
+
+PlotView::TimeWindow CTimePlot::AllTime() const {
+    const bool counted = !m_numberTitle.empty();
+    double timeLow = m_time.low;
+    double timeHigh = m_time.high;
+    if (m_time.empty) {
+        timeHigh = counted ? 1.0 : static_cast<double>(std::time(nullptr));
+        timeLow = counted ? 0.0 : timeHigh - kEmptySpanSeconds;
+    } else if (timeHigh - timeLow < 1.0) {
+        const double half = counted ? 1.0 : kEmptySpanSeconds / 2;
+        timeLow -= half;
+        timeHigh += half;
+    } else {
+        const double margin = (timeHigh - timeLow) * kRangeMargin / 2;
+        timeLow -= margin;
+        timeHigh += margin;
+    }
+    return {timeLow, timeHigh};
+}
+
+PlotView::TimeWindow CTimePlot::ShownTime() const {
+    return m_zoomed ? m_window : AllTime();
+}
+
+void CTimePlot::ZoomAt(double anchor, double factor) {
+    const PlotView::TimeWindow all = AllTime();
+    m_window = PlotView::Zoom(ShownTime(), anchor, factor, all);
+    m_zoomed = m_window.Width() < all.Width();
+    ViewChanged();
+}
+
+void CTimePlot::PanBy(double seconds) {
+    if (!m_zoomed)
+        return;
+    m_window = PlotView::Pan(m_window, seconds, AllTime());
+    ViewChanged();
+}
+
+void CTimePlot::ResetView() {
+    m_zoomed = false;
+    ViewChanged();
+}
+
+void CTimePlot::ViewChanged() {
+    m_buttonReset->Enable(m_zoomed);
+    m_canvas->Refresh();
+}
+
+void CTimePlot::OnWheel(wxMouseEvent& event) {
+    const int notches = event.GetWheelRotation() / std::max(1, event.GetWheelDelta());
+    if (notches == 0 || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
+        return;
+    const Layout& at = m_layout;
+    const double anchor = Map(event.GetX(), at.left, at.left + at.width, at.time.low, at.time.high);
+    ZoomAt(anchor, std::pow(kWheelZoom, notches));
+}
+
+void CTimePlot::OnLeftDown(wxMouseEvent& event) {
+    m_canvas->SetFocus();
+    m_dragging = true;
+    m_dragFromX = event.GetX();
+    m_dragWindow = ShownTime();
+    if (!m_canvas->HasCapture())
+        m_canvas->CaptureMouse();
+}
+
+void CTimePlot::OnLeftUp(wxMouseEvent&) {
+    m_dragging = false;
+    if (m_canvas->HasCapture())
+        m_canvas->ReleaseMouse();
+}
+
+void CTimePlot::OnMotion(wxMouseEvent& event) {
+    if (m_dragging && m_zoomed) {
+        const double secondsPerPixel = m_dragWindow.Width() / std::max(1.0, m_layout.width);
+        m_window = PlotView::Pan(m_dragWindow, -(event.GetX() - m_dragFromX) * secondsPerPixel, AllTime());
+        ViewChanged();
+        return;
+    }
+    HoverAt(event.GetPosition());
+}
+
+void CTimePlot::OnLeave(wxMouseEvent&) {
+    if (!m_dragging)
+        ShowHover({});
+}
+
+void CTimePlot::OnKey(wxKeyEvent& event) {
+    switch (event.GetKeyCode()) {
+    case WXK_HOME:
+        ResetView();
+        return;
+    case '+':
+    case WXK_NUMPAD_ADD:
+        ZoomAt((ShownTime().low + ShownTime().high) / 2, kWheelZoom);
+        return;
+    case '-':
+    case WXK_NUMPAD_SUBTRACT:
+        ZoomAt((ShownTime().low + ShownTime().high) / 2, 1 / kWheelZoom);
+        return;
+    case WXK_LEFT:
+        PanBy(-ShownTime().Width() / 10);
+        return;
+    case WXK_RIGHT:
+        PanBy(ShownTime().Width() / 10);
+        return;
+    default:
+        event.Skip();
+    }
+}
+
+wxString CTimePlot::HoverAt(const wxPoint& position) {
+    const Layout& at = m_layout;
+    const double t = Map(position.x, at.left, at.left + at.width, at.time.low, at.time.high);
+    Hover best;
+    double bestDistance = kHoverPixels;
+    for (size_t s = 0; s < m_series.size(); ++s) {
+        const Series& series = m_series[s];
+        const size_t index = PlotView::NearestPoint(series.points, t);
+        if (index == PlotView::kNoPoint)
+            continue;
+        const PlotPoint& point = series.points[index];
+        const double x = Map(point.x, at.time.low, at.time.high, at.left, at.left + at.width);
+        double y = at.top + at.height + kMarkSize / 2; // markers sit on the time axis
+        if (!point.marker && series.style != Style::Events && std::isfinite(point.y)) {
+            y = series.axis == Axis::Left
+                    ? Map(point.y, at.leftLow, at.leftHigh, at.top + at.height, at.top)
+                    : Map(point.y, at.rightLow, at.rightHigh, at.top + at.height, at.top);
+        }
+        // Across the time first: a value far up the same column is still the one meant.
+        const double distance = std::hypot(x - position.x, (y - position.y) / 4);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = {s, index};
+        }
+    }
+    ShowHover(best);
+    return HoverText();
+}
+
+wxString CTimePlot::HoverText() const {
+    if (m_hover.index == PlotView::kNoPoint || m_hover.series >= m_series.size() ||
+        m_hover.index >= m_series[m_hover.series].points.size())
+        return wxString();
+    const Series& series = m_series[m_hover.series];
+    const PlotPoint& point = series.points[m_hover.index];
+    const wxString when =
+        m_numberTitle.empty()
+            ? wxString::FromUTF8(IsoTime::LocalShown(static_cast<int64_t>(std::floor(point.x))))
+            : wxString::Format("#%.0f", point.x);
+    if (series.style == Style::Events)
+        return when + "  " + series.name;
+    if (point.marker)
+        return when + "  " + series.name + ": failed measurement";
+    return when + "  " + series.name + " " + wxString::FromCDouble(point.y, 2);
+}
+
+void CTimePlot::ShowHover(const Hover& hover) {
+    if (hover.series == m_hover.series && hover.index == m_hover.index)
+        return;
+    m_hover = hover;
+    m_readout->SetLabel(HoverText());
+    m_canvas->Refresh();
+}
+
+wxBitmap CTimePlot::Picture() const {
+    const wxSize size = m_canvas->GetClientSize();
+    wxBitmap bitmap(size, 24);
+    wxMemoryDC dc(bitmap);
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    if (gc)
+        Render(*gc, size);
+    gc.reset();
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+bool CTimePlot::CopyToClipboard() const {
+    wxClipboardLocker locker;
+    if (!locker)
+        return false;
+    return wxTheClipboard->SetData(new wxBitmapDataObject(Picture()));
+}
+
+namespace {
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace
+
+DataStatus CTimePlot::SavePicture(const std::string& path, PictureFormat format, bool overwrite) const {
+    std::string bytes;
+    if (format == PictureFormat::Png) {
+        wxMemoryOutputStream stream;
+        if (!Picture().ConvertToImage().SaveFile(stream, wxBITMAP_TYPE_PNG))
+            return DataStatus::Fail(DataError::Io, "Cannot make a PNG picture of the plot");
+        bytes.resize(stream.GetSize());
+        stream.CopyTo(bytes.data(), bytes.size());
+    } else {
+        const wxSize size = m_canvas->GetClientSize();
+        cairo_surface_t* surface = cairo_svg_surface_create_for_stream(AppendBytes, &bytes, size.x, size.y);
+        cairo_t* cairo = cairo_create(surface);
+        {
+            std::unique_ptr<wxGraphicsContext> gc(
+                wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
+            if (gc)
+                Render(*gc, size);
+        }
+        cairo_destroy(cairo);
+        cairo_surface_finish(surface);
+        const cairo_status_t status = cairo_surface_status(surface);
+        cairo_surface_destroy(surface);
+        if (status != CAIRO_STATUS_SUCCESS)
+            return DataStatus::Fail(DataError::Io, std::string("Cannot make an SVG picture of the plot: ") +
+                                                       cairo_status_to_string(status));
+    }
+    return OutputFile::WriteWhole(path, bytes, overwrite);
 }
 
 void CTimePlot::Include(const Series& series, const PlotPoint& point) {
@@ -213,10 +527,14 @@ void CTimePlot::UpdateRanges() {
 }
 
 void CTimePlot::OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
+    wxAutoBufferedPaintDC dc(m_canvas);
+    // The whole area, whatever part the system asked for: a resize must not leave any earlier grid.
+    dc.DestroyClippingRegion();
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
     if (gc)
-        Render(*gc, GetClientSize());
+        Render(*gc, m_canvas->GetClientSize());
 }
 
 void CTimePlot::Render(wxGraphicsContext& gc, const wxSize& size) const {
@@ -242,20 +560,9 @@ void CTimePlot::Render(wxGraphicsContext& gc, const wxSize& size) const {
     const auto [leftLow, leftHigh] = padded(m_left);
     const auto [rightLow, rightHigh] = padded(m_right);
     const bool counted = !m_numberTitle.empty();
-    double timeLow = m_time.low;
-    double timeHigh = m_time.high;
-    if (m_time.empty) {
-        timeHigh = counted ? 1.0 : static_cast<double>(std::time(nullptr));
-        timeLow = counted ? 0.0 : timeHigh - kEmptySpanSeconds;
-    } else if (timeHigh - timeLow < 1.0) {
-        const double half = counted ? 1.0 : kEmptySpanSeconds / 2;
-        timeLow -= half;
-        timeHigh += half;
-    } else {
-        const double margin = (timeHigh - timeLow) * kRangeMargin / 2;
-        timeLow -= margin;
-        timeHigh += margin;
-    }
+    const PlotView::TimeWindow shownTime = ShownTime();
+    const double timeLow = shownTime.low;
+    const double timeHigh = shownTime.high;
     const bool rightAxis = std::any_of(m_series.begin(), m_series.end(), [](const Series& series) {
         return series.axis == Axis::Right && series.style != Style::Events;
     });
@@ -278,7 +585,12 @@ void CTimePlot::Render(wxGraphicsContext& gc, const wxSize& size) const {
         }
         return widestText;
     };
-    const bool legend = m_series.size() + m_levels.size() > 1;
+    const bool failures = std::any_of(m_series.begin(), m_series.end(), [](const Series& series) {
+        return series.style != Style::Events &&
+               std::any_of(series.points.begin(), series.points.end(),
+                           [](const PlotPoint& point) { return point.marker; });
+    });
+    const bool legend = m_series.size() + m_levels.size() > 1 || failures;
     Box plot;
     plot.left = kPad + lineHeight + kPad + widest(leftTicks, leftStep) + kTick + kPad;
     const double right = rightAxis ? kPad + lineHeight + kPad + widest(rightTicks, rightStep) + kTick + kPad
@@ -287,6 +599,8 @@ void CTimePlot::Render(wxGraphicsContext& gc, const wxSize& size) const {
     plot.width = std::max(1.0, size.x - plot.left - right);
     plot.height = std::max(1.0, size.y - plot.top - (kTick + kMarkSize + 2 * lineHeight + 3 * kPad));
 
+    m_layout = {plot.left, plot.top, plot.width, plot.height, leftLow,
+                leftHigh,  rightLow, rightHigh,  shownTime};
     auto xOf = [&](double t) { return Map(t, timeLow, timeHigh, plot.left, plot.Right()); };
     auto yOf = [&](double v, Axis axis) {
         return axis == Axis::Left ? Map(v, leftLow, leftHigh, plot.Bottom(), plot.top)
@@ -370,36 +684,38 @@ void CTimePlot::Render(wxGraphicsContext& gc, const wxSize& size) const {
     gc.Clip(plot.left - kMarkSize, plot.top - kMarkSize, plot.width + 2 * kMarkSize,
             plot.height + 2 * kMarkSize + kTick);
     const int columns = std::max(1, static_cast<int>(plot.width));
-    for (const Series& series : m_series) {
+    for (size_t s = 0; s < m_series.size(); ++s) {
+        const Series& series = m_series[s];
+        const std::vector<PlotView::Gap>& gaps = s < m_gaps.size() ? m_gaps[s] : std::vector<PlotView::Gap>();
         const std::vector<PlotPoint> shown = DecimateForPlot(series.points, timeLow, timeHigh, columns);
         wxGraphicsPath values = gc.CreatePath();
+        wxGraphicsPath dots = gc.CreatePath();
         wxGraphicsPath marks = gc.CreatePath();
-        bool started = false;
-        for (const PlotPoint& point : shown) {
+        // Few points across the plot each show where they were taken.
+        const bool sparse = shown.size() * kSparsePixels <= plot.width;
+        const double dotRadius = series.style == Style::Dots ? kDotRadius : kDotRadius * 1.5;
+        const PlotPoint* previous = nullptr;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const PlotPoint& point = shown[i];
             const double x = xOf(point.x);
             if (point.marker || series.style == Style::Events) {
-                // A triangle on the time axis, pointing up into the plot.
-                marks.MoveToPoint(x, plot.Bottom());
-                marks.AddLineToPoint(x - kMarkSize / 2, plot.Bottom() + kMarkSize);
-                marks.AddLineToPoint(x + kMarkSize / 2, plot.Bottom() + kMarkSize);
-                marks.CloseSubpath();
+                FailureMark(marks, x, plot.Bottom());
                 continue;
             }
+            if (!std::isfinite(point.y))
+                continue;
             const double y = yOf(point.y, series.axis);
-            if (series.style == Style::Dots) {
-                values.AddCircle(x, y, kDotRadius);
-            } else if (!started) {
-                values.MoveToPoint(x, y);
-                started = true;
-            } else {
-                values.AddLineToPoint(x, y);
+            if (series.style == Style::Dots || sparse || PlotView::StandsAlone(shown, gaps, i))
+                dots.AddCircle(x, y, dotRadius);
+            if (series.style == Style::Line) {
+                if (previous != nullptr && !PlotView::SpansGap(gaps, previous->x, point.x))
+                    values.AddLineToPoint(x, y);
+                else
+                    values.MoveToPoint(x, y);
+                previous = &point;
             }
         }
-        if (series.style == Style::Dots) {
-            gc.SetPen(*wxTRANSPARENT_PEN);
-            gc.SetBrush(wxBrush(series.colour));
-            gc.FillPath(values);
-        } else {
+        if (series.style == Style::Line) {
             // Round joins cost most of a redraw of many short segments and show no difference at this width.
             wxPen pen(series.colour, 2);
             pen.SetJoin(wxJOIN_BEVEL);
@@ -411,17 +727,23 @@ void CTimePlot::Render(wxGraphicsContext& gc, const wxSize& size) const {
                 gc.SetAntialiasMode(wxANTIALIAS_NONE);
             gc.StrokePath(values);
             gc.SetAntialiasMode(wxANTIALIAS_DEFAULT);
-            // A lone value would be an invisible line.
-            if (shown.size() == 1 && !shown.front().marker && series.style == Style::Line) {
-                gc.SetBrush(wxBrush(series.colour));
-                gc.DrawEllipse(xOf(shown.front().x) - kDotRadius * 1.5,
-                               yOf(shown.front().y, series.axis) - kDotRadius * 1.5, 3 * kDotRadius,
-                               3 * kDotRadius);
-            }
         }
         gc.SetPen(*wxTRANSPARENT_PEN);
+        gc.SetBrush(wxBrush(series.colour));
+        gc.FillPath(dots);
         gc.SetBrush(wxBrush(series.style == Style::Events ? series.colour : kFailureColour));
         gc.FillPath(marks);
+    }
+    // The point the pointer names, ringed.
+    if (m_hover.series < m_series.size() && m_hover.index < m_series[m_hover.series].points.size()) {
+        const Series& series = m_series[m_hover.series];
+        const PlotPoint& point = series.points[m_hover.index];
+        const bool onAxis = point.marker || series.style == Style::Events || !std::isfinite(point.y);
+        const double x = xOf(point.x);
+        const double y = onAxis ? plot.Bottom() + kMarkSize / 2 : yOf(point.y, series.axis);
+        gc.SetPen(wxPen(kAxisColour, 1));
+        gc.SetBrush(*wxTRANSPARENT_BRUSH);
+        gc.DrawEllipse(x - kMarkSize, y - kMarkSize, 2 * kMarkSize, 2 * kMarkSize);
     }
     gc.ResetClip();
 
@@ -443,6 +765,14 @@ void CTimePlot::Render(wxGraphicsContext& gc, const wxSize& size) const {
             entry(series.name, series.colour, false);
         for (const Level& level : m_levels)
             entry(level.name, level.colour, true);
+        if (failures) {
+            wxGraphicsPath mark = gc.CreatePath();
+            FailureMark(mark, x + kSwatch / 2, kPad + lineHeight / 2 - kMarkSize / 2);
+            gc.SetPen(*wxTRANSPARENT_PEN);
+            gc.SetBrush(wxBrush(kFailureColour));
+            gc.FillPath(mark);
+            gc.DrawText("Failed measurement", x + kSwatch + kPad / 2, kPad);
+        }
     }
     if (std::all_of(m_series.begin(), m_series.end(), [](const Series& s) { return s.points.empty(); }) &&
         !m_emptyText.empty()) {

@@ -1,5 +1,7 @@
 #include "FilePrompts.h"
 
+#include "SaveNames.h"
+
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -8,16 +10,27 @@ FilePrompts::SaveChoice DialogPrompts::ChooseSavePath(wxWindow* parent, const wx
                                                       const wxString& defaultName, const wxString& wildcard) {
     // No overwrite prompt here: the writer refuses an existing file and the window asks then, so a file
     // that appears while the dialog is open is not replaced unasked either.
-    wxFileDialog dialog(parent, title, wxEmptyString, defaultName, wildcard, wxFD_SAVE);
+    wxFileDialog dialog(parent, title, StartFolder(), defaultName, wildcard, wxFD_SAVE);
     if (dialog.ShowModal() != wxID_OK)
         return {};
-    return {dialog.GetPath(), dialog.GetFilterIndex()};
+    const int filter = dialog.GetFilterIndex();
+    const wxString path = wxString::FromUTF8(SaveNames::WithExtension(
+        dialog.GetPath().utf8_string(), SaveNames::FilterExtension(wildcard.utf8_string(), filter)));
+    m_lastFolder = wxFileName(path).GetPath();
+    return {path, filter};
+}
+
+wxString DialogPrompts::StartFolder() const {
+    return m_lastFolder.empty() ? wxString::FromUTF8(SaveNames::DocumentsFolder()) : m_lastFolder;
 }
 
 wxString DialogPrompts::ChooseOpenPath(wxWindow* parent, const wxString& title, const wxString& wildcard) {
-    wxFileDialog dialog(parent, title, wxEmptyString, wxEmptyString, wildcard,
+    wxFileDialog dialog(parent, title, StartFolder(), wxEmptyString, wildcard,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+    if (dialog.ShowModal() != wxID_OK)
+        return {};
+    m_lastFolder = wxFileName(dialog.GetPath()).GetPath();
+    return dialog.GetPath();
 }
 
 bool DialogPrompts::ConfirmReplace(wxWindow* parent, const wxString& path) {

@@ -22,7 +22,9 @@ public:
     virtual void ShowError(wxWindow* parent, const wxString& title, const wxString& message) = 0;
 };
 
-// The toolkit's file dialogs and message boxes.
+// The toolkit's file dialogs and message boxes. The dialogs start in the folder used last, at first in
+// the user's documents folder (never the program's working folder), and a name typed without an extension
+// gets the chosen file type's.
 class DialogPrompts : public FilePrompts {
 public:
     SaveChoice ChooseSavePath(wxWindow* parent, const wxString& title, const wxString& defaultName,
@@ -30,4 +32,9 @@ public:
     wxString ChooseOpenPath(wxWindow* parent, const wxString& title, const wxString& wildcard) override;
     bool ConfirmReplace(wxWindow* parent, const wxString& path) override;
     void ShowError(wxWindow* parent, const wxString& title, const wxString& message) override;
+
+private:
+    wxString StartFolder() const;
+
+    wxString m_lastFolder;
 };

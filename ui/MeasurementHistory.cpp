@@ -2,14 +2,18 @@
 
 #include "CTimePlot.h"
 #include "HistoryCsv.h"
+#include "IsoTime.h"
 #include "MeasurementPageView.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <wx/choice.h>
 
 namespace {
 
 const wxColour kTemperatureColour(30, 90, 180);
+const wxColour kHighLimitColour(200, 30, 30);
+const wxColour kLowLimitColour(30, 140, 200);
 const char* const kThisRun = "This run";
 
 PlotPoint PointOf(const MeasurementRecord& record) {
@@ -21,10 +25,10 @@ PlotPoint PointOf(const MeasurementRecord& record) {
 }
 
 wxString SessionText(const MeasurementSession& session) {
-    wxString started = wxString::FromUTF8(session.started);
-    started.Replace("T", " ");
-    return wxString::Format("Session %lld, %s, %lld measurements", static_cast<long long>(session.id),
-                            started, static_cast<long long>(session.count));
+    const wxString started = wxString::FromUTF8(IsoTime::Spaced(session.started));
+    return wxString::Format("Session %lld, %s, %lld %s", static_cast<long long>(session.id), started,
+                            static_cast<long long>(session.count),
+                            session.count == 1 ? "measurement" : "measurements");
 }
 
 } // namespace
@@ -66,6 +70,10 @@ StoreBacklog::Outcome MeasurementHistory::Flush() {
     return m_backlog.Flush();
 }
 
+void MeasurementHistory::SetLimits(double high, double low) {
+    m_plot->SetLevels({{"High limit", high, kHighLimitColour}, {"Low limit", low, kLowLimitColour}});
+}
+
 int64_t MeasurementHistory::ShownSession() const {
     const int selection = m_sessions->GetSelection();
     if (selection <= 0)
@@ -83,9 +91,16 @@ void MeasurementHistory::FillSessionList() {
 void MeasurementHistory::RefreshSessions() {
     const int selection = m_sessions->GetSelection();
     const int64_t shown = selection > 0 ? m_earlier.at(static_cast<size_t>(selection - 1)).id : 0;
-    std::vector<MeasurementSession> sessions;
-    if (!Store().IsOpen() || !Store().Sessions(sessions))
+    if (!Store().IsOpen())
         return;
+    // The earlier sessions change only when another program stores; this run's records are not listed.
+    const uint64_t mark = Store().OthersChangeMark();
+    if (mark != 0 && mark == m_listedMark)
+        return;
+    std::vector<MeasurementSession> sessions;
+    if (!Store().Sessions(sessions))
+        return;
+    m_listedMark = mark;
     m_earlier.clear();
     for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
         if (it->id != Store().CurrentSession())
@@ -107,12 +122,24 @@ DataStatus MeasurementHistory::ShowSelectedSession() {
     if (m_sessions->GetSelection() <= 0) {
         points = m_runPoints;
     } else {
-        std::vector<MeasurementRecord> records;
-        status = Store().Records(records, ShownSession());
+        // Only time and value are read, thinned to columns as they come, so a session of any length
+        // costs the plot a few points per column.
         points.clear();
-        points.reserve(records.size());
-        for (const MeasurementRecord& record : records)
-            points.push_back(PointOf(record));
+        const int64_t session = ShownSession();
+        int64_t first = 0;
+        int64_t last = 0;
+        bool any = false;
+        status = Store().TimeSpan(session, first, last, any);
+        if (status && any) {
+            PlotThinner thinner(static_cast<double>(first), static_cast<double>(std::max(last, first + 1)),
+                                kReadColumns);
+            status =
+                Store().ForEachPoint(session, [&thinner](int64_t unixTime, std::optional<double> celsius) {
+                    thinner.Add({static_cast<double>(unixTime), celsius.value_or(0.0), !celsius.has_value()});
+                    return true;
+                });
+            points = thinner.Points();
+        }
     }
     m_plot->SetSeries(std::move(series));
     return status;

@@ -21,6 +21,9 @@ class MeasurementHistory {
 public:
     // Short, so a second program holding the file cannot freeze the window for long.
     static constexpr int kBusyTimeoutMs = 250;
+    // An earlier session is read thinned to this many columns: wider than any screen, so the plot's own
+    // thinning to its pixel columns decides what is drawn.
+    static constexpr int kReadColumns = 4096;
 
     MeasurementHistory(wxChoice* sessions, CTimePlot* plot);
 
@@ -37,6 +40,8 @@ public:
     void RefreshSessions();
     // After a pick in the session list.
     DataStatus ShowSelectedSession();
+    // The tag's limits [°C], drawn as dashed lines once a readout or the tag setup has told them.
+    void SetLimits(double high, double low);
 
     enum class Scope { ShownSession, AllSessions };
     DataStatus Export(Scope scope, const std::string& path, bool overwrite);
@@ -53,4 +58,5 @@ private:
     std::string m_path;
     std::vector<MeasurementSession> m_earlier; // in the list after "This run", newest first
     std::vector<PlotPoint> m_runPoints;        // this run's measurements, stored or not
+    uint64_t m_listedMark = 0;                 // the store's change mark when m_earlier was read
 };

@@ -1,6 +1,7 @@
 #include "wxMainFrame.h"
 
 #include "CBankView.h"
+#include "CStatusBar.h"
 #include "CTimePlot.h"
 #include "Pictures.h"
 #include "WindowFonts.h"
@@ -263,7 +264,9 @@ void wxMainFrame::BuildToolBar() {
 
 void wxMainFrame::BuildStatusBar() {
     // Reader, system, and what the data commands and the measurement store have to say.
-    m_statusBar = CreateStatusBar(3, 0, wxID_ANY, "status_line");
+    m_statusBar = new CStatusBar(this, "status_line");
+    m_statusBar->SetFieldsCount(3);
+    SetStatusBar(m_statusBar);
     const int widths[] = {-3, -4, -4};
     m_statusBar->SetStatusWidths(3, widths);
     m_statusBar->SetFont(WindowFont());

@@ -18,7 +18,7 @@ std::vector<std::string> CliResult::outLines() const {
     return lines;
 }
 
-CliProcess::CliProcess(const std::vector<std::string>& args, int outPipeBytes) {
+CliProcess::CliProcess(const std::vector<std::string>& args, int outPipeBytes, CliLaunch launch) {
     int outPipe[2];
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
@@ -29,12 +29,23 @@ CliProcess::CliProcess(const std::vector<std::string>& args, int outPipeBytes) {
     }
     pid_ = ::fork();
     if (pid_ == 0) {
+        if (launch.out == CliLaunch::Out::DevFull) {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, outPipe[1]);
+            ::close(full);
+        }
         ::dup2(outPipe[1], STDOUT_FILENO);
         ::dup2(errPipe[1], STDERR_FILENO);
         ::close(outPipe[0]);
         ::close(errPipe[0]);
         ::close(outPipe[1]);
         ::close(errPipe[1]);
+        if (launch.out == CliLaunch::Out::Closed) {
+            ::close(STDOUT_FILENO);
+        }
+        if (launch.hangupIgnored) {
+            ::signal(SIGHUP, SIG_IGN); // kept across exec, as nohup relies on
+        }
         std::vector<char*> argv;
         std::string program = TEMPMON_CLI_PATH;
         argv.push_back(program.data());
@@ -50,6 +61,9 @@ CliProcess::CliProcess(const std::vector<std::string>& args, int outPipeBytes) {
     ::close(errPipe[1]);
     outFd_ = outPipe[0];
     errFd_ = errPipe[0];
+    if (launch.out != CliLaunch::Out::Pipe) {
+        CloseOutput();
+    }
 }
 
 CliProcess::~CliProcess() {
@@ -116,6 +130,13 @@ void CliProcess::Signal(int signalNumber) {
     ::kill(pid_, signalNumber);
 }
 
+void CliProcess::CloseOutput() {
+    if (outFd_ >= 0) {
+        ::close(outFd_);
+        outFd_ = -1;
+    }
+}
+
 CliResult CliProcess::Finish() {
     while (Pump(1000)) {
     }
@@ -124,6 +145,16 @@ CliResult CliProcess::Finish() {
     pid_ = -1;
     result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result_;
+}
+
+CliResult CliProcess::FinishWithin(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (Pump(50)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid_, SIGKILL);
+        }
+    }
+    return Finish();
 }
 
 CliResult RunCli(const std::vector<std::string>& args) {

@@ -15,12 +15,20 @@ struct CliResult {
     std::vector<std::string> outLines() const;
 };
 
+// Where the started program's standard output goes, and whether it starts with SIGHUP ignored (as under
+// nohup).
+struct CliLaunch {
+    enum class Out { Pipe, DevFull, Closed };
+    Out out = Out::Pipe;
+    bool hangupIgnored = false;
+};
+
 // tempmon-cli started for a test with pipes on its output; it inherits the test's environment (the COM
 // mapping). Killed and reaped on destruction if still running.
 class CliProcess {
 public:
     // outPipeBytes: when not 0, the capacity of the standard output pipe (a slow reader of the results).
-    explicit CliProcess(const std::vector<std::string>& args, int outPipeBytes = 0);
+    explicit CliProcess(const std::vector<std::string>& args, int outPipeBytes = 0, CliLaunch launch = {});
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -30,7 +38,11 @@ public:
     // Waits until what the run printed so far satisfies done; false on time-out or end.
     bool WaitUntil(const std::function<bool(const CliResult&)>& done, std::chrono::milliseconds timeout);
     void Signal(int signalNumber);
+    // Closes the test's end of the output pipe, as `| head -1` does after its line.
+    void CloseOutput();
     CliResult Finish();
+    // As Finish, but kills the program (exit code -1) when it has not ended within the time.
+    CliResult FinishWithin(std::chrono::milliseconds timeout);
 
 private:
     // Reads what is there within the wait; false when both pipes are at their end.

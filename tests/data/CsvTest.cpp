@@ -79,6 +79,27 @@ TEST(IsoTimeTest, LocalTimeCarriesTheZonesOffsetWithItsSign) {
     PinTimeZoneToUtc();
 }
 
+TEST(IsoTimeTest, TheWindowsDatesHaveASpaceForTheTAndOtherTextStaysAsItIs) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"2026-03-02T09:00:00+01:00", "2026-03-02 09:00:00+01:00"},
+        {"2026-03-02T09:00:00Z 31.50 \xC2\xB0"
+         "C above limit",
+         "2026-03-02 09:00:00Z 31.50 \xC2\xB0"
+         "C above limit"},
+        {"T", "T"},
+        {"Temperature 2026T", "Temperature 2026T"},
+        {"20x6-03-02T09:00", "20x6-03-02T09:00"},
+        {"2026-03-02T", "2026-03-02T"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsoTime::Spaced(c.text), c.shown) << c.text;
+    EXPECT_EQ(IsoTime::LocalShown(1772438400), "2026-03-02 08:00:00+00:00");
+}
+
 TEST(HistoryCsvTest, ExportsOneSessionOrAllFromTheStore) {
     PinTimeZoneToUtc();
     ScratchFolder folder;

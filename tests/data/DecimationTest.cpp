@@ -53,6 +53,12 @@ TEST(DecimationTest, KeepsLowestHighestAndFirstMarkerPerColumnInTimeOrder) {
     for (const auto& c : cases) {
         const std::vector<PlotPoint> kept = DecimateForPlot(c.points, c.xMin, c.xMax, c.columns);
         EXPECT_EQ(Xs(kept), c.keptX) << c.what;
+        // Thinning while the points arrive one by one keeps the same points.
+        PlotThinner thinner(c.xMin, c.xMax, c.columns);
+        for (const PlotPoint& p : c.points) {
+            thinner.Add(p);
+        }
+        EXPECT_EQ(Xs(thinner.Points()), c.keptX) << c.what << " (streamed)";
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace {
@@ -227,7 +229,7 @@ TEST_F(SamplesTest, SummaryOfATagWithoutTemperatureSamplesIsOnlyTheCount) {
     EXPECT_EQ(SamplesCsv::SummaryText(summary), "quantity,value\r\nSamples,0\r\n");
 }
 
-TEST_F(SamplesTest, SavedReportIsTheShownTextInUtf8OrByteForByteInWindows1252) {
+TEST_F(SamplesTest, SavedReportIsTheShownTextInUtf8WithLfOrInWindows1252WithCrLf) {
     const struct {
         std::string windows1252;
         std::string utf8;
@@ -242,15 +244,26 @@ TEST_F(SamplesTest, SavedReportIsTheShownTextInUtf8OrByteForByteInWindows1252) {
         WriteMonitorReport(LoadImageFile(std::string(READERSIM_IMAGES_DIR) + "/continuous.img"), kNow);
     ASSERT_TRUE(ReportFile::Save(folder / "r1252.txt", report, ReportFile::Encoding::Windows1252, false));
     ASSERT_TRUE(ReportFile::Save(folder / "r8.txt", report, ReportFile::Encoding::Utf8, false));
-    EXPECT_EQ(ReadFile(folder / "r1252.txt"), report);
-    std::string expected = report;
+    const std::string r1252 = ReadFile(folder / "r1252.txt");
+    const std::string r8 = ReadFile(folder / "r8.txt");
+    // One line-end convention per file, whatever the report's writers used.
+    size_t lines = 0;
+    for (size_t at = r1252.find('\n'); at != std::string::npos; at = r1252.find('\n', at + 1), ++lines)
+        EXPECT_TRUE(at > 0 && r1252[at - 1] == '\r') << "line " << lines + 1;
+    EXPECT_GT(lines, 10u);
+    EXPECT_EQ(r8.find('\r'), std::string::npos);
+    EXPECT_EQ(static_cast<size_t>(std::count(r8.begin(), r8.end(), '\n')), lines);
+    std::string expected = ReportFile::WithLineEnds(report, "\r\n");
+    EXPECT_EQ(r1252, expected);
+    expected = ReportFile::WithLineEnds(report, "\n");
     for (size_t at = expected.find('\xB0'); at != std::string::npos; at = expected.find('\xB0', at + 2)) {
         expected.replace(at, 1, "\xC2\xB0");
     }
-    EXPECT_EQ(ReadFile(folder / "r8.txt"), expected);
-    EXPECT_NE(expected.find("Temp [\xC2\xB0"
-                            "C]\r\n001 02.03.2026 08:05\t\t22.00\r\n"),
+    EXPECT_EQ(r8, expected);
+    EXPECT_NE(r8.find("Temp [\xC2\xB0"
+                      "C]\n001 02.03.2026 08:05\t\t22.00\n"),
               std::string::npos);
+    EXPECT_EQ(ReportFile::WithLineEnds("a\nb\r\nc\rd\n", "\r\n"), "a\r\nb\r\nc\rd\r\n");
     EXPECT_EQ(ReportFile::Save(folder / "r8.txt", "other", ReportFile::Encoding::Utf8, false).Error(),
               DataError::Exists);
 }

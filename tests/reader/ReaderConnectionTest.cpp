@@ -153,6 +153,28 @@ TEST_F(ReaderConnectionTest, DestroyingTheSessionDisconnects) {
     EXPECT_EQ(console.lines.front(), "Disconnect Reader\n");
 }
 
+// The end after an interrupt: one field-off command and one "1000", answered or not, where RfOff would
+// try ten times.
+TEST_F(ReaderConnectionTest, QuickGoodbyeTriesTheFieldOffAndTheSignOffOnceEachEvenWhenTheReaderIsMute) {
+    for (const bool mute : {false, true}) {
+        SCOPED_TRACE(mute ? "mute reader" : "answering reader");
+        StartSim();
+        Connect();
+        ASSERT_EQ(reader->RfOn(), 0);
+        if (mute) {
+            ASSERT_EQ(sim->control("fault silent 100").rfind("OK", 0), 0u);
+        }
+        ClearRecords();
+
+        reader->SayGoodbyeQuickly();
+
+        EXPECT_EQ(Sent(), (std::vector<std::string>{"F00000", "1000"}));
+        EXPECT_FALSE(reader->IsConnected());
+        EXPECT_EQ(reader->GetLinkState(), CReader::kLinkStateNone);
+        ExpectPortFree(reader->comPortName);
+    }
+}
+
 TEST_F(ReaderConnectionTest, ResetRestartsTheReaderAndConfiguresItAgain) {
     StartSim();
     auto restarting = std::make_unique<InstantRestartReader>(&console);

@@ -14,9 +14,11 @@ public:
     bool replace = false;
     std::vector<wxString> replaceAsked;
     std::vector<wxString> errors;
+    std::vector<wxString> suggested;               // the names the save questions offered
     std::vector<wxString>* errorsAlsoTo = nullptr; // outlives the window, for what it shows as it closes
 
-    SaveChoice ChooseSavePath(wxWindow*, const wxString&, const wxString&, const wxString&) override {
+    SaveChoice ChooseSavePath(wxWindow*, const wxString&, const wxString& name, const wxString&) override {
+        suggested.push_back(name);
         if (savePaths.empty())
             return {};
         SaveChoice next = savePaths.front();

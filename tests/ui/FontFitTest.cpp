@@ -3,12 +3,16 @@
 #include "CAboutDialog.h"
 #include "CConnectDialog.h"
 #include "CHistoryDialog.h"
+#include "DataTestSupport.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
+#include "SimProcess.h"
+#include "TagImage.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/listctrl.h>
 #include <wx/settings.h>
 #include <wx/weakref.h>
 
@@ -175,6 +179,39 @@ TEST_P(FontFitTest, EveryPageShowsEveryControlWhole) {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     WindowDriver::SaveScreenshot(
         frame, GuiTest::ScreenshotPath("font-fit-" + name.substr(name.find('/') + 1) + ".png"));
+}
+
+TEST_P(FontFitTest, TheSummaryColumnsHoldTheirTextsAndHeadersForEveryImage) {
+    ScratchFolder scratch;
+    const std::string zeros = scratch / "zeros.img";
+    ASSERT_TRUE(TagImage::FromResults(MonitorResults()).Save(zeros, false));
+    ShowPage(frame->m_panelResults);
+    wxListCtrl* summary = frame->m_listSummary;
+    auto expectFits = [summary](const char* what) {
+        SCOPED_TRACE(what);
+        // The generic list pads a cell's text by a few pixels on each side.
+        constexpr int kPadding = 8;
+        for (int column = 0; column < 2; ++column) {
+            wxListItem header;
+            header.SetMask(wxLIST_MASK_TEXT);
+            summary->GetColumn(column, header);
+            EXPECT_GE(summary->GetColumnWidth(column), summary->GetTextExtent(header.GetText()).x + kPadding);
+            for (long row = 0; row < summary->GetItemCount(); ++row) {
+                const wxString text = summary->GetItemText(row, column);
+                EXPECT_GE(summary->GetColumnWidth(column), summary->GetTextExtent(text).x + kPadding)
+                    << text.utf8_string();
+            }
+        }
+        EXPECT_GE(summary->GetColumnWidth(1), summary->GetTextExtent("28.50 " + kDegrees + "C").x + kPadding);
+    };
+    expectFits("before any readout");
+    for (const std::string& image : {SimProcess::imagePath("full-monitor.img"), zeros}) {
+        frame->prompts->openPaths.push_back(wxString::FromUTF8(image));
+        WindowDriver::Click(frame->m_buttonOpenImage);
+        WindowDriver::RunFor(kSettleMs / 4);
+        ASSERT_GT(summary->GetItemCount(), 0) << image;
+        expectFits(image.c_str());
+    }
 }
 
 TEST_P(FontFitTest, DialogsShowEveryControlWhole) {

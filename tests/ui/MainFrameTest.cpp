@@ -1,4 +1,5 @@
 #include "CConsole.h"
+#include "CStatusBar.h"
 #include "CTimePlot.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
@@ -8,6 +9,9 @@
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
+#include <wx/control.h>
+#include <wx/dcclient.h>
+#include <wx/statusbr.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -64,6 +68,63 @@ protected:
     wxWeakRef<MainFrameProbe> frame;
     std::unique_ptr<WindowDriver::MapWatch> consoleOnScreen;
 };
+
+TEST_F(MainFrameTest, StatusFieldsFitTheirTextsKeepTheEndOfLongOnesAndShowTheWholeTextAsTooltip) {
+    wxStatusBar* bar = frame->m_statusBar;
+    // What a field shows: its text, its middle given up when the field is too narrow.
+    auto shown = [bar](int field) {
+        wxRect rect;
+        bar->GetFieldRect(field, rect);
+        wxClientDC dc(bar);
+        dc.SetFont(bar->GetFont());
+        return CStatusBar::Shown(bar->GetStatusText(field), dc, rect.width - 2 * CStatusBar::kMargin);
+    };
+    auto tooltipAt = [bar](int field) {
+        wxRect rect;
+        bar->GetFieldRect(field, rect);
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+        bar->GetEventHandler()->ProcessEvent(motion);
+        return bar->GetToolTipText();
+    };
+    const struct {
+        const char* what;
+        wxString reader;
+        wxString data;
+        wxString readerEnd;
+        wxString dataEnd;
+    } cases[] = {
+        {"short texts", "TORVEXA RKB on COM3 (/dev/ttyUSB0)", "Report saved to /tmp/r.txt", "", ""},
+        {"a long device path and a lost reader",
+         "TORVEXA RKB lost on COM3 (/dev/serial/by-id/usb-Torvexa_Reader_RKB_0123456789ABCDEF-if00-port0): "
+         "the reader did not answer - Reconnect: Ctrl+R",
+         "Measurements exported to /home/someone/Documents/measurements/2026/december/cold-room-north/"
+         "E03E123456789ABC-2026-12-18-measurements.csv",
+         "Reconnect: Ctrl+R", "E03E123456789ABC-2026-12-18-measurements.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame->SetStatusText(c.reader, 0);
+        frame->SetStatusText(c.data, 2);
+        WindowDriver::RunFor(50);
+        ASSERT_NE(dynamic_cast<CStatusBar*>(bar), nullptr);
+        if (c.readerEnd.empty()) {
+            // Room for everything: each text whole.
+            EXPECT_EQ(shown(0), c.reader);
+            EXPECT_EQ(shown(2), c.data);
+        } else {
+            EXPECT_NE(shown(0), c.reader) << "the test's texts should not fit";
+            EXPECT_TRUE(shown(0).EndsWith(c.readerEnd)) << shown(0);
+            EXPECT_TRUE(shown(0).StartsWith("TORVEXA RKB lost")) << shown(0);
+            EXPECT_TRUE(shown(2).EndsWith(c.dataEnd)) << shown(2);
+            EXPECT_TRUE(shown(2).StartsWith("Measurements")) << shown(2);
+        }
+        EXPECT_EQ(tooltipAt(0), c.reader);
+        EXPECT_EQ(tooltipAt(2), c.data);
+        EXPECT_EQ(tooltipAt(1), wxGetOsDescription());
+    }
+    WindowDriver::SaveScreenshot(frame, GuiTest::ScreenshotPath("status-bar-long-texts.png"));
+}
 
 TEST_F(MainFrameTest, StartsDisconnectedWithDefaultsAndHiddenConsole) {
     EXPECT_EQ(frame->GetTitle(), "KTR4820 Batteryless Temperature Measurement 1.0");

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <wx/regex.h>
 #include <wx/weakref.h>
 
 #include <cstdlib>
@@ -135,6 +136,20 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
     ASSERT_EQ(Plotted().size(), 2u);
     EXPECT_TRUE(Plotted()[1].marker);
+}
+
+TEST_F(MeasurementDataTest, AnEarlierSessionOfOneMeasurementSaysSoInTheSingular) {
+    OpenFrame();
+    Connect();
+    Measure();
+    CloseFrame();
+    OpenFrame();
+    ASSERT_EQ(frame->m_choiceSession->GetCount(), 2u);
+    const wxString label = frame->m_choiceSession->GetString(1);
+    EXPECT_TRUE(label.EndsWith(", 1 measurement")) << label;
+    // The start in the window's one style: ISO 8601 date and time with a space between.
+    EXPECT_TRUE(wxRegEx("^Session 1, [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}").Matches(label))
+        << label;
 }
 
 // Another program's connection holding the history file's write lock until released.

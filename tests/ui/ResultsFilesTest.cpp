@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/listctrl.h>
+#include <wx/regex.h>
 #include <wx/weakref.h>
 
 #include <map>
@@ -75,6 +76,10 @@ TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWrites
     ASSERT_EQ(plotted.size(), 1u);
     EXPECT_EQ(plotted[0].points.size(), 896u);
     EXPECT_EQ(frame->m_plotSamples->GetLevels().size(), 2u);
+    // The readout told the tag's limits: the history plot draws them too.
+    ASSERT_EQ(frame->m_plotHistory->GetLevels().size(), 2u);
+    EXPECT_DOUBLE_EQ(frame->m_plotHistory->GetLevels()[0].value, results.tempLimitHigh);
+    EXPECT_DOUBLE_EQ(frame->m_plotHistory->GetLevels()[1].value, results.tempLimitLow);
     EXPECT_EQ(frame->m_listSummary->GetItemText(0, 0), "Samples");
     EXPECT_EQ(frame->m_listSummary->GetItemText(0, 1), "896");
     ASSERT_EQ(frame->m_listBanks->GetItemCount(), 256);
@@ -85,9 +90,11 @@ TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWrites
 
     // The report as shown, in either encoding; the image as read; the samples one a row.
     Save(frame->m_buttonSaveReport, scratch / "report-1252.txt", 1);
-    EXPECT_EQ(ReadFile(scratch / "report-1252.txt"), shown);
+    // One line-end convention a file: CR LF for Windows-1252, LF for UTF-8.
+    EXPECT_TRUE(ReadFile(scratch / "report-1252.txt") == ReportFile::WithLineEnds(shown, "\r\n"));
     Save(frame->m_buttonSaveReport, scratch / "report-utf8.txt", 0);
-    EXPECT_EQ(ReadFile(scratch / "report-utf8.txt"), Utf8FromWindows1252(shown));
+    EXPECT_TRUE(ReadFile(scratch / "report-utf8.txt") ==
+                Utf8FromWindows1252(ReportFile::WithLineEnds(shown, "\n")));
     Save(frame->m_buttonSaveImage, scratch / "tag.img");
     TagImage saved;
     ASSERT_TRUE(saved.Load(scratch / "tag.img"));
@@ -103,6 +110,26 @@ TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWrites
     EXPECT_EQ(frame->prompts->replaceAsked.size(), 1u);
     EXPECT_EQ(ReadFile(scratch / "summary.csv").rfind("quantity,value", 0), 0u);
     EXPECT_TRUE(frame->prompts->errors.empty());
+}
+
+TEST_F(ResultsFilesTest, SaveOffersTheTagsUidAndDateAndNoToReplaceAsksForAnotherName) {
+    Open(SimProcess::imagePath("full-monitor.img"));
+    const std::string taken = scratch / "taken.txt";
+    const std::string other = scratch / "other.txt";
+    WriteFile(taken, "mine");
+    frame->prompts->replace = false;
+    frame->prompts->savePaths.push_back({wxString::FromUTF8(taken), 0});
+    frame->prompts->savePaths.push_back({wxString::FromUTF8(other), 0});
+    WindowDriver::Click(frame->m_buttonSaveReport);
+    EXPECT_EQ(frame->prompts->replaceAsked, std::vector<wxString>{wxString::FromUTF8(taken)});
+    EXPECT_EQ(ReadFile(taken), "mine");
+    EXPECT_NE(ReadFile(other).find("UID:"), std::string::npos) << "the second name was not written";
+    EXPECT_TRUE(frame->DataMessage().Contains("other.txt")) << frame->DataMessage();
+    // Both questions offered the tag's UID and today's date.
+    ASSERT_EQ(frame->prompts->suggested.size(), 2u);
+    EXPECT_TRUE(wxRegEx("^E03E48201A2B3C4D-[0-9]{4}-[0-9]{2}-[0-9]{2}-report\\.txt$")
+                    .Matches(frame->prompts->suggested[0]))
+        << frame->prompts->suggested[0];
 }
 
 // Each text of the list fits its column and the columns the list, so none is cut short.

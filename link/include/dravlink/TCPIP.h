@@ -5,7 +5,12 @@
 
 #include "STXETX.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netinet/in.h>
+#endif
 
 // Ports and group of the device server.
 constexpr int kDefaultTcpPort = 2101;  // the reader's serial line

@@ -46,8 +46,10 @@
 #ifndef DRAVLINK_H
 #define DRAVLINK_H
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(DRAVLINK_BUILDING)
 #define DRAVLINK_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define DRAVLINK_API __declspec(dllimport)
 #else
 #define DRAVLINK_API __attribute__((visibility("default")))
 #endif

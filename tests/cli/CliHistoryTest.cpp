@@ -1,0 +1,181 @@
+// tempmon-cli history against a history file made by the program's own store code: the session list,
+// the CSV (byte for byte the window's export) and JSON Lines, time ranges, and the failures that must not
+// look like an empty history.
+
+#include "CliProcess.h"
+#include "HistoryCsv.h"
+#include "MeasurementStore.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr int64_t kStart = 1772438400; // 2026-03-02T08:00:00Z
+
+class CliHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch_ = std::filesystem::temp_directory_path() /
+                   ("tempmon-cli-history-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        std::filesystem::create_directories(scratch_);
+        path_ = (scratch_ / "history.sqlite3").string();
+        ::setenv(MeasurementStore::kPathVariable, path_.c_str(), 1);
+        ::setenv("TZ", "UTC0", 1);
+        for (int n = 1; n <= 9; ++n) {
+            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
+            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
+        }
+    }
+    void TearDown() override { std::filesystem::remove_all(scratch_); }
+
+    // Two sessions: three records at one-hour steps from two readers, then two with a failure.
+    void MakeHistory(const std::string& path) {
+        for (int run = 0; run < 2; ++run) {
+            MeasurementStore store;
+            ASSERT_TRUE(store.Open(path));
+            for (int i = 0; i < 3 - run; ++i) {
+                MeasurementRecord record;
+                record.unixTime = kStart + run * 86400 + i * 3600;
+                record.tagUid = "E03E48201A2B3C4D";
+                if (run == 1 && i == 1) {
+                    record.failure = "Bat Error";
+                } else {
+                    record.celsius = 20.5 + i;
+                    record.rawSample = 120 + i;
+                }
+                record.loadTimeMs = 3000;
+                record.reader = i == 2 ? "RKB on COM7" : "RKB on COM6";
+                ASSERT_TRUE(store.Append(record));
+            }
+        }
+    }
+
+    std::filesystem::path scratch_;
+    std::string path_;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+TEST_F(CliHistoryTest, ExportWritesTheWindowsCsvForEveryRangeAndJsonLinesAlike) {
+    MakeHistory(path_);
+    {
+        MeasurementStore store;
+        ASSERT_TRUE(store.Open(path_));
+        ASSERT_TRUE(HistoryCsv::Export(store, MeasurementStore::kAllSessions, (scratch_ / "all.csv").string(),
+                                       false));
+        ASSERT_TRUE(HistoryCsv::Export(store, 2, (scratch_ / "second.csv").string(), false));
+    }
+    const CliResult all = RunCli({"history", "export"});
+    EXPECT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.out, ReadAll((scratch_ / "all.csv").string()));
+    const CliResult second = RunCli({"history", "export", "--session", "2"});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.out, ReadAll((scratch_ / "second.csv").string()));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<int64_t> records;
+    };
+    const Case cases[] = {
+        {{"--since", "2026-03-02T09:00:00Z"}, {2, 3, 4, 5}},
+        {{"--until", "2026-03-02T10:00+01:00"}, {1, 2}},
+        {{"--since", "2026-03-03", "--until", "2026-03-03T08:00:00"}, {4}},
+        {{"--session", "1", "--since", "2026-03-02T09:30:00+00:00"}, {3}},
+        {{"--session", "7"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--json", "history", "export"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::vector<int64_t> records;
+        for (const std::string& line : run.outLines()) {
+            const json record = json::parse(line);
+            records.push_back(record["record"].get<int64_t>());
+            EXPECT_EQ(record["failure"].is_null(), record["temperature_c"].is_number()) << line;
+        }
+        EXPECT_EQ(records, c.records) << testing::PrintToString(c.args);
+    }
+    const CliResult failed = RunCli({"--json", "history", "export", "--session", "2"});
+    ASSERT_EQ(failed.outLines().size(), 2u);
+    const json bat = json::parse(failed.outLines()[1]);
+    EXPECT_EQ(bat["failure"], "Bat Error");
+    EXPECT_TRUE(bat["raw_sample"].is_null());
+    EXPECT_EQ(bat["time"], "2026-03-03T09:00:00+00:00");
+    EXPECT_EQ(bat["reader"], "RKB on COM6");
+}
+
+TEST_F(CliHistoryTest, ListNamesEverySessionWithItsCountTimesReadersAndTags) {
+    MakeHistory(path_);
+    const CliResult text = RunCli({"history", "list"});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    ASSERT_EQ(text.outLines().size(), 3u) << text.out;
+    EXPECT_THAT(text.outLines()[1], HasSubstr("\t3\t2026-03-02T08:00:00+00:00\t2026-03-02T10:00:00+00:00\t"
+                                              "RKB on COM6,RKB on COM7\tE03E48201A2B3C4D"));
+    const CliResult records = RunCli({"history", "list", "--json"});
+    EXPECT_EQ(records.exitCode, 0) << records.err;
+    ASSERT_EQ(records.outLines().size(), 2u) << records.out;
+    const json second = json::parse(records.outLines()[1]);
+    EXPECT_EQ(second["session"], 2);
+    EXPECT_EQ(second["count"], 2);
+    EXPECT_EQ(second["first"], "2026-03-03T08:00:00+00:00");
+    EXPECT_EQ(second["last"], "2026-03-03T09:00:00+00:00");
+    EXPECT_EQ(second["readers"], json::array({"RKB on COM6"}));
+    EXPECT_EQ(second["tags"], json::array({"E03E48201A2B3C4D"}));
+
+    // --store reads another file than the one the environment names.
+    const std::string other = (scratch_ / "other.sqlite3").string();
+    MakeHistory(other);
+    ::unsetenv(MeasurementStore::kPathVariable);
+    const CliResult byOption = RunCli({"history", "--store", other, "list"});
+    EXPECT_EQ(byOption.exitCode, 0) << byOption.err;
+    EXPECT_EQ(byOption.outLines().size(), 3u);
+}
+
+TEST_F(CliHistoryTest, BadTimesAreUsageErrorsAndAMissingOrForeignFileIsAFailureWithItsReason) {
+    MakeHistory(path_);
+    const std::string foreign = (scratch_ / "notes.txt").string();
+    std::ofstream(foreign) << "not a database, but long enough to be read as one by SQLite............\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a time that is no date", {"history", "export", "--since", "yesterday"}, 2, "ISO 8601"},
+        {"a day that does not exist", {"history", "export", "--until", "2026-02-29"}, 2, "ISO 8601"},
+        {"an hour out of range", {"history", "export", "--since", "2026-03-02T24:00"}, 2, "ISO 8601"},
+        {"trailing text", {"history", "export", "--since", "2026-03-02T08:00:00Zulu"}, 2, "ISO 8601"},
+        {"no history command", {"history"}, 2, "usage: tempmon-cli"},
+        {"a session that is no number", {"history", "export", "--session", "x"}, 2, "--session"},
+        {"a missing file",
+         {"history", "--store", (scratch_ / "none.sqlite3").string(), "list"},
+         1,
+         "No such file or directory"},
+        {"not a measurement file", {"history", "--store", foreign, "export"}, 1, "notes.txt"},
+    };
+    for (const Case& c : cases) {
+        const CliResult run = RunCli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.message)) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "none.sqlite3")) << "a listing never makes a file";
+}

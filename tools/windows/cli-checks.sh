@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# tempmon-cli.exe under Wine against readersim, run by check-windows.sh inside its sandbox with the Wine
+# prefix set up (WINEPREFIX and the other Wine variables exported):
+#   tools/windows/cli-checks.sh WINDOWS_BUILD LINUX_BUILD PORTS WORK
+# Each check prints "ok - ..." or "FAIL - ..."; the exit status is the number of failures.
+set -uo pipefail
+windows=$1
+linux=$2
+ports=$3
+work=$4
+here=$(cd "$(dirname "$0")" && pwd)
+images=$(cd "$here/../../sim/images" && pwd)
+wine=${TEMPMON_WINE:-/usr/lib/wine/wine64}
+cli="$windows/bin/tempmon-cli.exe"
+failures=0
+sim_pids=()
+
+pass() { echo "ok - $1"; }
+fail() {
+    echo "FAIL - $1"
+    failures=$((failures + 1))
+}
+
+# readersim with the given arguments on the pseudo-terminal link $1; waits until it is ready.
+start_sim() {
+    local link=$1 line
+    shift
+    rm -f "$work/sim.out" && mkfifo "$work/sim.out"
+    "$linux/sim/readersim" --link "$link" "$@" >"$work/sim.out" </dev/null &
+    sim_pids+=($!)
+    exec 5<"$work/sim.out"
+    while read -r -t 10 line <&5; do
+        [[ "$line" == READY ]] && break
+    done
+    cat <&5 >/dev/null &
+    exec 5<&-
+    [[ "${line:-}" == READY ]]
+}
+stop_sims() {
+    local pid
+    for pid in "${sim_pids[@]}"; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    sim_pids=()
+}
+trap stop_sims EXIT
+
+wcli() { timeout 120 "$wine" "$cli" "$@"; }
+
+# --- scan and inventory on COM5 (the other COM names lead nowhere) ---
+start_sim "$ports/com5" || fail "readersim starts"
+out=$(wcli scan 2>&1)
+[[ $? -eq 0 && "$out" == "COM5: "* ]] && pass "scan finds the reader on COM5" || fail "scan: $out"
+out=$(wcli --port COM5 inventory 2>&1)
+[[ $? -eq 0 && "$out" == UID\ * ]] && pass "inventory reads the tag's UID" || fail "inventory: $out"
+out=$(wcli --port COM7 inventory 2>&1)
+status=$?
+echo "# $out"
+[[ $status -ne 0 && "$out" == *COM7* ]] && pass "a COM name that leads nowhere fails and names the port" ||
+    fail "inventory on COM7 (status $status): $out"
+
+# --- measure, stored in the history under %LOCALAPPDATA%, and read back ---
+history="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/tempmon/measurements.sqlite3"
+rm -f "$history"
+out=$(wcli --port COM5 measure --load 2 2>&1)
+status=$?
+if [[ $status -eq 0 && -f "$history" ]]; then
+    rows=$(sqlite3 "$history" "select count(*) from measurements" 2>&1)
+    [[ "$rows" == 1 ]] && pass "measure stores the measurement in %LOCALAPPDATA%\\tempmon" ||
+        fail "the history holds '$rows' measurements, not 1"
+    out2=$(wcli --port COM5 measure --load 2 2>&1)
+    rows=$(sqlite3 "$history" "select count(*) from measurements" 2>&1)
+    [[ $? -eq 0 && "$rows" == 2 ]] && pass "a second measurement is added to the same history" ||
+        fail "second measure ($rows rows): $out2"
+else
+    fail "measure (status $status, history ${history}): $out"
+fi
+
+# --- read --image: a new file, refused over an existing one, replaced with --overwrite ---
+image_file="$work/tag.img"
+rm -f "$image_file"
+out=$(wcli --port COM5 read --image "$image_file" 2>&1)
+[[ $? -eq 0 && -s "$image_file" ]] && pass "read --image writes the tag image" || fail "read --image: $out"
+out=$(wcli --port COM5 read --image "$image_file" 2>&1)
+status=$?
+[[ $status -ne 0 && "$out" == *"exists already"* ]] && pass "read --image refuses an existing file" ||
+    fail "read --image over an existing file (status $status): $out"
+out=$(wcli --port COM5 read --image "$image_file" --overwrite 2>&1)
+[[ $? -eq 0 && -s "$image_file" && -z "$(ls -A "$work" | grep '\.tmp$')" ]] &&
+    pass "read --image --overwrite replaces it and leaves no temporary file" || fail "read --image --overwrite: $out"
+stop_sims
+
+# --- read --report: the same bytes as the Linux build's, for each shipped image ---
+for image in full-monitor.img continuous.img xy-sensors.img; do
+    start_sim "$ports/com5" --image "$images/$image" || fail "readersim starts with $image"
+    wcli --port COM5 read --report >"$work/report.windows" 2>"$work/report.windows.err"
+    wstatus=$?
+    stop_sims
+    start_sim "$work/linux-tty" --image "$images/$image" || fail "readersim starts with $image"
+    "$linux/cli/tempmon-cli" --port "$work/linux-tty" read --report >"$work/report.linux" 2>"$work/report.linux.err"
+    lstatus=$?
+    stop_sims
+    # The date line tells when the report was read: the one line the two runs cannot share.
+    sed -i 's/^\( *\)Date:\t.*$/\1Date:\t(read time)/' "$work/report.windows" "$work/report.linux"
+    masked=$(cat "$work/report.windows" "$work/report.linux" | grep -c $'Date:\t(read time)')
+    if [[ $wstatus -eq 0 && $lstatus -eq 0 && -s "$work/report.linux" && $masked -eq 2 ]] &&
+        cmp -s "$work/report.windows" "$work/report.linux"; then
+        pass "read --report of $image equals the Linux report byte for byte"
+    else
+        fail "read --report of $image (Windows $wstatus, Linux $lstatus): $(cmp "$work/report.windows" "$work/report.linux" 2>&1 | head -n 1) $(head -c 300 "$work/report.windows.err")"
+    fi
+done
+
+cp "$work"/report.* "$windows/wine/" 2>/dev/null # the last reports, for a look after a failure
+exit "$failures"

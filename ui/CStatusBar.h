@@ -1,0 +1,24 @@
+#pragma once
+// The main window's status bar: a text too long for its field gives up the middle of what comes before
+// its end, so a path's file name or a lost reader's hint stays in view. The fields keep their whole
+// texts (GetStatusText), which the window shows as tooltips.
+
+#include <wx/statusbr.h>
+
+class wxDC;
+
+class CStatusBar : public wxStatusBar {
+public:
+    CStatusBar(wxWindow* parent, const wxString& name);
+
+    // The part of text that must stay in view when it is cut: from its last " - " (a hint) or else its
+    // last "/" (a file name) to the end; empty when neither is there.
+    static wxString KeptEnd(const wxString& text);
+    // What a field width pixels wide shows of text.
+    static wxString Shown(const wxString& text, const wxDC& dc, int width);
+    // The margin the field leaves on either side of its text.
+    static constexpr int kMargin = 4;
+
+protected:
+    void DrawFieldText(wxDC& dc, const wxRect& rect, int field, int textHeight) override;
+};
