@@ -1,15 +1,18 @@
 # The two commands of the README: `make demo` and `make check`. Both install missing Debian packages first.
 JOBS      ?= $(shell nproc)
 BUILD     ?= build
+QUICK     ?= build-quick
 ASAN      ?= build-asan
 FUZZ      ?= build-fuzz
 FUZZ_SECS ?= 20
+# ccache, where installed, for the contributor's repeated `make quick`.
+CCACHE    := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 WINDOWS   ?= build-windows
 # -noreset: the server stays up between test programs; a reset while the last client leaves refuses the
 # next program's display connection ("no display") when tests run in parallel.
 XVFB      := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 
-.PHONY: all deps build check test asan fuzz demo bench format clean windows-deps windows check-windows
+.PHONY: all deps build quick check test asan fuzz demo bench format format-check clean windows-deps windows check-windows
 
 all: build
 
@@ -27,6 +30,18 @@ build: deps $(BUILD)/CMakeCache.txt
 check: build
 	TEMPMON_PACKAGE_TEST=1 $(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	$(MAKE) asan fuzz
+
+# The contributor's check before a commit: everything built with warnings as errors (its own build folder),
+# the unit tier (no processes, pseudo-terminals or windows: seconds), the formatting. Every test needs a
+# tier label (cmake/TempmonHelpers.cmake); one without is named here.
+quick: deps
+	cmake -S . -B $(QUICK) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON $(CCACHE)
+	cmake --build $(QUICK) -j$(JOBS)
+	@untiered=$$(ctest --test-dir $(QUICK) -N -LE '^(unit|integration|system)$$' | grep '^ *Test *#' || true); \
+	    if [ -n "$$untiered" ]; then echo "tests without a tier label (unit, integration, system):" >&2; \
+	        echo "$$untiered" >&2; exit 1; fi
+	ctest --test-dir $(QUICK) --output-on-failure -j$(JOBS) -L '^unit$$'
+	$(MAKE) --no-print-directory format-check
 
 test: build
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
@@ -57,6 +72,11 @@ format:
 	@command -v clang-format >/dev/null || { echo "make format needs clang-format: tools/install-deps.sh as root, or apt-get install clang-format" >&2; exit 1; }
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i
 
+# Changes nothing: names each file `make format` would change.
+format-check:
+	@command -v clang-format >/dev/null || { echo "make format-check needs clang-format: tools/install-deps.sh as root, or apt-get install clang-format" >&2; exit 1; }
+	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+
 # The Windows programs, cross-built with mingw-w64 (cmake/mingw-w64.cmake), and their tests under Wine
 # against readersim built for Linux. Their Debian packages are a list of their own, so `make check` does
 # not need them.
@@ -76,4 +96,4 @@ check-windows: windows $(BUILD)/CMakeCache.txt
 	tools/windows/check-windows.sh $(WINDOWS) $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(WINDOWS)
+	rm -rf $(BUILD) $(QUICK) $(ASAN) $(FUZZ) $(WINDOWS)

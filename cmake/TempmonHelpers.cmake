@@ -1,10 +1,25 @@
 # Small helpers shared by the subsystem folders.
 
-# tempmon_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>] [GUI])
+# Every test carries one tier label, so a contributor can run a tier alone (`ctest -L '^unit$'`):
+#   unit         no child process, no pseudo-terminal, no window, no readersim: the tier `make quick` runs
+#   integration  readersim, pseudo-terminals, network namespaces, child processes, scripts
+#   system       windows under the virtual display, the package, the demo, the installed examples
+# A GoogleTest program gets its tier from tempmon_add_gtest below; a test added with add_test() runs a
+# script or a program and names its tier in its folder (integration, or system). `make quick` lists any
+# test without a tier and stops.
+# Support libraries that start processes or open pseudo-terminals: a test program linking one of them is
+# integration without saying so.
+set(TEMPMON_INTEGRATION_SUPPORT tempmon_simsupport tempmon_commandsupport dravlink_fakereader
+    CACHE INTERNAL "Test support libraries that start processes or open pseudo-terminals")
+
+# tempmon_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>]
+#                   [TIER unit|integration|system] [GUI])
 # Builds one GoogleTest program and registers its cases with CTest. GUI tests are skipped when the
 # window program is not built; they run under the virtual display that `make check` provides.
+# The tier comes from the arguments unless TIER names it: GUI gives system; linking a support library of
+# TEMPMON_INTEGRATION_SUPPORT or the label net gives integration; anything else is unit.
 function(tempmon_add_gtest name)
-    cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "TIMEOUT;TIER" "SOURCES;LIBS;LABELS" ${ARGN})
     if(T_GUI AND NOT TEMPMON_GUI)
         return()
     endif()
@@ -13,11 +28,35 @@ function(tempmon_add_gtest name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
-    set(props TIMEOUT ${T_TIMEOUT})
-    if(T_LABELS)
-        list(APPEND props LABELS "${T_LABELS}")
+    if(NOT T_TIER)
+        set(T_TIER unit)
+        foreach(lib ${T_LIBS})
+            if(lib IN_LIST TEMPMON_INTEGRATION_SUPPORT)
+                set(T_TIER integration)
+            endif()
+        endforeach()
+        if("net" IN_LIST T_LABELS)
+            set(T_TIER integration)
+        endif()
+        if(T_GUI)
+            set(T_TIER system)
+        endif()
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES ${props})
+    tempmon_check_tier(${name} ${T_TIER})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${T_TIMEOUT})
+    # gtest_discover_tests flattens a list in PROPERTIES (two labels would become a property name), so
+    # the labels go on the discovered cases from a file CTest reads after the discovered list.
+    set(labels ${T_TIER} ${T_LABELS})
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_file}
+         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${labels}]==])\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+endfunction()
+
+function(tempmon_check_tier what tier)
+    if(NOT tier MATCHES "^(unit|integration|system)$")
+        message(FATAL_ERROR "${what}: tier '${tier}' is none of unit, integration, system")
+    endif()
 endfunction()
 
 # tempmon_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)

@@ -190,7 +190,7 @@ TEST_F(CliTest, ReaderErrorDuringReadoutGivesTheLinkStatusAndItsText) {
     EXPECT_EQ(record["event"], "error");
     EXPECT_EQ(record["exit_code"], 5);
     EXPECT_EQ(record["status"], 105);
-    EXPECT_FALSE(record["status_text"].get<std::string>().empty());
+    EXPECT_EQ(record["status_text"], "checksum error");
     EXPECT_EQ(sim.receivedCommands().back(), "1000");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,7 +17,8 @@ public:
     }
     ~ScratchFolder() {
         if (!m_path.empty()) {
-            std::system(("rm -rf '" + m_path + "'").c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
         }
     }
     ScratchFolder(const ScratchFolder&) = delete;

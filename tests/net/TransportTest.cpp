@@ -48,7 +48,7 @@ TEST_F(TransportTest, ZeroPaddedAddressReachesTheReaderAndKeepsNamingTheLink) {
 
     std::string answer;
     EXPECT_EQ(Exchange("127.000.000.001", "1001", &answer), 0) << errtxt;
-    EXPECT_FALSE(answer.empty());
+    EXPECT_EQ(answer, "ARKA-01 readersim");
     EXPECT_EQ(reader_->receivedCommands(), std::vector<std::string>{"1001"});
 
     std::string again = "127.000.000.001";
@@ -94,11 +94,11 @@ TEST_F(TransportTest, SilentReaderTimesOutAndLateBytesAreDiscardedBeforeTheNextE
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
     EXPECT_EQ(clearBuffer(Name(port)), 0);
     char byte = 0;
-    EXPECT_NE(readRaw(Name(port), &byte, 1), 0) << "nothing may be left after clearBuffer";
+    EXPECT_EQ(readRaw(Name(port), &byte, 1), 104) << "nothing may be left after clearBuffer";
 
     std::string answer;
     EXPECT_EQ(Exchange(port, "1001", &answer), 0) << errtxt;
-    EXPECT_FALSE(answer.empty());
+    EXPECT_EQ(answer, "ARKA-01 readersim");
 }
 
 // A device that never stops sending does not hold the next exchange: clearing the link drops what has
@@ -164,7 +164,7 @@ TEST_F(TransportTest, ClosedConnectionIsLinkLostAndTheNextExchangeConnectsAgain)
     EXPECT_EQ(Exchange(port, "1001"), 0) << errtxt;
 
     reader_.reset();
-    EXPECT_NE(Exchange(port, "1001"), 0) << "nothing listens";
+    EXPECT_EQ(Exchange(port, "1001"), 107) << "nothing listens";
     reader_ = std::make_unique<SimProcess>(std::vector<std::string>{"--tcp", "2101"});
     std::string answer;
     EXPECT_EQ(Exchange(port, "1001", &answer), 0) << errtxt;

@@ -230,7 +230,8 @@ TEST_F(TagOperationsTest, MeasurementReportsTheWholeResult) {
     EXPECT_DOUBLE_EQ(result.celsius, 23.5);
     EXPECT_EQ(result.loadTimeMs, 400);
     EXPECT_EQ(result.uid, "E03E48201A2B3C4D");
-    EXPECT_NE(result.time, 0);
+    EXPECT_NEAR(std::difftime(std::time(nullptr), result.time), 0.0, 5.0)
+        << "read just now, not at " << result.time;
     EXPECT_EQ(pages.temperature, "23.50 \xB0"
                                  "C");
     EXPECT_EQ(pages.Status(), "");
