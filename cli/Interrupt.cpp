@@ -42,7 +42,7 @@ void OnInterrupt(int signalNumber) {
 // Ctrl+C, Ctrl+Break and closing the console window: the handler runs on a thread of its own there.
 static BOOL WINAPI OnConsoleControl(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
-        OnInterrupt(0);
+        OnInterrupt(SIGINT);
         return TRUE;
     }
     return FALSE;

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <csignal>
+
 class CReader;
+
+#ifndef SIGPIPE
+// Windows raises no SIGPIPE (a write to a closed pipe just fails); the number keeps the exit codes alike.
+#define SIGPIPE 13
+#endif
 
 // Ctrl-C (SIGINT), SIGTERM, SIGHUP and SIGPIPE end a run after the current exchange: the handler marks
 // the run interrupted and asks the reader session to send no further try; the run then switches the

@@ -1,6 +1,7 @@
 #include "Output.h"
 
 #include "ExitCode.h"
+#include "Interrupt.h"
 #include "IsoTime.h"
 #include "ShownText.h"
 
