@@ -1,6 +1,7 @@
 // tempmon-cli as a script uses it: the real program against readersim on a pseudo-terminal, its output,
 // JSON records and exit codes.
 #include "CliProcess.h"
+#include "HeldStoreFile.h"
 #include "MeasurementStore.h"
 #include "SimProcess.h"
 
@@ -58,26 +59,6 @@ protected:
 
     std::filesystem::path scratch_;
     std::unique_ptr<SimProcess> sim_;
-};
-
-// Another program's connection holding the history file's write lock until released.
-class HeldFile {
-public:
-    explicit HeldFile(const std::string& path) {
-        sqlite3_open(path.c_str(), &m_db);
-        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~HeldFile() { Release(); }
-    bool Held() const { return m_held; }
-    void Release() {
-        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    bool m_held = false;
 };
 
 json ParseRecord(const std::string& line) {
@@ -385,7 +366,7 @@ TEST_F(CliTest, AHistoryFileHeldForAWhileDelaysStoringButEveryMeasurementIsStore
         MeasurementStore made;
         ASSERT_TRUE(made.Open(MeasurementStore::DefaultPath()).Ok());
     }
-    HeldFile other(MeasurementStore::DefaultPath());
+    HeldStoreFile other(MeasurementStore::DefaultPath());
     ASSERT_TRUE(other.Held());
     CliProcess run({"--json", "measure", "--load", "1.2", "--every", "1", "--count", "3"});
     ASSERT_TRUE(run.WaitForOutLines(2, std::chrono::seconds(20)));
@@ -436,7 +417,7 @@ TEST_F(CliTest, AMeasurementThatCannotBeStoredByTheEndIsReportedLostAndTheRunFai
         MeasurementStore made;
         ASSERT_TRUE(made.Open(MeasurementStore::DefaultPath()).Ok());
     }
-    HeldFile other(MeasurementStore::DefaultPath());
+    HeldStoreFile other(MeasurementStore::DefaultPath());
     ASSERT_TRUE(other.Held());
     const CliResult result = RunCli({"--json", "measure", "--load", "1.2"});
     EXPECT_EQ(result.exitCode, 1) << result.err;

@@ -3,6 +3,7 @@
 // records while the file cannot take them.
 
 #include "DataTestSupport.h"
+#include "HeldStoreFile.h"
 #include "MeasurementPageView.h"
 #include "MeasurementStore.h"
 #include "ScratchMount.h"
@@ -61,28 +62,6 @@ std::string QueryText(const std::string& path, const std::string& sql) {
     sqlite3_close(db);
     return result;
 }
-
-// Another program's connection holding the write lock of the file until released.
-class HeldFile {
-public:
-    explicit HeldFile(const std::string& path) {
-        sqlite3_open(path.c_str(), &m_db);
-        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~HeldFile() { Release(); }
-    bool Held() const { return m_held; }
-    void Release() {
-        if (m_db != nullptr) {
-            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_close(m_db);
-            m_db = nullptr;
-        }
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    bool m_held = false;
-};
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
@@ -520,7 +499,7 @@ TEST_F(StoreTest, RecordsWaitWhileAnotherProgramHoldsTheFileAndAreStoredInOrderO
         ASSERT_TRUE(backlog.Open(file, 20));
         StoreBacklog::Outcome outcome = backlog.Store(Measured(1772438401, 21, 121), 1);
         EXPECT_GT(outcome.storedId, 0);
-        HeldFile other(file);
+        HeldStoreFile other(file);
         ASSERT_TRUE(other.Held());
         for (int key = 2; key <= 4; ++key) {
             outcome = backlog.Store(Measured(1772438400 + key, 20 + key, 120 + key), key);
@@ -555,7 +534,7 @@ TEST_F(StoreTest, RecordsWaitWhileAnotherProgramHoldsTheFileAndAreStoredInOrderO
 TEST_F(StoreTest, PastItsBoundTheBacklogGivesUpTheOldestWaitingRecordsAndCountsThemLost) {
     StoreBacklog backlog(3);
     ASSERT_TRUE(backlog.Open(path, 20));
-    HeldFile other(path);
+    HeldStoreFile other(path);
     ASSERT_TRUE(other.Held());
     for (int key = 1; key <= 5; ++key) {
         const StoreBacklog::Outcome outcome = backlog.Store(Measured(1772438400 + key, 20, 120), key);

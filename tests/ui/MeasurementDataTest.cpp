@@ -5,6 +5,7 @@
 #include "ConsoleTap.h"
 #include "DataTestSupport.h"
 #include "GuiTestSupport.h"
+#include "HeldStoreFile.h"
 #include "MainFrameProbe.h"
 #include "MeasurementStore.h"
 #include "SimProcess.h"
@@ -152,26 +153,6 @@ TEST_F(MeasurementDataTest, AnEarlierSessionOfOneMeasurementSaysSoInTheSingular)
         << label;
 }
 
-// Another program's connection holding the history file's write lock until released.
-class HeldFile {
-public:
-    explicit HeldFile(const std::string& path) {
-        sqlite3_open(path.c_str(), &m_db);
-        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~HeldFile() { Release(); }
-    bool Held() const { return m_held; }
-    void Release() {
-        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    bool m_held = false;
-};
-
 // While another program holds the file the measurements wait and the status line says storing is behind;
 // the next measurement after it lets go stores them in order and says so; what still waits when the
 // window closes is named as lost.
@@ -182,7 +163,7 @@ TEST_F(MeasurementDataTest, AHeldStoreKeepsMeasurementsWaitingAndStoresThemLater
     }
     OpenFrame();
     Connect();
-    auto other = std::make_unique<HeldFile>(StorePath());
+    auto other = std::make_unique<HeldStoreFile>(StorePath());
     ASSERT_TRUE(other->Held());
     Measure();
     EXPECT_TRUE(frame->DataMessage().StartsWith("Storing is behind: 1 measurement waiting to be stored."))
@@ -202,7 +183,7 @@ TEST_F(MeasurementDataTest, AHeldStoreKeepsMeasurementsWaitingAndStoresThemLater
         EXPECT_EQ(stored[0].session, stored[1].session);
     }
 
-    other = std::make_unique<HeldFile>(StorePath());
+    other = std::make_unique<HeldStoreFile>(StorePath());
     Measure();
     std::vector<wxString> shownOnClose;
     frame->prompts->errorsAlsoTo = &shownOnClose;
