@@ -7,6 +7,7 @@
 #include "CStatusBar.h"
 #include "CTimePlot.h"
 #include "InventoryPage.h"
+#include "MainMenus.h"
 #include "MeasurementPage.h"
 #include "PageViews.h"
 #include "Pictures.h"
@@ -43,12 +44,6 @@ wxString OsDescription() {
     return wxString::Format("%s %s %s", system.sysname, system.release, system.machine);
 }
 
-// The data module speaks UTF-8; a file name that is not falls back to the system's encoding.
-wxString FromData(const std::string& text) {
-    const wxString converted = wxString::FromUTF8(text);
-    return converted.empty() && !text.empty() ? wxString(text.c_str(), wxConvLibc) : converted;
-}
-
 } // namespace
 
 void CMainFrame::ConsolePoster::Append(const char* text) {
@@ -62,13 +57,9 @@ CMainFrame::CMainFrame(wxWindow* parent)
       m_mailbox(GuiMailbox::For(this)), m_worker(std::make_unique<ReaderWorker>(&m_consolePoster)) {
     SetSizeHints(wxDefaultSize, wxDefaultSize);
     SetFont(WindowFont());
-    BuildMenuBar();
-    BuildToolBar();
+    m_menus = MainMenus::Build(this);
     m_statusBar = new CStatusBar(this, "status_line");
-    m_statusBar->SetFieldsCount(3);
     SetStatusBar(m_statusBar);
-    const int widths[] = {-3, -4, -4};
-    m_statusBar->SetStatusWidths(3, widths);
     m_statusBar->SetFont(WindowFont());
 
     // Fixed tabs without close buttons; the notebook of the toolkit that looks closest to a flat tab strip.
@@ -98,7 +89,7 @@ CMainFrame::CMainFrame(wxWindow* parent)
     BindEvents();
     ShowConnectionState(false);
     ShowConsole(false);
-    m_menuItemReconnectAtStart->Check(m_memory.ReconnectAtStart());
+    m_menus.reconnectAtStart->Check(m_memory.ReconnectAtStart());
     UpdateControls();
     CallAfter(&CMainFrame::BuildLaterPages);
     // The notebook knows its tab height only once shown; then the window grows if the pages need it.
@@ -114,119 +105,35 @@ CMainFrame::~CMainFrame() {
     delete m_console;
 }
 
-void CMainFrame::BuildMenuBar() {
-    auto* menubar = new wxMenuBar(0);
-    menubar->SetFont(WindowFont());
-
-    auto* file = new wxMenu();
-    m_menuItemConnect = file->AppendCheckItem(wxID_ANY, "&Connect Reader\tCtrl+O");
-    m_menuItemReconnect =
-        file->Append(wxID_ANY, "&Reconnect\tCtrl+R", "Open the last reader again by its stable name");
-    m_menuItemReconnectAtStart = file->AppendCheckItem(wxID_ANY, "Reconnect at &Start",
-                                                       "Open the last reader when the program starts");
-    file->AppendSeparator();
-    m_menuItemExportMeasurements = file->Append(wxID_ANY, "&Export Measurements...");
-    file->AppendSeparator();
-    file->Append(wxID_EXIT, "E&xit\tAlt+F4");
-    menubar->Append(file, "&File");
-
-    auto* tag = new wxMenu();
-    m_menuItemInventory = tag->Append(wxID_ANY, "&Inventory\tCtrl+I");
-    m_menuItemStartMeasurement = tag->Append(wxID_ANY, "Start &Measurement\tCtrl+M");
-    m_menuItemGetResults = tag->Append(wxID_ANY, "&Get Monitor Results\tCtrl+G");
-    m_menuItemTagSetup = tag->Append(wxID_ANY, "Tag &Setup...");
-    menubar->Append(tag, "&Tag");
-
-    auto* options = new wxMenu();
-    m_menuItemConsole = options->AppendCheckItem(wxID_ANY, "Reader &Console");
-    menubar->Append(options, "&Options");
-
-    auto* help = new wxMenu();
-    m_menuItemHistory = help->Append(wxID_ANY, "&History\tF2");
-    help->Append(wxID_ABOUT, "&About\tF1");
-    menubar->Append(help, "&Help");
-
-    SetMenuBar(menubar);
-}
-
-void CMainFrame::BuildToolBar() {
-    m_toolBar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, wxID_ANY, "toolbar");
-    m_toolBar->SetToolBitmapSize(wxSize(kToolPictureSize, kToolPictureSize));
-    m_toolBar->SetFont(WindowFont());
-    auto add = [this](int id, const char* picture, wxItemKind kind, const wxString& help) {
-        m_toolBar->AddTool(id, wxEmptyString, PictureBundle(picture, kToolPictureSize), wxNullBitmap, kind,
-                           help, wxEmptyString);
-    };
-    add(ID_TOOL_CONNECT, "ICO_CONNECT_OFF", wxITEM_CHECK, "Connect Reader (Ctrl+O)");
-    add(ID_TOOL_CONSOLE, "ICO_CONSOLE_OFF", wxITEM_CHECK, "Reader Console");
-    add(wxID_ABOUT, "ICO_ABOUT", wxITEM_NORMAL, "About (F1)");
-    m_toolBar->AddSeparator();
-    add(wxID_EXIT, "ICO_EXIT", wxITEM_NORMAL, "Exit (Alt+F4)");
-    m_toolBar->AddSeparator();
-    m_toolBar->Realize();
-}
-
 void CMainFrame::BindEvents() {
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { BeginClose(); });
-    // The menu item and the tool of the same id come here together.
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { BeginClose(); }, wxID_EXIT);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { CAboutDialog(this).ShowModal(); }, wxID_ABOUT);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { CHistoryDialog(this).ShowModal(); },
-        m_menuItemHistory->GetId());
-    for (const int id : {m_menuItemConnect->GetId(), static_cast<int>(ID_TOOL_CONNECT)})
-        Bind(
-            wxEVT_MENU, [this](wxCommandEvent&) { ConnectClicked(); }, id);
-    for (const int id : {m_menuItemConsole->GetId(), static_cast<int>(ID_TOOL_CONSOLE)})
-        Bind(
-            wxEVT_MENU, [this](wxCommandEvent& event) { ShowConsole(event.IsChecked()); }, id);
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            if (m_menuItemReconnect->IsEnabled())
-                Reconnect();
-        },
-        m_menuItemReconnect->GetId());
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent& event) { m_memory.SetReconnectAtStart(event.IsChecked()); },
-        m_menuItemReconnectAtStart->GetId());
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            BuildLaterPages(); // the history lives on the measurement page
-            m_measurement->ExportMeasurements();
-        },
-        m_menuItemExportMeasurements->GetId());
+    auto onMenu = [this](int id, std::function<void(wxCommandEvent&)> action) {
+        Bind(wxEVT_MENU, action, id);
+    };
+    // A menu item and the tool of the same command come here together.
+    onMenu(wxID_EXIT, [this](wxCommandEvent&) { BeginClose(); });
+    onMenu(wxID_ABOUT, [this](wxCommandEvent&) { CAboutDialog(this).ShowModal(); });
+    onMenu(m_menus.history->GetId(), [this](wxCommandEvent&) { CHistoryDialog(this).ShowModal(); });
+    for (const int id : {m_menus.connect->GetId(), static_cast<int>(ID_TOOL_CONNECT)})
+        onMenu(id, [this](wxCommandEvent&) { ConnectClicked(); });
+    for (const int id : {m_menus.console->GetId(), static_cast<int>(ID_TOOL_CONSOLE)})
+        onMenu(id, [this](wxCommandEvent& event) { ShowConsole(event.IsChecked()); });
+    onMenu(m_menus.reconnect->GetId(), [this](wxCommandEvent&) {
+        if (m_menus.reconnect->IsEnabled())
+            Reconnect();
+    });
+    onMenu(m_menus.reconnectAtStart->GetId(),
+           [this](wxCommandEvent& event) { m_memory.SetReconnectAtStart(event.IsChecked()); });
+    onMenu(m_menus.exportMeasurements->GetId(), [this](wxCommandEvent&) {
+        BuildLaterPages(); // the history lives on the measurement page
+        m_measurement->ExportMeasurements();
+    });
     // The menu items act as their buttons do, enabled or not.
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_inventory->Inventory(); }, m_menuItemInventory->GetId());
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_measurement->StartClicked(); },
-        m_menuItemStartMeasurement->GetId());
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_results->GetResults(); }, m_menuItemGetResults->GetId());
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_measurement->TagSetup(); }, m_menuItemTagSetup->GetId());
+    onMenu(m_menus.inventory->GetId(), [this](wxCommandEvent&) { m_inventory->Inventory(); });
+    onMenu(m_menus.startMeasurement->GetId(), [this](wxCommandEvent&) { m_measurement->StartClicked(); });
+    onMenu(m_menus.getResults->GetId(), [this](wxCommandEvent&) { m_results->GetResults(); });
+    onMenu(m_menus.tagSetup->GetId(), [this](wxCommandEvent&) { m_measurement->TagSetup(); });
     m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::PageChanged, this);
-    m_statusBar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        CallAfter([this] { m_statusBar->FitFields(); });
-    });
-    // Each field's whole text as the tooltip of the field under the pointer.
-    m_statusBar->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
-        event.Skip();
-        for (int field = 0; field < m_statusBar->GetFieldsCount(); ++field) {
-            wxRect rect;
-            if (m_statusBar->GetFieldRect(field, rect) && rect.Contains(event.GetPosition())) {
-                const wxString text = m_statusBar->GetStatusText(field);
-                if (m_statusBar->GetToolTipText() != text)
-                    m_statusBar->SetToolTip(text);
-                return;
-            }
-        }
-    });
 }
 
 void CMainFrame::BuildLaterPages() {
@@ -359,21 +266,21 @@ void CMainFrame::UpdateControls() {
     m_inventory->UpdateControls(activity);
     m_measurement->UpdateControls(activity);
     m_results->UpdateControls(activity);
-    m_menuItemConnect->Enable(idle);
-    m_toolBar->EnableTool(ID_TOOL_CONNECT, idle);
-    m_menuItemReconnect->Enable(idle && (!m_stableName.empty() || !m_memory.LastReader().empty()));
-    m_menuItemInventory->Enable(m_inventory->InventoryButton()->IsEnabled());
+    m_menus.connect->Enable(idle);
+    m_menus.toolBar->EnableTool(ID_TOOL_CONNECT, idle);
+    m_menus.reconnect->Enable(idle && (!m_stableName.empty() || !m_memory.LastReader().empty()));
+    m_menus.inventory->Enable(m_inventory->InventoryButton()->IsEnabled());
     // The other pages' items wait for their buttons.
     const bool built = LaterPagesBuilt();
-    m_menuItemTagSetup->Enable(built && m_measurement->TagSetupButton()->IsEnabled());
-    m_menuItemStartMeasurement->Enable(built && m_measurement->StartButton()->IsEnabled());
-    m_menuItemGetResults->Enable(built && m_results->GetResultsButton()->IsEnabled());
+    m_menus.tagSetup->Enable(built && m_measurement->TagSetupButton()->IsEnabled());
+    m_menus.startMeasurement->Enable(built && m_measurement->StartButton()->IsEnabled());
+    m_menus.getResults->Enable(built && m_results->GetResultsButton()->IsEnabled());
 }
 
 void CMainFrame::ShowConnectionState(bool connected) {
-    m_menuItemConnect->Check(connected);
-    m_toolBar->ToggleTool(ID_TOOL_CONNECT, connected);
-    m_toolBar->SetToolNormalBitmap(
+    m_menus.connect->Check(connected);
+    m_menus.toolBar->ToggleTool(ID_TOOL_CONNECT, connected);
+    m_menus.toolBar->SetToolNormalBitmap(
         ID_TOOL_CONNECT, PictureBundle(connected ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF", kToolPictureSize));
     m_connected = connected;
     SetStatusText(ReaderStatusText(), CStatusBar::kFieldReader);
@@ -393,9 +300,9 @@ wxString CMainFrame::ReaderStatusText() const {
 }
 
 void CMainFrame::ShowConsole(bool show) {
-    m_menuItemConsole->Check(show);
-    m_toolBar->ToggleTool(ID_TOOL_CONSOLE, show);
-    m_toolBar->SetToolNormalBitmap(
+    m_menus.console->Check(show);
+    m_menus.toolBar->ToggleTool(ID_TOOL_CONSOLE, show);
+    m_menus.toolBar->SetToolNormalBitmap(
         ID_TOOL_CONSOLE, PictureBundle(show ? "ICO_CONSOLE_ON" : "ICO_CONSOLE_OFF", kToolPictureSize));
     if (show)
         GetConsole()->Show(true);
@@ -404,7 +311,7 @@ void CMainFrame::ShowConsole(bool show) {
 }
 
 void CMainFrame::ConnectClicked() {
-    if (!m_menuItemConnect->IsEnabled()) {
+    if (!m_menus.connect->IsEnabled()) {
         ShowConnectionState(m_connected); // the check mark the click flipped goes back
         return;
     }
@@ -481,25 +388,8 @@ void CMainFrame::SetStatusText(const wxString& text, int number) {
 
 wxString CMainFrame::SaveAsked(const wxString& title, const wxString& name, const wxString& wildcard,
                                const std::function<DataStatus(const std::string&, int, bool)>& write) {
-    for (;;) {
-        const FilePrompts::SaveChoice choice = m_prompts->ChooseSavePath(this, title, name, wildcard);
-        if (choice.path.empty())
-            return {};
-        const std::string path(choice.path.fn_str());
-        DataStatus status = write(path, choice.filter, false);
-        if (status.Error() == DataError::Exists) {
-            // "No" is a wish for another name: the dialog again.
-            if (!m_prompts->ConfirmReplace(this, choice.path))
-                continue;
-            status = write(path, choice.filter, true);
-        }
-        if (!status) {
-            ShowDataMessage(FromData(status.Message()));
-            m_prompts->ShowError(this, title, FromData(status.Message()));
-            return {};
-        }
-        return choice.path;
-    }
+    return ::SaveAsked(*m_prompts, this, title, name, wildcard, write,
+                       [this](const wxString& message) { ShowDataMessage(message); });
 }
 
 wxString CMainFrame::SuggestedName(const std::string& what, const std::string& extension) const {

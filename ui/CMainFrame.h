@@ -7,6 +7,7 @@
 #include "ConsoleOwner.h"
 #include "FilePrompts.h"
 #include "GuiMailbox.h"
+#include "MainMenus.h"
 #include "PageHost.h"
 #include "ReaderMemory.h"
 #include "ReaderWorker.h"
@@ -22,12 +23,10 @@ class MeasurementPage;
 class ResultsPage;
 class wxAuiNotebook;
 class wxAuiNotebookEvent;
-class wxMenuItem;
-class wxToolBar;
 
 class CMainFrame : public wxFrame, public ConsoleOwner, public PageHost {
 public:
-    enum ToolId { ID_TOOL_CONNECT = 1000, ID_TOOL_CONSOLE = 1001 };
+    enum ToolId { ID_TOOL_CONNECT = MainMenus::kToolConnect, ID_TOOL_CONSOLE = MainMenus::kToolConsole };
 
     explicit CMainFrame(wxWindow* parent);
     ~CMainFrame() override;
@@ -81,22 +80,10 @@ protected:
     // The sink that posts the reader's lines to the console window.
     ConsoleSink* ConsoleSinkOfWindow() { return &m_consolePoster; }
 
-    wxMenuItem* m_menuItemConnect = nullptr;
-    wxMenuItem* m_menuItemReconnect = nullptr;
-    wxMenuItem* m_menuItemReconnectAtStart = nullptr;
-    wxMenuItem* m_menuItemExportMeasurements = nullptr;
-    wxMenuItem* m_menuItemInventory = nullptr;
-    wxMenuItem* m_menuItemStartMeasurement = nullptr;
-    wxMenuItem* m_menuItemGetResults = nullptr;
-    wxMenuItem* m_menuItemTagSetup = nullptr;
-    wxMenuItem* m_menuItemConsole = nullptr;
-    wxMenuItem* m_menuItemHistory = nullptr;
-    wxToolBar* m_toolBar = nullptr;
+    MainMenus m_menus;
     CStatusBar* m_statusBar = nullptr;
 
 private:
-    void BuildMenuBar();
-    void BuildToolBar();
     void BindEvents();
     void GrowToFitPages();
     void PageChanged(wxAuiNotebookEvent& event);

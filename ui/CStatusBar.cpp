@@ -6,7 +6,28 @@
 #include <wx/dc.h>
 
 CStatusBar::CStatusBar(wxWindow* parent, const wxString& name)
-    : wxStatusBar(parent, wxID_ANY, wxFULL_REPAINT_ON_RESIZE, name) {}
+    : wxStatusBar(parent, wxID_ANY, wxFULL_REPAINT_ON_RESIZE, name) {
+    SetFieldsCount(3);
+    const int widths[] = {-3, -4, -4};
+    SetStatusWidths(3, widths);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { FitFields(); });
+    });
+    // Each field's whole text as the tooltip of the field under the pointer.
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        event.Skip();
+        for (int field = 0; field < GetFieldsCount(); ++field) {
+            wxRect rect;
+            if (GetFieldRect(field, rect) && rect.Contains(event.GetPosition())) {
+                const wxString text = GetStatusText(field);
+                if (GetToolTipText() != text)
+                    SetToolTip(text);
+                return;
+            }
+        }
+    });
+}
 
 wxString CStatusBar::KeptEnd(const wxString& text) {
     size_t at = text.rfind(" - ");

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's status bar: a text too long for its field gives up the middle of what comes before
 // its end, so a path's file name or a lost reader's hint stays in view. The fields keep their whole
-// texts (GetStatusText), which the window shows as tooltips.
+// texts (GetStatusText), shown as the tooltip of the field under the pointer; FitFields sizes them.
 
 #include <wx/statusbr.h>
 

@@ -40,12 +40,6 @@ const std::vector<wxString> kStatusTexts = {"Logging usually active, hard reset 
                                             "Writing MONREG Bank delete STARTMON"};
 const std::vector<wxString> kSecondsTexts = {"9999"};
 
-// The data module speaks UTF-8; a file name that is not falls back to the system's encoding.
-wxString FromData(const std::string& text) {
-    const wxString converted = wxString::FromUTF8(text);
-    return converted.empty() && !text.empty() ? wxString(text.c_str(), wxConvLibc) : converted;
-}
-
 } // namespace
 
 MeasurementPage::MeasurementPage(wxWindow* notebook, PageHost& host, std::shared_ptr<GuiMailbox> mailbox)
@@ -176,7 +170,7 @@ void MeasurementPage::Attach(ResultsPage& results) {
     m_history = std::make_unique<MeasurementHistory>(m_choiceSession, m_plotHistory);
     m_plotHistory->SetSaveHandler([this] { m_host.SavePlot(m_plotHistory, "measurements"); });
     if (const DataStatus opened = m_history->Open(MeasurementStore::DefaultPath()); !opened)
-        m_host.ShowDataMessage(FromData(opened.Message()));
+        m_host.ShowDataMessage(FromDataText(opened.Message()));
 }
 
 void MeasurementPage::UpdateControls(const ReaderActivity& activity) {
@@ -351,14 +345,14 @@ void MeasurementPage::StoreMeasurement(const MeasurementResult& result) {
     if (backlog.Waiting() > 0) {
         message = wxString::Format("Storing is behind: %zu measurement%s waiting to be stored. ",
                                    backlog.Waiting(), backlog.Waiting() == 1 ? "" : "s") +
-                  FromData(stored.status.Message());
+                  FromDataText(stored.status.Message());
     } else if (stored.caughtUp) {
         message = wxString::Format("Storing caught up: %zu measurement%s stored late in ", m_storedLate,
                                    m_storedLate == 1 ? "" : "s") +
-                  FromData(backlog.Path());
+                  FromDataText(backlog.Path());
         m_storedLate = 0;
     } else if (!stored.status) {
-        message = FromData(stored.status.Message());
+        message = FromDataText(stored.status.Message());
     }
     if (backlog.Lost() > 0)
         message += wxString::Format(" %zu measurement%s lost (more than %zu waiting).", backlog.Lost(),
@@ -378,15 +372,15 @@ void MeasurementPage::StoreWaitingMeasurements() {
         return;
     wxString message =
         wxString::Format("%zu measurement%s could not be stored in ", lost, lost == 1 ? "" : "s") +
-        FromData(backlog.Path()) + (lost == 1 ? " and is lost." : " and are lost.");
+        FromDataText(backlog.Path()) + (lost == 1 ? " and is lost." : " and are lost.");
     if (!last.status)
-        message += "\n\n" + FromData(last.status.Message());
+        message += "\n\n" + FromDataText(last.status.Message());
     m_host.Prompts().ShowError(wxGetTopLevelParent(this), "Measurements Lost", message);
 }
 
 void MeasurementPage::SessionChosen() {
     const DataStatus shown = m_history->ShowSelectedSession();
-    m_host.ShowDataMessage(shown ? wxString() : FromData(shown.Message()));
+    m_host.ShowDataMessage(shown ? wxString() : FromDataText(shown.Message()));
 }
 
 void MeasurementPage::ExportMeasurements() {

@@ -53,12 +53,6 @@ CTimePlot::Series PlotSeries(SamplesPlot::Quantity quantity) {
     return {"Interrupt", wxColour(220, 120, 0), Axis::Left, Style::Events, {}};
 }
 
-// The data module speaks UTF-8; a file name that is not falls back to the system's encoding.
-wxString FromData(const std::string& text) {
-    const wxString converted = wxString::FromUTF8(text);
-    return converted.empty() && !text.empty() ? wxString(text.c_str(), wxConvLibc) : converted;
-}
-
 std::string ToFileName(const wxString& path) {
     return std::string(path.fn_str());
 }
@@ -312,8 +306,8 @@ void ResultsPage::OpenImage() {
     TagImage image;
     if (const DataStatus loaded = image.Load(ToFileName(path)); !loaded) {
         // The page keeps what it showed.
-        m_host.ShowDataMessage(FromData(loaded.Message()));
-        m_host.Prompts().ShowError(window, "Open Tag Image", FromData(loaded.Message()));
+        m_host.ShowDataMessage(FromDataText(loaded.Message()));
+        m_host.Prompts().ShowError(window, "Open Tag Image", FromDataText(loaded.Message()));
         return;
     }
     MonitorResults results;

@@ -44,17 +44,17 @@ public:
     wxString DataMessage() const { return m_statusBar->GetStatusText(2); }
     bool RfOn() { return Measurement().RfOn(); }
 
-    using CMainFrame::m_menuItemConnect;
-    using CMainFrame::m_menuItemConsole;
-    using CMainFrame::m_menuItemExportMeasurements;
-    using CMainFrame::m_menuItemGetResults;
-    using CMainFrame::m_menuItemInventory;
-    using CMainFrame::m_menuItemReconnect;
-    using CMainFrame::m_menuItemReconnectAtStart;
-    using CMainFrame::m_menuItemStartMeasurement;
-    using CMainFrame::m_menuItemTagSetup;
     using CMainFrame::m_statusBar;
-    using CMainFrame::m_toolBar;
+    wxMenuItem* const m_menuItemConnect = m_menus.connect;
+    wxMenuItem* const m_menuItemReconnect = m_menus.reconnect;
+    wxMenuItem* const m_menuItemReconnectAtStart = m_menus.reconnectAtStart;
+    wxMenuItem* const m_menuItemExportMeasurements = m_menus.exportMeasurements;
+    wxMenuItem* const m_menuItemInventory = m_menus.inventory;
+    wxMenuItem* const m_menuItemStartMeasurement = m_menus.startMeasurement;
+    wxMenuItem* const m_menuItemGetResults = m_menus.getResults;
+    wxMenuItem* const m_menuItemTagSetup = m_menus.tagSetup;
+    wxMenuItem* const m_menuItemConsole = m_menus.console;
+    wxToolBar* const m_toolBar = m_menus.toolBar;
 
     wxAuiNotebook* const m_notebook = Notebook();
     wxPanel* const m_panelInventory = &Inventory();

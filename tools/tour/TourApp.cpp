@@ -65,7 +65,7 @@ public:
 
     ScriptedPrompts* prompts;
     wxString DataMessage() const { return GetStatusBar()->GetStatusText(2); }
-    int ExportMeasurementsId() const { return m_menuItemExportMeasurements->GetId(); }
+    int ExportMeasurementsId() const { return m_menus.exportMeasurements->GetId(); }
 
     wxString Temperature() { return Measurement().TemperatureField()->GetValue(); }
     wxString Report() { return Results().ReportField()->GetValue(); }
