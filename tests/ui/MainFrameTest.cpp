@@ -321,7 +321,8 @@ TEST_F(MainFrameTest, AReaderGoneForGoodIsLostOnTheInventoryPageNeverNotFound) {
     ASSERT_TRUE(WindowDriver::RunUntil(
         [&] { return frame->m_textCtrlUid->GetValue().StartsWith("E0 3E 48 20 1A 2B 3C 4D"); }, 10000));
     sim.reset();
-    ASSERT_TRUE(WindowDriver::RunUntil([&] { return frame->IsReaderLost() && !frame->IsReaderBusy(); }, 20000));
+    ASSERT_TRUE(
+        WindowDriver::RunUntil([&] { return frame->IsReaderLost() && !frame->IsReaderBusy(); }, 20000));
     EXPECT_EQ(frame->m_textCtrlUid->GetValue(), lostText);
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0).ToStdString(), lostStatus);
     EXPECT_FALSE(frame->m_checkBoxContinuousInventory->GetValue());
