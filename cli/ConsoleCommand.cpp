@@ -115,8 +115,9 @@ bool Refused(const CReader& reader) {
 }
 
 // Sends one command; kExitOk when the reader answered it, else the code after saying why.
-int Send(Session& session, Output& output, const std::string& command) {
+int Send(Session& session, Output& output, const std::string& command, bool& sentAny) {
     CReader& reader = session.reader();
+    sentAny = true;
     reader.Exchange(command.c_str(), static_cast<int>(command.size()));
     if (reader.linkStatus != 0) {
         return session.FailTagOperation(command, reader.linkStatus, LinkStatusText());
@@ -144,9 +145,9 @@ bool IsQuit(const std::string& line) {
 
 // Commands typed at the prompt, until Ctrl-D, "quit" or a signal. A command that fails is said and the
 // session goes on; it ends with the code of its first failure, and at once when the reader is lost.
-int Interact(Session& session, Output& output) {
+int Interact(Session& session, Output& output, bool& sentAny) {
     std::FILE* shown = ::isatty(STDOUT_FILENO) == 1 ? stdout : stderr;
-    LineEditor editor("tempmon-cli", stdin, shown);
+    LineEditor editor("tempmon-cli", stdin, shown, [] { return Interrupted(); });
     std::fprintf(stderr, "Type a reader command (e.g. 4C16n) and Enter; the up arrow recalls one, Ctrl-D "
                          "ends.\n");
     std::fflush(stderr);
@@ -169,7 +170,7 @@ int Interact(Session& session, Output& output) {
         if (IsQuit(command)) {
             break;
         }
-        const int sent = Send(session, output, command);
+        const int sent = Send(session, output, command, sentAny);
         if (sent != kExitOk && session.reader().IsLinkLost()) {
             return sent;
         }
@@ -200,13 +201,14 @@ int RunConsole(const GlobalOptions& options, const ConsoleOptions& console, Outp
         output.Record("console", {{"text", line}},
                       console.interactive ? Stamp(now, false) + " " + line : line);
     });
+    bool sentAny = false;
     const int code = [&]() -> int {
         if (const int connected = session.Connect(options.port); connected != kExitOk) {
             return connected;
         }
 #ifndef _WIN32
         if (console.interactive) {
-            return Interact(session, output);
+            return Interact(session, output, sentAny);
         }
 #endif
         for (const std::string& command : console.commands) {
@@ -216,12 +218,17 @@ int RunConsole(const GlobalOptions& options, const ConsoleOptions& console, Outp
             if (output.Failed()) {
                 return kExitFailure;
             }
-            if (const int sent = Send(session, output, command); sent != kExitOk) {
+            if (const int sent = Send(session, output, command, sentAny); sent != kExitOk) {
                 return sent;
             }
         }
         return Interrupted() ? InterruptExitCode() : kExitOk;
     }();
+    // The commands may have switched the field on, unknown to the session: off it goes before the
+    // goodbye, as every tag operation ends (after a signal the session's quick goodbye does it).
+    if (sentAny && !Interrupted() && !session.reader().IsLinkLost()) {
+        session.reader().RfOff();
+    }
     session.LetGo(); // the goodbye lines go into the log too
     return code == kExitOk && log.Failed() ? kExitFailure : code;
 }

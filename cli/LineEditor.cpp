@@ -2,11 +2,19 @@
 
 #include <histedit.h>
 
-#include <cstring>
+#include <cerrno>
+#include <climits>
+#include <cwchar>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kHistoryLines = 500;
+// How often a wait for a key looks whether to stop: a signal that comes just before the wait began
+// interrupts nothing.
+constexpr int kStopCheckMs = 50;
 
 } // namespace
 
@@ -15,17 +23,58 @@ struct LineEditor::Parts {
     History* history = nullptr;
     HistEvent event{};
     std::string prompt;
+    std::function<bool()> stop;
+    int in = -1;
 
-    static const char* Prompt(EditLine* editor) {
+    static Parts& Of(EditLine* editor) {
         void* data = nullptr;
         el_get(editor, EL_CLIENTDATA, &data);
-        return static_cast<Parts*>(data)->prompt.c_str();
+        return *static_cast<Parts*>(data);
+    }
+    static const char* Prompt(EditLine* editor) { return Of(editor).prompt.c_str(); }
+
+    // One character for the editor: 1, 0 at the end of input, -1 to end the line (stop, or the terminal
+    // failed). Bytes are decoded as the locale says; one that is no character stands for itself.
+    static int ReadCharacter(EditLine* editor, wchar_t* character) {
+        Parts& parts = Of(editor);
+        std::mbstate_t state{};
+        for (;;) {
+            if (parts.stop()) {
+                return -1;
+            }
+            pollfd ready{parts.in, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, kStopCheckMs);
+            if (polled == 0 || (polled < 0 && errno == EINTR)) {
+                continue;
+            }
+            char byte = 0;
+            const ssize_t got = polled < 0 ? -1 : ::read(parts.in, &byte, 1);
+            if (got == 0) {
+                return 0;
+            }
+            if (got < 0) {
+                if (errno == EINTR || errno == EAGAIN) {
+                    continue;
+                }
+                return -1;
+            }
+            const size_t used = std::mbrtowc(character, &byte, 1, &state);
+            if (used == static_cast<size_t>(-2)) {
+                continue; // more bytes of the character to come
+            }
+            if (used == static_cast<size_t>(-1)) {
+                *character = static_cast<unsigned char>(byte);
+            }
+            return 1;
+        }
     }
 };
 
-LineEditor::LineEditor(const char* program, std::FILE* in, std::FILE* out)
+LineEditor::LineEditor(const char* program, std::FILE* in, std::FILE* out, std::function<bool()> stop)
     : m_parts(std::make_unique<Parts>()) {
     Parts& parts = *m_parts;
+    parts.stop = std::move(stop);
+    parts.in = ::fileno(in);
     parts.history = history_init();
     history(parts.history, &parts.event, H_SETSIZE, kHistoryLines);
     history(parts.history, &parts.event, H_SETUNIQUE, 1);
@@ -35,8 +84,9 @@ LineEditor::LineEditor(const char* program, std::FILE* in, std::FILE* out)
     el_set(parts.editor, EL_EDITOR, "emacs");
     el_set(parts.editor, EL_HIST, history, parts.history);
     // libedit's own handlers would pass a signal on to the whole process group; the program's handler
-    // ends the run, and a read cut short by a signal ends the line.
+    // ends the run, and the keys are read here, so that a signal at any moment ends the line.
     el_set(parts.editor, EL_SIGNAL, 0);
+    el_set(parts.editor, EL_GETCFN, &Parts::ReadCharacter);
     el_source(parts.editor, nullptr);
 }
 
