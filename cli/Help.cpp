@@ -387,6 +387,9 @@ UnknownWord FindUnknownWord(const CLI::App& program, const std::vector<std::stri
         if (!OwnOptions(*level, true).empty()) {
             continue; // an operand, e.g. a reader command
         }
+        if (Subcommands(*level).empty()) {
+            break; // a word too many, which the parser names
+        }
         return {arg, NearestName(arg, SubcommandNames(*level)), level, false};
     }
     return {};

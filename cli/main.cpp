@@ -99,10 +99,9 @@ const CLI::App& DeepestParsed(const CLI::App& app) {
 
 std::string Unknown(const UnknownWord& unknown) {
     const bool top = unknown.command->get_parent() == nullptr;
-    std::string text = unknown.option
-                           ? "unknown option '" + unknown.word + "'"
-                           : "'" + unknown.word + "' is not a " +
-                                 (top ? std::string() : unknown.command->get_name() + " ") + "subcommand";
+    std::string text = unknown.option ? "unknown option '" + unknown.word + "'"
+                                      : "'" + unknown.word + "' is not a subcommand" +
+                                            (top ? std::string() : " of " + unknown.command->get_name());
     if (!unknown.nearest.empty()) {
         return text + "; did you mean '" + unknown.nearest + "'?";
     }
@@ -249,7 +248,7 @@ int main(int argc, char** argv) {
                                                 "write the tag's memory image (readersim --image) to FILE")
                                    ->check(kNotEmpty);
     read->add_flag("--overwrite", readOptions.overwrite, "let --image replace an existing file");
-    reportFlag->excludes(csvFlag)->excludes(imageOption); // one of the three
+    reportFlag->excludes(csvFlag)->excludes(imageOption);
     csvFlag->excludes(imageOption);
 
     // setup: the logging setup, changed where an option is given; the values are checked against the tag.
