@@ -185,27 +185,6 @@ int RunDeviceConfig(const DeviceConfigOptions& config, Output& output) {
     return kExitOk;
 }
 
-int RunConsole(const GlobalOptions& options, const std::vector<std::string>& commands, Output& output) {
-    Session session(output, ConsoleMode::Results);
-    if (const int code = session.Connect(options.port); code != kExitOk) {
-        return code;
-    }
-    for (const std::string& command : commands) {
-        if (Interrupted()) {
-            return InterruptExitCode();
-        }
-        if (output.Failed()) {
-            return kExitFailure;
-        }
-        CReader& reader = session.reader();
-        reader.Exchange(command.c_str(), static_cast<int>(command.size()));
-        if (reader.linkStatus != 0) {
-            return session.FailTagOperation(command, reader.linkStatus, LinkStatusText());
-        }
-    }
-    return Interrupted() ? InterruptExitCode() : kExitOk;
-}
-
 namespace {
 
 // One sample with the names of the samples CSV's columns; what the monitor mode does not log is null, and

@@ -21,6 +21,14 @@ struct DeviceConfigOptions {
     std::string mask;
 };
 
+// "console": the reader commands to send, or typed at a prompt (interactive: standard input is a
+// terminal and no command was given); every console line also appended to the log file when named.
+struct ConsoleOptions {
+    std::vector<std::string> commands;
+    std::string logPath;
+    bool interactive = false;
+};
+
 // What "read" prints: the report (the default in text), the samples as CSV or JSON Lines (the default
 // with --json), or nothing but the tag image file.
 struct ReadOptions {
@@ -87,7 +95,7 @@ std::optional<int64_t> ParseHistoryTime(const std::string& text);
 int RunScan(const GlobalOptions& options, Output& output);
 int RunDevices(Output& output);
 int RunDeviceConfig(const DeviceConfigOptions& config, Output& output);
-int RunConsole(const GlobalOptions& options, const std::vector<std::string>& commands, Output& output);
+int RunConsole(const GlobalOptions& options, const ConsoleOptions& console, Output& output);
 int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output);
 int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output);
 int RunConfigure(const GlobalOptions& options, Output& output);

@@ -78,6 +78,10 @@ void Session::Append(const char* text) {
         std::fprintf(stderr, "%s\n", line.c_str());
         return;
     }
+    if (m_lines) {
+        m_lines(line);
+        return;
+    }
     m_output.Record("console", {{"text", line}}, line);
 }
 

@@ -4,6 +4,7 @@
 #include "ConsoleSink.h"
 #include "Output.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,9 @@ public:
     void TellReaderBack();
 
     void Append(const char* text) override;
+    // With ConsoleMode::Results, each console line (without its line end) goes here instead of the
+    // results when set.
+    void SetConsoleLines(std::function<void(const std::string& line)> lines) { m_lines = std::move(lines); }
 
     // Leaves the reader now (field off, link closed) instead of at the end of the run; the port's name
     // stays for the results.
@@ -53,6 +57,7 @@ private:
 
     Output& m_output;
     ConsoleMode m_consoleMode;
+    std::function<void(const std::string&)> m_lines;
     std::unique_ptr<CReader> m_reader;
     std::string m_port;
     bool m_letGo = false;

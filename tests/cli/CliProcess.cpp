@@ -34,6 +34,10 @@ CliProcess::CliProcess(const std::vector<std::string>& args, int outPipeBytes, C
             ::dup2(full, outPipe[1]);
             ::close(full);
         }
+        // Never the terminal the tests run from: a console without commands would prompt on it.
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        ::dup2(nothing, STDIN_FILENO);
+        ::close(nothing);
         ::dup2(outPipe[1], STDOUT_FILENO);
         ::dup2(errPipe[1], STDERR_FILENO);
         ::close(outPipe[0]);

@@ -257,6 +257,7 @@ TEST(PackageTest, InstallsRunsAndRemovesCleanly) {
     const std::string programDepends =
         RunCommand("dpkg-deb -f " + ShellQuoted(debs.at("tempmon")) + " Depends").output;
     EXPECT_THAT(programDepends, HasSubstr("libwxgtk3.2"));
+    EXPECT_THAT(programDepends, HasSubstr("libedit2")); // tempmon-cli console's prompt
     EXPECT_THAT(programDepends, HasSubstr("libdravlink3 (= "));
     EXPECT_THAT(RunCommand("dpkg-deb -f " + ShellQuoted(debs.at("libdravlink3")) + " Depends").output,
                 HasSubstr("libc6"));
