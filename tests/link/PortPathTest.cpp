@@ -13,6 +13,7 @@
 #include "ChildProcess.h"
 #include "FakeReader.h"
 #include "LinkTestSupport.h"
+#include "ReaderCommands.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int exchange(const std::string& port, std::string* text = nullptr) {
     std::string name = port;
     char answer[64] = {};
     int length = sizeof answer;
-    const int code = request(name.data(), const_cast<char*>("1001"), 4, answer, &length);
+    const int code = request(name.data(), const_cast<char*>(cmd::kResetReader), 4, answer, &length);
     if (text != nullptr) {
         *text = answer;
     }
