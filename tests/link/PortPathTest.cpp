@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <pty.h>
 #include <string>
@@ -42,16 +43,19 @@ public:
         char pattern[] = "/tmp/dravlink-paths-XXXXXX";
         path = mkdtemp(pattern);
     }
-    ~ScratchDir() { std::system(("rm -rf " + path).c_str()); }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
     std::string file(const std::string& relative, const std::string& content) const {
         const std::string full = path + "/" + relative;
-        std::system(("mkdir -p $(dirname " + full + ")").c_str());
+        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
         std::ofstream(full) << content;
         return full;
     }
     std::string link(const std::string& relative, const std::string& target) const {
         const std::string full = path + "/" + relative;
-        std::system(("mkdir -p $(dirname " + full + ")").c_str());
+        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
         symlink(target.c_str(), full.c_str());
         return full;
     }
