@@ -17,4 +17,11 @@ constexpr const char* kReadMonreg = "4C12100Bn";
 inline const std::vector<std::string> kConfigureReader = {"1011020002", "1c31010000", "1c31020000",
                                                           "1c31030001"};
 
+// What a reader gets when a session starts: the reset, then the configuration.
+inline std::vector<std::string> ResetAndConfiguration() {
+    std::vector<std::string> commands = {kResetReader};
+    commands.insert(commands.end(), kConfigureReader.begin(), kConfigureReader.end());
+    return commands;
+}
+
 } // namespace cmd
