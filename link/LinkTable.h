@@ -2,7 +2,7 @@
 #ifndef DRAVLINK_LINKTABLE_H
 #define DRAVLINK_LINKTABLE_H
 
-#include "USERINST.h"
+#include "LinkLimits.h"
 
 #include <string>
 

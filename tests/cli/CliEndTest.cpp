@@ -4,6 +4,7 @@
 #include "CReader.h"
 #include "CliProcess.h"
 #include "MeasurementStore.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 
 #include <gmock/gmock.h>
@@ -60,8 +61,8 @@ protected:
 void ExpectFieldOffAndGoodbyeLast(const SimProcess& sim) {
     const std::vector<std::string> commands = sim.receivedCommands();
     ASSERT_GE(commands.size(), 2u);
-    EXPECT_EQ(commands[commands.size() - 2], "F00000");
-    EXPECT_EQ(commands.back(), "1000");
+    EXPECT_EQ(commands[commands.size() - 2], cmd::kFieldOff);
+    EXPECT_EQ(commands.back(), cmd::kReleaseReader);
 }
 
 // Waits until the simulator has received more commands than the given count.
@@ -122,7 +123,7 @@ TEST_F(CliEndTest, ResultsThatCannotBeWrittenFailTheRunAndStopASeriesAtTheFirst)
         EXPECT_THAT(result.err, HasSubstr(c.reason));
         const std::vector<std::string> commands = sim.receivedCommands();
         ASSERT_FALSE(commands.empty());
-        EXPECT_EQ(commands.back(), "1000");
+        EXPECT_EQ(commands.back(), cmd::kReleaseReader);
         if (c.series) {
             ExpectFieldOffAndGoodbyeLast(sim);
         }
@@ -228,7 +229,7 @@ TEST_F(CliEndTest, AMuteReaderHoldsUpTheEndOfARunOnlyForTheExchangeInFlight) {
     const CliResult result = run.FinishWithin(kNoEndless);
     EXPECT_LT(MillisecondsSince(signalled), kLinkTimeout.count());
     EXPECT_THAT(result.exitCode, AnyOf(130, 143)) << result.err;
-    EXPECT_NE(sim.receivedCommands().back(), "1000") << "ended before the exchange in flight";
+    EXPECT_NE(sim.receivedCommands().back(), cmd::kReleaseReader) << "ended before the exchange in flight";
 }
 
 // A signal in the middle of "setup" ends it as an interruption, never as a tag that did not answer.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -48,9 +50,7 @@ private:
     // Reads what is there within the wait; false when both pipes are at their end.
     bool Pump(int waitMs);
 
-    pid_t pid_ = -1;
-    int outFd_ = -1;
-    int errFd_ = -1;
+    ChildProcess process_;
     CliResult result_;
 };
 

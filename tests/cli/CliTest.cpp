@@ -3,6 +3,7 @@
 #include "CliProcess.h"
 #include "HeldStoreFile.h"
 #include "MeasurementStore.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 
 #include <gmock/gmock.h>
@@ -158,7 +159,7 @@ TEST_F(CliTest, ReaderErrorDuringReadoutGivesTheLinkStatusAndItsText) {
     CliProcess run({"--json", "-v", "read"});
     // The readout waits 100 ms for the tag to power up after the field-on command.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (sim.receivedCommands().empty() || sim.receivedCommands().back() != "F00001") {
+    while (sim.receivedCommands().empty() || sim.receivedCommands().back() != cmd::kFieldOn) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no field-on command";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -172,7 +173,7 @@ TEST_F(CliTest, ReaderErrorDuringReadoutGivesTheLinkStatusAndItsText) {
     EXPECT_EQ(record["exit_code"], 5);
     EXPECT_EQ(record["status"], 105);
     EXPECT_EQ(record["status_text"], "checksum error");
-    EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader);
 }
 
 TEST_F(CliTest, ReadReportPrintsTheWholeReportAsUtf8AndTheSameTextInJson) {
@@ -205,7 +206,7 @@ TEST_F(CliTest, ReadReportPrintsTheWholeReportAsUtf8AndTheSameTextInJson) {
 
 TEST_F(CliTest, ConsoleShowsTheSessionLinesInOrderAndVerboseSendsThemToStandardError) {
     SimProcess& sim = StartSim({"--family", "RKC"});
-    const CliResult console = RunCli({"console", "4C16n"});
+    const CliResult console = RunCli({"console", cmd::kInventory});
     ASSERT_EQ(console.exitCode, 0) << console.err;
     const std::vector<std::string> lines = console.outLines();
     const std::vector<std::string> expectedOrder = {"Scan COM Port 03",
@@ -221,7 +222,7 @@ TEST_F(CliTest, ConsoleShowsTheSessionLinesInOrderAndVerboseSendsThemToStandardE
         at = std::find(at, lines.end(), expected);
         EXPECT_NE(at, lines.end()) << "missing or out of order: " << expected << "\n" << console.out;
     }
-    EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader);
 
     const CliResult verbose = RunCli({"-v", "scan"});
     EXPECT_EQ(verbose.out, "COM3: TORVEXA RKC\n");
@@ -265,8 +266,8 @@ TEST_F(CliTest, TagOperationsPrintTheirResultsAndMeasurementsAreStored) {
     // The series ends with the field off and the link closed.
     const std::vector<std::string> commands = sim.receivedCommands();
     ASSERT_GE(commands.size(), 2u);
-    EXPECT_EQ(commands[commands.size() - 2], "F00000");
-    EXPECT_EQ(commands.back(), "1000");
+    EXPECT_EQ(commands[commands.size() - 2], cmd::kFieldOff);
+    EXPECT_EQ(commands.back(), cmd::kReleaseReader);
 }
 
 // A reader that answers a bank read "done" with data short or not hex: the measurement is printed and
@@ -306,7 +307,7 @@ TEST_F(CliTest, AMeasurementWhoseReadIsMalformedIsStoredAsItsFailureAndExitsWith
         EXPECT_FALSE(stored[0].rawSample.has_value());
         EXPECT_EQ(stored[0].failure, c.failure);
         EXPECT_EQ(measurement["record_id"], stored[0].id);
-        EXPECT_EQ(sim.receivedCommands().back(), "1000");
+        EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader);
     }
 }
 
@@ -339,7 +340,7 @@ TEST_F(CliTest, AReadoutWithAMalformedBankReadWritesNothingAndExitsWithAReaderEr
             EXPECT_EQ(run.out, "");
         }
         EXPECT_FALSE(std::filesystem::exists(image));
-        EXPECT_EQ(sim.receivedCommands().back(), "1000");
+        EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader);
     }
 }
 
@@ -460,8 +461,8 @@ TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
         }
         const std::vector<std::string> commands = sim.receivedCommands();
         ASSERT_GE(commands.size(), 2u);
-        EXPECT_EQ(commands[commands.size() - 2], "F00000");
-        EXPECT_EQ(commands.back(), "1000");
+        EXPECT_EQ(commands[commands.size() - 2], cmd::kFieldOff);
+        EXPECT_EQ(commands.back(), cmd::kReleaseReader);
     }
 }
 
@@ -476,12 +477,13 @@ TEST_F(CliTest, ReadResultsAreWrittenAfterTheReaderIsLetGo) {
         CliProcess run(args, 4096); // far less than any of these results
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::vector<std::string> commands;
-        while ((commands.empty() || commands.back() != "1000") &&
+        while ((commands.empty() || commands.back() != cmd::kReleaseReader) &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             commands = sim.receivedCommands();
         }
-        EXPECT_EQ(commands.empty() ? "" : commands.back(), "1000") << "the results held the reader";
+        EXPECT_EQ(commands.empty() ? "" : commands.back(), cmd::kReleaseReader)
+            << "the results held the reader";
         const CliResult result = run.Finish();
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_GT(result.out.size(), 4096u);
@@ -709,7 +711,7 @@ TEST_F(CliTest, AReaderGoneDuringASingleOperationIsLostWithExitThreeAndNeverNoTa
         // Answers come late, so the simulator is gone before the field-on command is answered.
         ASSERT_THAT(sim.control("fault delay:200 1000"), HasSubstr("OK"));
         CliProcess run(args);
-        ASSERT_TRUE(WaitForCommand(sim, "F00001"));
+        ASSERT_TRUE(WaitForCommand(sim, cmd::kFieldOn));
         sim_.reset();
         const CliResult result = run.Finish();
         EXPECT_EQ(result.exitCode, 3) << result.err;
@@ -778,9 +780,9 @@ TEST_F(CliTest, WatchedInventorySaysOnceThatTheReaderIsLostAndWhenItIsBack) {
     // The reader that came back was set up as at the start before its first inventory.
     const std::vector<std::string> commands = back.receivedCommands();
     ASSERT_GE(commands.size(), 6u);
-    EXPECT_EQ(commands[0], "1001");
+    EXPECT_EQ(commands[0], cmd::kResetReader);
     EXPECT_EQ(commands[4], "1c31030001");
-    EXPECT_EQ(commands[5], "F00001");
+    EXPECT_EQ(commands[5], cmd::kFieldOn);
 }
 
 // A measurement series whose reader goes for good stores each measurement due meanwhile as "Reader lost",

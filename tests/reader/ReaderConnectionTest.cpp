@@ -1,6 +1,7 @@
 // Finding, configuring, resetting and disconnecting a reader on a serial port.
 #include "SimReaderTest.h"
 
+#include "ReaderCommands.h"
 #include "dravlink.h"
 
 #include <cstdlib>
@@ -9,7 +10,7 @@
 
 namespace {
 
-const std::vector<std::string> kConfiguration = {"1011020002", "1c31010000", "1c31020000", "1c31030001"};
+const std::vector<std::string> kConfiguration = cmd::kConfigureReader;
 
 // Records the restart pause instead of waiting for it.
 class InstantRestartReader : public CReader {
@@ -54,7 +55,7 @@ TEST_F(ReaderConnectionTest, ScanIdentifiesAndConfiguresTheReader) {
     std::vector<std::string> configuration = ConfigurationLines();
     expected.insert(expected.end(), configuration.begin(), configuration.end());
     EXPECT_EQ(console.lines, expected);
-    EXPECT_EQ(Sent(), WithConfiguration({"1001"}));
+    EXPECT_EQ(Sent(), WithConfiguration({cmd::kResetReader}));
     char name[CReader::kBufferSize];
     reader->GetReaderName(name);
     EXPECT_STREQ(name, "TORVEXA RKB");
@@ -96,7 +97,7 @@ TEST_F(ReaderConnectionTest, UnknownFamilyClosesThePort) {
     EXPECT_EQ(console.lines,
               (std::vector<std::string>{"Scan COM Port 03\n", "TX >> S1001\n", "RX << AXYZ-01[SP]readersim\n",
                                         "TORVEXA close PORT\n"}));
-    EXPECT_EQ(Sent(), std::vector<std::string>{"1001"});
+    EXPECT_EQ(Sent(), std::vector<std::string>{cmd::kResetReader});
     EXPECT_FALSE(reader->IsConnected());
     EXPECT_EQ(reader->GetLinkState(), CReader::kLinkStateNone);
     ExpectPortFree(reader->comPortName);
@@ -134,7 +135,7 @@ TEST_F(ReaderConnectionTest, DisconnectSignsOffAndClosesThePort) {
 
     EXPECT_EQ(console.lines, (std::vector<std::string>{"Disconnect Reader\n", "TX >> S1000\n",
                                                        "RX << A1000\n", "TORVEXA close PORT\n"}));
-    EXPECT_EQ(Sent(), std::vector<std::string>{"1000"});
+    EXPECT_EQ(Sent(), std::vector<std::string>{cmd::kReleaseReader});
     EXPECT_FALSE(reader->IsConnected());
     EXPECT_EQ(reader->GetLinkState(), CReader::kLinkStateNone);
     EXPECT_STREQ(reader->readerType.name, "No Reader Connected");
@@ -149,7 +150,7 @@ TEST_F(ReaderConnectionTest, DestroyingTheSessionDisconnects) {
     StartSim();
     Connect();
     reader.reset();
-    EXPECT_EQ(Sent(), std::vector<std::string>{"1000"});
+    EXPECT_EQ(Sent(), std::vector<std::string>{cmd::kReleaseReader});
     EXPECT_EQ(console.lines.front(), "Disconnect Reader\n");
 }
 
@@ -168,7 +169,7 @@ TEST_F(ReaderConnectionTest, QuickGoodbyeTriesTheFieldOffAndTheSignOffOnceEachEv
 
         reader->SayGoodbyeQuickly();
 
-        EXPECT_EQ(Sent(), (std::vector<std::string>{"F00000", "1000"}));
+        EXPECT_EQ(Sent(), (std::vector<std::string>{cmd::kFieldOff, cmd::kReleaseReader}));
         EXPECT_FALSE(reader->IsConnected());
         EXPECT_EQ(reader->GetLinkState(), CReader::kLinkStateNone);
         ExpectPortFree(reader->comPortName);
@@ -189,7 +190,7 @@ TEST_F(ReaderConnectionTest, ResetRestartsTheReaderAndConfiguresItAgain) {
     std::vector<std::string> configuration = ConfigurationLines();
     expected.insert(expected.end(), configuration.begin(), configuration.end());
     EXPECT_EQ(console.lines, expected);
-    EXPECT_EQ(Sent(), WithConfiguration({"1001"}));
+    EXPECT_EQ(Sent(), WithConfiguration({cmd::kResetReader}));
     EXPECT_EQ(session.waits, std::vector<unsigned>{CReader::kReaderRestartWaitMs});
     EXPECT_EQ(reader->openResult, 0);
     EXPECT_TRUE(reader->IsConnected());
@@ -204,7 +205,7 @@ TEST_F(ReaderConnectionTest, ResetWhosePortDoesNotReturnLeavesTheCommandsUnanswe
 
     reader->ResetReader();
 
-    EXPECT_EQ(Sent(), std::vector<std::string>{"1001"});
+    EXPECT_EQ(Sent(), std::vector<std::string>{cmd::kResetReader});
     EXPECT_EQ(reader->openResult, 102);
     EXPECT_EQ(console.lines[4], "TORVEXA power off\n");
     EXPECT_EQ(console.lines.back(), "TX >> S1c31030001\n") << "no answer without a port";

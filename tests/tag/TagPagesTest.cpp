@@ -7,6 +7,7 @@
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
 #include "Pictures.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 #include "UtcZone.h"
 #include "WindowDriver.h"
@@ -160,7 +161,7 @@ TEST_F(TagPagesTest, ReaderDefaultShowsItsSteps) {
     Press(frame->m_buttonReaderDefault);
     EXPECT_EQ(Plain(frame->m_textCtrlUid->GetValue()), "Reader set to default status");
     EXPECT_EQ(frame->m_gaugeInventory->GetValue(), 2);
-    EXPECT_EQ(Sent().front(), "1001");
+    EXPECT_EQ(Sent().front(), cmd::kResetReader);
 }
 
 TEST_F(TagPagesTest, ConfigureTagClearsTheStartButtonAndTheContinuousBox) {

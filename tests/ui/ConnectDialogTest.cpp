@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
 #include "Pictures.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
 
@@ -124,7 +125,7 @@ TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
     EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
     EXPECT_FALSE(frame->m_toolBar->GetToolState(CMainFrame::ID_TOOL_CONNECT));
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "No Reader Connected");
-    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1000"});
+    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{cmd::kReleaseReader});
 
     // Closing the dialog from the menu item leaves the item and the tool unchecked, though the click checked
     // one.
@@ -211,7 +212,7 @@ TEST_F(ConnectDialogTest, ClosingTheDialogReturnsCloseAndLeavesNoReaderConnected
     delete dialog;
     EXPECT_FALSE(Connected(reader));
     EXPECT_EQ(console.Count("Disconnect Reader\n"), 1);
-    EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader);
 }
 
 TEST_F(ConnectDialogTest, ScanAfterAFindGoesOnFromTheNextPortAndTheNextPassStartsAtCom1) {
@@ -421,7 +422,7 @@ TEST_F(ConnectDialogTest, CancelAndEscapeEndTheDialogAndLetTheReaderFoundGo) {
         EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL) << way;
         delete dialog;
         EXPECT_FALSE(Connected(reader)) << way;
-        EXPECT_EQ(sim.receivedCommands().back(), "1000") << way;
+        EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader) << way;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "MainFrameProbe.h"
 #include "MapWatch.h"
 #include "Pictures.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
 
@@ -195,7 +196,7 @@ TEST_F(MainFrameTest, ClosingWhileConnectedDisconnectsTheReaderWhileTheConsoleSt
         consoleAtTheEnd.size() >= lastLine.size() &&
         consoleAtTheEnd.compare(consoleAtTheEnd.size() - lastLine.size(), lastLine.size(), lastLine) == 0)
         << consoleAtTheEnd;
-    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1000"});
+    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{cmd::kReleaseReader});
 }
 
 TEST_F(MainFrameTest, ClosingWithArmedTimersLeavesNoTimerEventBehind) {
