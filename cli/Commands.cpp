@@ -76,9 +76,9 @@ public:
     void SetGauge(int position) override { m_position = position; }
     void ReplaceText(const char* text) override {
         m_status = text;
-        m_failedStatus = m_reader.linkStatus;
+        m_failedStatus = m_reader.LinkStatus();
         m_failedText = LinkStatusText();
-        m_failedMalformed = m_reader.answerMalformed;
+        m_failedMalformed = m_reader.AnswerMalformed();
         m_output.Progress("[" + std::to_string(m_position) + "/" + std::to_string(m_range) + "] " +
                           ReaderTextAsUtf8(text));
     }
@@ -198,9 +198,9 @@ int RunConsole(const GlobalOptions& options, const std::vector<std::string>& com
             return kExitFailure;
         }
         CReader& reader = session.reader();
-        reader.Exchange(command.c_str(), static_cast<int>(command.size()));
-        if (reader.linkStatus != 0) {
-            return session.FailTagOperation(command, reader.linkStatus, LinkStatusText());
+        reader.Exchange(command);
+        if (reader.LinkStatus() != 0) {
+            return session.FailTagOperation(command, reader.LinkStatus(), LinkStatusText());
         }
     }
     return Interrupted() ? InterruptExitCode() : kExitOk;
