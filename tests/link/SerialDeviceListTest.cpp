@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,7 +31,7 @@ protected:
     void TearDown() override {
         unsetenv("DRAVLINK_SYSTEM_ROOT");
         unsetenv("DRAVLINK_COM2");
-        std::system(("rm -rf " + root).c_str());
+        std::filesystem::remove_all(root);
     }
     void File(const std::string& relative, const std::string& content) {
         MakeParent(relative);
@@ -40,10 +39,10 @@ protected:
     }
     void Link(const std::string& relative, const std::string& target) {
         MakeParent(relative);
-        ASSERT_EQ(symlink(target.c_str(), (root + "/" + relative).c_str()), 0);
+        std::filesystem::create_symlink(target, root + "/" + relative);
     }
     void MakeParent(const std::string& relative) {
-        std::system(("mkdir -p $(dirname " + root + "/" + relative + ")").c_str());
+        std::filesystem::create_directories(std::filesystem::path(root + "/" + relative).parent_path());
     }
     std::string DeviceOf(std::string port, int* status) {
         char text[256] = "untouched";
