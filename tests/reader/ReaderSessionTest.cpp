@@ -3,6 +3,7 @@
 #include "CReader.h"
 #include "ConnectProblem.h"
 #include "FakeReaderClock.h"
+#include "ReaderConnection.h"
 #include "RecordingConsole.h"
 #include "ScriptedReader.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,39 @@ TEST_F(ReaderSessionTest, SilentReaderIsGivenUpAfterOneTimeoutAndNamedWithTheTim
     EXPECT_EQ(reader.GetLinkState(), CReader::kLinkStateNone);
     EXPECT_EQ(DescribeConnectProblem(reader.LastProblem()),
               "No answer in 6 s from COM3. Is the reader switched on and connected to this port?");
+}
+
+// The window and the CLI connect alike: a COM name by the scan of its number, any other name as it is; a
+// failure comes with its reason, and a COM name with no device behind it is passed over without a word.
+TEST_F(ReaderSessionTest, ConnectReaderScansAComNameOpensOtherNamesAsTheyAreAndTellsWhyNot) {
+    const ConnectOutcome found = ConnectReader(reader, "com3");
+    EXPECT_TRUE(found.found);
+    EXPECT_EQ(found.readerName, "TORVEXA RKB");
+    EXPECT_EQ(console.lines.front(), "Scan COM Port 03\n");
+    EXPECT_EQ(tag.opened, std::vector<std::string>{"COM3"});
+    reader.Disconnect();
+
+    setenv("DRAVLINK_COM5", "/nonexistent/tempmon-ttyUSB5", 1);
+    tag.openStatus = DRAVLINK_CANNOT_OPEN;
+    tag.reason = "No such file or directory: /nonexistent/tempmon-ttyUSB5";
+    const ConnectOutcome missing = ConnectReader(reader, "COM5");
+    unsetenv("DRAVLINK_COM5");
+    EXPECT_FALSE(missing.found);
+    EXPECT_TRUE(missing.noDevice);
+    EXPECT_EQ(
+        missing.reason,
+        "/nonexistent/tempmon-ttyUSB5 does not exist. Is the reader plugged in, and is the name right?");
+
+    console.lines.clear();
+    tag.openStatus = DRAVLINK_OK;
+    tag.Then("1001", {DRAVLINK_OK, "AXYZ-01 scripted"});
+    const ConnectOutcome unknown = ConnectReader(reader, "192.168.1.10");
+    EXPECT_FALSE(unknown.found);
+    EXPECT_FALSE(unknown.noDevice);
+    EXPECT_EQ(console.lines.front(), "Connect Port 192.168.1.10\n");
+    EXPECT_EQ(unknown.reason,
+              "The reader on 192.168.1.10 answered as family \"XYZ\", which this program does "
+              "not know (it works with RKA, RKB and RKC readers).");
 }
 
 TEST_F(ReaderSessionTest, ResetWaitsForTheRestartOnTheSessionsClockAndConfiguresAgain) {
