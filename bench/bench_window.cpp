@@ -70,7 +70,7 @@ public:
         if (!m_counting)
             return;
         if (reader != nullptr)
-            bytes += WireBytesOf(text, reader->commandLength);
+            bytes += WireBytesOf(text, reader->CurrentTextLength());
     }
     void Reset() {
         done = false;
@@ -116,7 +116,7 @@ bool ReadoutFigures() {
     WireWatch watch;
     frame->GetWorker().Call([&watch](TagSession& session) {
         watch.reader = session.reader.get();
-        session.reader->console = &watch;
+        session.reader->SetConsole(&watch);
     });
     frame->m_notebook->SetSelection(2);
 

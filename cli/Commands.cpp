@@ -76,9 +76,9 @@ public:
     void SetGauge(int position) override { m_position = position; }
     void ReplaceText(const char* text) override {
         m_status = text;
-        m_failedStatus = m_reader.linkStatus;
+        m_failedStatus = m_reader.LinkStatus();
         m_failedText = LinkStatusText();
-        m_failedMalformed = m_reader.answerMalformed;
+        m_failedMalformed = m_reader.AnswerMalformed();
         m_output.Progress("[" + std::to_string(m_position) + "/" + std::to_string(m_range) + "] " +
                           ReaderTextAsUtf8(text));
     }

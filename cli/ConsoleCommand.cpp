@@ -110,19 +110,19 @@ private:
 };
 
 // A reader that refuses a command answers NAK alone, which the link hands on as the answer "N".
-bool Refused(const CReader& reader) {
-    return reader.linkStatus == 0 && reader.commandLength == 1 && reader.commandBuffer[0] == 'N';
+bool Refused(const CReader::ExchangeResult& result) {
+    return result.status == 0 && result.answer == "N";
 }
 
 // Sends one command; kExitOk when the reader answered it, else the code after saying why.
 int Send(Session& session, Output& output, const std::string& command, bool& sentAny) {
     CReader& reader = session.reader();
     sentAny = true;
-    reader.Exchange(command.c_str(), static_cast<int>(command.size()));
-    if (reader.linkStatus != 0) {
-        return session.FailTagOperation(command, reader.linkStatus, LinkStatusText());
+    const CReader::ExchangeResult result = reader.Exchange(command);
+    if (reader.LinkStatus() != 0) {
+        return session.FailTagOperation(command, reader.LinkStatus(), LinkStatusText());
     }
-    if (Refused(reader)) {
+    if (Refused(result)) {
         return output.Fail(kExitReaderError,
                            NameControlBytes(command) + ": the reader refused the command (NAK)",
                            {{"port", session.port()}, {"command", command}});

@@ -3,35 +3,16 @@
 #include "ConnectProblem.h"
 #include "ExitCode.h"
 #include "Interrupt.h"
+#include "ReaderConnection.h"
 #include "ShownText.h"
 #include "dravlink.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 constexpr int kFirstScannedPort = 1;
 constexpr int kLastScannedPort = 9;
-
-// "COM<n>" in any letter case: the number, else 0.
-int ComNumber(const std::string& port) {
-    if (port.size() < 4 || port.size() > 6) {
-        return 0;
-    }
-    for (size_t i = 0; i < 3; ++i) {
-        if (std::toupper(static_cast<unsigned char>(port[i])) != "COM"[i]) {
-            return 0;
-        }
-    }
-    for (size_t i = 3; i < port.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(port[i]))) {
-            return 0;
-        }
-    }
-    return std::atoi(port.c_str() + 3);
-}
 
 } // namespace
 
@@ -86,9 +67,8 @@ void Session::Append(const char* text) {
 }
 
 bool Session::ScanOne(const std::string& port) {
-    // COM names go through the scan of the connect dialog; any other name the library takes by itself.
-    const int number = ComNumber(port);
-    const bool found = number > 0 ? m_reader->ScanPort(number) : m_reader->ConnectPort(port);
+    // As the connect dialog connects: COM names by the scan, any other name as the library takes it.
+    const bool found = ConnectReader(*m_reader, port).found;
     if (found) {
         m_port = port;
     }

@@ -41,9 +41,9 @@ public:
     explicit StatusSnapshot(CReader& reader) : m_reader(reader) {}
     void Take(const std::string& text) {
         m_text = text;
-        m_status = m_reader.linkStatus;
+        m_status = m_reader.LinkStatus();
         m_statusText = LinkStatusText();
-        m_malformed = m_reader.answerMalformed;
+        m_malformed = m_reader.AnswerMalformed();
     }
     const std::string& text() const { return m_text; }
     int status() const { return m_status; }
@@ -289,7 +289,7 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
             if (Interrupted()) {
                 break; // the tick was cut short: it found nothing worth a line
             }
-            const bool malformed = !result.found && reader.answerMalformed;
+            const bool malformed = !result.found && reader.AnswerMalformed();
             if (!watch) {
                 int code = kExitOk;
                 if (result.found) {
@@ -300,8 +300,8 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
                     if (!result.readerLost && !malformed) {
                         PrintInventory(output, session, result, publishing);
                     }
-                    code =
-                        session.FailTagOperation("inventory", reader.linkStatus, LinkStatusText(), malformed);
+                    code = session.FailTagOperation("inventory", reader.LinkStatus(), LinkStatusText(),
+                                                    malformed);
                 }
                 const int published = publishing.Finish(RunPublishing::kFinishWaitMs);
                 return code == kExitOk ? published : code;

@@ -207,7 +207,7 @@ void CMainFrame::RunJob(ReaderWorker::Job job, std::function<void()> done, wxTex
         if (run)
             job(session);
         const bool lost = run && session.reader->IsLinkLost();
-        const bool fieldOn = session.reader->fieldOn;
+        const bool fieldOn = session.reader->FieldOn();
         mailbox->Post([this, done, report, reopen, reopened, lost, fieldOn] {
             --m_jobsRunning;
             if (!reopen.empty() && reopened.found) {

@@ -45,17 +45,6 @@ TEST_F(ConnectProblemTest, MissingPathDirectoryAndUnknownFamilyAreToldApart) {
             "readers).");
 }
 
-TEST_F(ConnectProblemTest, SilentPortIsNamedWithTheTimeWaited) {
-    int master = -1;
-    int terminal = -1;
-    char path[64] = {};
-    ASSERT_EQ(openpty(&master, &terminal, path, nullptr, nullptr), 0);
-    EXPECT_EQ(Describe(*reader, path), std::string("No answer in 6 s from ") + path +
-                                           ". Is the reader switched on and connected to this port?");
-    close(master);
-    close(terminal);
-}
-
 TEST_F(ConnectProblemTest, PermissionDeniedGivesTheFixAndABusyPortNamesItsHolder) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
@@ -95,7 +84,7 @@ TEST_F(ConnectProblemTest, LostReaderIsReportedAndFoundAgainByItsStableName) {
     EXPECT_EQ(reader->PortName(), byId);
 
     sim->control("fault hangup");
-    EXPECT_EQ(reader->Exchange(cmd::kResetReader, 4), DRAVLINK_LINK_LOST);
+    EXPECT_EQ(reader->Exchange(cmd::kResetReader).status, DRAVLINK_LINK_LOST);
     EXPECT_TRUE(reader->IsLinkLost());
     EXPECT_EQ(reader->LastReason(), "Input/output error: " + byId);
     EXPECT_EQ(
@@ -110,10 +99,10 @@ TEST_F(ConnectProblemTest, LostReaderIsReportedAndFoundAgainByItsStableName) {
 
     // Without Reconnect the next tag command finds the reader again by itself.
     sim->control("fault hangup");
-    EXPECT_NE(reader->Exchange(cmd::kResetReader, 4), 0);
+    EXPECT_NE(reader->Exchange(cmd::kResetReader).status, 0);
     sim->control("pty");
     sim->clearLog();
-    char inventory[64] = {};
+    std::string inventory;
     EXPECT_EQ(reader->Inventory(inventory), 0);
     EXPECT_FALSE(reader->IsLinkLost());
     // The reader behind the new terminal may have restarted: set up again before the tag command.

@@ -121,7 +121,7 @@ public:
     // console window again.
     void TapConsole(ConsoleSink* sink) {
         GetWorker().Call([this, sink](TagSession& session) {
-            session.reader->console = sink ? sink : ConsoleSinkOfWindow();
+            session.reader->SetConsole(sink ? sink : ConsoleSinkOfWindow());
         });
     }
     // Runs the event loop until the reader is idle; false on timeout.
