@@ -617,6 +617,8 @@ bool CReader::TryCommand(const char* command, int tries, const AnswerCheck& chec
             !accepted && linkStatus == DRAVLINK_OK && DataAnswerAccepted(commandBuffer, commandLength);
         if (accepted)
             return true;
+        if (tryFailed && attempt + 1 < tries && !stopRequested)
+            tryFailed(command, attempt + 1, tries);
     }
     if (!sent || resultCode == 0)
         resultCode = kFailedWithoutResult;

@@ -136,6 +136,10 @@ public:
     // to the command (data short or long, a digit that is not hex, another command's header): a faulty
     // reader, not a missing tag.
     bool answerMalformed;
+    // Told of each failed try of a tag command that another try follows (the command, the try's number
+    // from 1, the tries allowed; linkStatus and answerMalformed say why), so a program can say that it
+    // retries instead of waiting in silence. May be empty.
+    std::function<void(const char* command, int attempt, int tries)> tryFailed;
 
 protected:
     // The reader needs time to restart after a reset; tests replace the wait.
