@@ -578,7 +578,7 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
         clock.Take(next->first);
         cycle.TimerExpired(next->first);
     }
-    if (series && !output.Failed()) {
+    if (series && !(output.json() && output.Failed())) {
         TellSummary(session, cycle.SeriesTally());
     }
     if (ended) {
