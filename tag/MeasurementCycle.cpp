@@ -49,7 +49,7 @@ bool MeasurementCycle::HoldsReader() const {
 }
 
 bool MeasurementCycle::Busy() const {
-    return m_step.has_value() || m_operations > 0 || m_state == State::Closing;
+    return m_step.has_value() || m_operation || m_state == State::Closing;
 }
 
 bool MeasurementCycle::Idle() const {
@@ -60,8 +60,7 @@ bool MeasurementCycle::Can(Control control) const {
     switch (control) {
     case Control::FieldButton:
         // "RF On" also ends a continuous inventory: it waits for the running tick.
-        return m_state != State::Closing && !HoldsReader() && !m_step &&
-               (m_operations == 0 || m_inventoryChain);
+        return m_state != State::Closing && !HoldsReader() && !m_step && (!m_operation || m_inventoryChain);
     case Control::StartMeasurement:
         return Idle() && m_connected && m_state == State::FieldOn;
     case Control::Continuous:
@@ -140,12 +139,12 @@ void MeasurementCycle::SetPeriodMs(int milliseconds) {
     m_periodMs = std::max(1, milliseconds);
 }
 
-void MeasurementCycle::OperationBegan() {
-    ++m_operations;
+void MeasurementCycle::SetOperationRunning(bool running) {
+    m_operation = running;
 }
 
 void MeasurementCycle::OperationEnded(bool fieldOn) {
-    m_operations = std::max(0, m_operations - 1);
+    m_operation = false;
     FieldReported(fieldOn);
 }
 

@@ -143,7 +143,8 @@ public:
     // Other operations that use the reader (inventory, readout, configuration, connecting): nothing of the
     // cycle starts while one runs. An inventory chain lasts from its click to the tick that does not
     // re-arm; "RF On" may end it.
-    void OperationBegan();
+    void SetOperationRunning(bool running);
+    void OperationBegan() { SetOperationRunning(true); }
     void OperationEnded(bool fieldOn);
     void SetInventoryChain(bool running);
 
@@ -176,7 +177,7 @@ private:
     std::optional<Step> m_step; // the step that runs
     bool m_field = false;
     bool m_connected = false;
-    int m_operations = 0;
+    bool m_operation = false; // another operation runs
     bool m_inventoryChain = false;
     bool m_continuous = false;
     int m_loadTimeMs = 3000;
