@@ -96,6 +96,10 @@ void MeasurementPage::Build() {
     m_staticTextSeries->SetFont(small);
     m_staticTextSeries->SetMinSize(wxSize(-1, 2 * m_staticTextSeries->GetCharHeight() + 2));
     pageSizer->Add(m_staticTextSeries, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT, kWideGridBorder));
+    m_staticTextSeries->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { WrapSeriesNote(); }); // the lines as wide as the page now is
+    });
 
     wxFlexGridSizer* status = NewGrid(1, 4, kGridGap, kGridGap);
     m_textCtrlStatus =
@@ -204,9 +208,9 @@ void MeasurementPage::ShowCycle() {
     if (!Built())
         return;
     const wxString note = wxString::FromUTF8(m_cycle.SeriesText());
-    if (m_staticTextSeries->GetLabel() != note) {
-        m_staticTextSeries->SetLabel(note);
-        m_staticTextSeries->Wrap(m_staticTextSeries->GetSize().x);
+    if (m_seriesText != note) {
+        m_seriesText = note;
+        WrapSeriesNote();
     }
     // "next in N s" counts down while a start is pending.
     if (m_cycle.NextStart() && !m_timerNote.IsRunning())
@@ -214,6 +218,11 @@ void MeasurementPage::ShowCycle() {
     else if (!m_cycle.NextStart())
         m_timerNote.Stop();
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void MeasurementPage::WrapSeriesNote() {
+    m_staticTextSeries->SetLabel(m_seriesText);
+    m_staticTextSeries->Wrap(m_staticTextSeries->GetSize().x);
 }
 
 void MeasurementPage::Feed(const std::function<void()>& event) {

@@ -98,6 +98,7 @@ private:
     // Feeds the cycle one event with the settings as the controls show them now, then shows its state.
     void Feed(const std::function<void()>& event);
     void ShowCycle();
+    void WrapSeriesNote();
     void StoreMeasurement(const MeasurementResult& result);
     void SessionChosen();
 
@@ -115,6 +116,7 @@ private:
     wxChoice* m_choiceSession = nullptr;
     CTimePlot* m_plotHistory = nullptr;
     wxStaticText* m_staticTextSeries = nullptr;
+    wxString m_seriesText; // the note before it is wrapped
 
     wxTimer m_timerStart;
     wxTimer m_timerStop;
