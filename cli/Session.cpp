@@ -178,6 +178,34 @@ void Session::TellReaderLost(int retryMs) {
     Tell("reader_lost", details, LostText() + "; reopening it every " + every + " s");
 }
 
+void Session::TellRetries() {
+    m_reader->SetTryFailed([this](const char* command, int attempt, int tries) {
+        const CReader& reader = *m_reader;
+        const int status = reader.LinkStatus();
+        if (reader.IsLinkLost() || (status == DRAVLINK_OK && !reader.AnswerMalformed())) {
+            return; // a lost reader is told as such; a proper answer is no news
+        }
+        std::string why;
+        if (status == DRAVLINK_TIMEOUT || status == DRAVLINK_TIMEOUT_ALIAS) {
+            why = "no answer from the reader in " + std::to_string(CReader::kReceiveTimeoutMs / 1000) + " s";
+        } else if (reader.AnswerMalformed()) {
+            why = "the reader's answer did not hold the data asked for";
+        } else {
+            why = "reader error " + std::to_string(status) + " " + LinkStatusText();
+        }
+        const std::string shown = NameControlBytes(command);
+        Tell("retry",
+             {{"port", m_port},
+              {"command", shown},
+              {"try", attempt},
+              {"tries", tries},
+              {"status", status},
+              {"status_text", LinkStatusText()}},
+             why + " to " + shown + " on " + m_port + " (try " + std::to_string(attempt) + " of " +
+                 std::to_string(tries) + "); trying again");
+    });
+}
+
 void Session::TellReaderBack() {
     Tell("reader_back", {{"port", m_port}, {"reader", readerName()}}, "reader back on " + m_port);
 }

@@ -39,6 +39,12 @@ public:
     // record in JSON, a line on standard error in text.
     void TellReaderLost(int retryMs);
     void TellReaderBack();
+    // From now on each failed try of a tag command that is retried because the reader stayed silent or
+    // answered garbled is told (a retry record in JSON, a line on standard error in text), instead of a
+    // wait in silence; a reader that answers each try properly (no tag in its field) is no news.
+    void TellRetries();
+    // A line on standard error in text, the event's record in JSON.
+    void Tell(const char* event, nlohmann::json fields, const std::string& text);
 
     void Append(const char* text) override;
     // With ConsoleMode::Results, each console line (without its line end) goes here instead of the
@@ -53,7 +59,6 @@ private:
     bool ScanOne(const std::string& port);
     nlohmann::json LostDetails();
     std::string LostText();
-    void Tell(const char* event, nlohmann::json fields, const std::string& text);
 
     Output& m_output;
     ConsoleMode m_consoleMode;

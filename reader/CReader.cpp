@@ -592,6 +592,8 @@ bool CReader::TryCommand(const std::string& command, int tries, const AnswerChec
                 *accepted = result.answer;
             return true;
         }
+        if (tryFailed && attempt + 1 < tries && !stopRequested)
+            tryFailed(command.c_str(), attempt + 1, tries);
     }
     if (!sent || resultCode == 0)
         resultCode = kFailedWithoutResult;

@@ -158,6 +158,12 @@ public:
     static bool DecodeInventoryAnswer(char* text, const char* answer, int length);
     static bool DecodeBlockAnswer(uint32_t* words, const char* answer, int length, int blocks);
 
+    // Told of each failed try of a tag command that another try follows (the command, the try's number
+    // from 1, the tries allowed; LinkStatus() and AnswerMalformed() say why), so a program can say that it
+    // retries instead of waiting in silence. May be empty.
+    using TryFailedHook = std::function<void(const char* command, int attempt, int tries)>;
+    void SetTryFailed(TryFailedHook hook) { tryFailed = std::move(hook); }
+
 private:
     using AnswerCheck = std::function<bool(const char* answer, int length)>;
 
@@ -186,6 +192,7 @@ private:
     int linkStatus = 0;      // status code the library gave for the last exchange
     bool fieldOn = false;
     std::atomic<bool> stopRequested{false};
+    TryFailedHook tryFailed;
     bool answerMalformed = false;
 
     std::string linkName; // the port as the library names it

@@ -61,8 +61,13 @@ StoreBacklog::Outcome MeasurementHistory::Add(const MeasurementResult& result,
     const MeasurementRecord record = MeasurementRecord::Of(result, readerName);
     StoreBacklog::Outcome outcome = m_backlog.Store(record);
     m_runPoints.push_back(PointOf(record));
-    if (m_sessions->GetSelection() <= 0)
+    if (m_sessions->GetSelection() <= 0) {
         m_plot->AppendPoint(0, m_runPoints.back());
+    } else {
+        // A measurement of this run is never left unseen behind an earlier session.
+        m_sessions->SetSelection(0);
+        ShowSelectedSession();
+    }
     return outcome;
 }
 

@@ -31,7 +31,7 @@ public:
     // without measurements leaves nothing behind.
     DataStatus Open(const std::string& path);
     // Stores the measurement's record after any that wait (opening the store again if it was not
-    // usable) and shows it in the plot when this run's session is shown, stored or not.
+    // usable) and shows it in the plot, stored or not; an earlier session shown gives way to this run's.
     StoreBacklog::Outcome Add(const MeasurementResult& result, const std::string& readerName);
     // The last attempt for the records that wait, when the window closes.
     StoreBacklog::Outcome Flush();

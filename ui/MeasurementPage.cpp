@@ -47,13 +47,12 @@ MeasurementPage::MeasurementPage(wxWindow* notebook, PageHost& host, std::shared
       m_mailbox(std::move(mailbox)) {
     SetFont(WindowFont());
     m_timerStart.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (!m_host.IsClosing())
-            StartMeasurement();
+        Feed([this] { m_cycle.TimerExpired(MeasurementCycle::Timer::Start); });
     });
     m_timerStop.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (!m_host.IsClosing())
-            StopAndReadMeasurement();
+        Feed([this] { m_cycle.TimerExpired(MeasurementCycle::Timer::Stop); });
     });
+    m_timerNote.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowCycle(); });
 }
 
 MeasurementPage::~MeasurementPage() = default;
@@ -91,6 +90,16 @@ void MeasurementPage::Build() {
     buttons->Add(NewLabel(this, "sec.", small),
                  wxSizerFlags().Centre().Border(wxRIGHT | wxTOP | wxBOTTOM, kBorder));
     pageSizer->Add(buttons, centredRow);
+    // What a series does and how to stop it, or why the box was cleared: two lines at most.
+    m_staticTextSeries = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                          wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE, "seriesNote");
+    m_staticTextSeries->SetFont(small);
+    m_staticTextSeries->SetMinSize(wxSize(-1, 2 * m_staticTextSeries->GetCharHeight() + 2));
+    pageSizer->Add(m_staticTextSeries, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT, kWideGridBorder));
+    m_staticTextSeries->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { WrapSeriesNote(); }); // the lines as wide as the page now is
+    });
 
     wxFlexGridSizer* status = NewGrid(1, 4, kGridGap, kGridGap);
     m_textCtrlStatus =
@@ -143,30 +152,42 @@ void MeasurementPage::Build() {
     m_buttonTagSetup->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TagSetup(); });
     m_buttonRf->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SwitchField(); });
     m_buttonStartMeasurement->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartClicked(); });
+    m_checkBoxContinuous->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Feed([] {}); });
+
+    // Each control as the cycle allows.
+    using Control = MeasurementCycle::Control;
+    const std::pair<wxWindow*, Control> controls[] = {{m_buttonConfigureTag, Control::ConfigureTag},
+                                                      {m_buttonTagSetup, Control::TagSetup},
+                                                      {m_buttonRf, Control::FieldButton},
+                                                      {m_buttonStartMeasurement, Control::StartMeasurement},
+                                                      {m_checkBoxContinuous, Control::Continuous},
+                                                      {m_textCtrlInterval, Control::Continuous},
+                                                      {m_textCtrlLoadTime, Control::Continuous}};
+    for (const auto& [window, control] : controls)
+        window->Bind(wxEVT_UPDATE_UI, [this, control = control](wxUpdateUIEvent& event) {
+            event.Enable(m_cycle.Can(control));
+        });
+    m_buttonRf->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        event.Enable(m_cycle.Can(Control::FieldButton));
+        event.SetText(m_cycle.FieldIsOn() ? "RF Off" : "RF On");
+    });
 }
 
 void MeasurementPage::Attach(ResultsPage& results) {
     m_view = std::make_unique<MeasurementPagePoster>(
         m_mailbox, m_textCtrlStatus, m_textCtrlTemperature, results.ReportField(),
-        MeasurementHooks{[this](bool on) { m_buttonRf->SetLabel(on ? "RF Off" : "RF On"); },
-                         [this] {
-                             m_timerStop.StartOnce(m_loadTimeMs);
-                             if (m_checkBoxContinuous->GetValue()) {
-                                 m_timerStart.StartOnce(MeasurementTiming::RepeatPeriodMs(
-                                     ToAnsi(m_textCtrlInterval->GetValue())));
-                             } else {
-                                 m_startWanted = true;
-                             }
+        MeasurementHooks{[this](bool on) {
+                             m_cycle.FieldReported(on);
+                             ShowCycle();
                          },
+                         [this] { Feed([this] { m_cycle.MeasurementStarted(); }); },
                          [this](const MeasurementResult& result) {
                              StoreMeasurement(result);
-                             if (!result.completed || result.monregReadFailed ||
-                                 !m_checkBoxContinuous->GetValue())
-                                 m_startWanted = true;
+                             Feed([this, &result] { m_cycle.MeasurementRead(result); });
                          },
                          // A measurement's readout writes its step over the report.
                          [&results] { results.Clear(); }});
-    ShowField(m_rfOn);
+    ShowCycle();
     m_history = std::make_unique<MeasurementHistory>(m_choiceSession, m_plotHistory);
     m_plotHistory->SetSaveHandler([this] { m_host.SavePlot(m_plotHistory, "measurements"); });
     if (const DataStatus opened = m_history->Open(MeasurementStore::DefaultPath()); !opened)
@@ -174,32 +195,58 @@ void MeasurementPage::Attach(ResultsPage& results) {
 }
 
 void MeasurementPage::UpdateControls(const ReaderActivity& activity) {
+    m_cycle.SetConnected(activity.connected);
+    m_cycle.SetInventoryChain(activity.inventoryChain);
+    m_cycle.SetOperationRunning(activity.running);
+    if (activity.closing)
+        m_cycle.Close();
+    if (Built())
+        ShowCycle();
+}
+
+void MeasurementPage::ShowCycle() {
     if (!Built())
         return;
-    const bool idle = activity.Idle();
-    m_buttonConfigureTag->Enable(idle);
-    m_buttonTagSetup->Enable(activity.connected && idle);
-    // "RF On" also ends a continuous inventory: it waits for the running tick.
-    m_buttonRf->Enable(!activity.closing && !m_measurementHeld &&
-                       (!activity.running || activity.inventoryChain));
-    m_buttonStartMeasurement->Enable(m_startWanted && idle);
+    const wxString note = wxString::FromUTF8(m_cycle.SeriesText());
+    if (m_seriesText != note) {
+        m_seriesText = note;
+        WrapSeriesNote();
+    }
+    // "next in N s" counts down while a start is pending.
+    if (m_cycle.NextStart() && !m_timerNote.IsRunning())
+        m_timerNote.Start(1000);
+    else if (!m_cycle.NextStart())
+        m_timerNote.Stop();
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void MeasurementPage::WrapSeriesNote() {
+    m_staticTextSeries->SetLabel(m_seriesText);
+    m_staticTextSeries->Wrap(m_staticTextSeries->GetSize().x);
+}
+
+void MeasurementPage::Feed(const std::function<void()>& event) {
+    if (Built()) {
+        m_cycle.SetLoadTimeMs(MeasurementTiming::LoadTimeMs(ToAnsi(m_textCtrlLoadTime->GetValue())));
+        m_cycle.SetPeriodMs(MeasurementTiming::RepeatPeriodMs(ToAnsi(m_textCtrlInterval->GetValue())));
+        m_cycle.SetContinuous(m_checkBoxContinuous->GetValue());
+    }
+    event();
+    if (Built())
+        m_checkBoxContinuous->SetValue(m_cycle.Continuous()); // the cycle may have cleared it
+    m_host.UpdateControls();
 }
 
 void MeasurementPage::ShowField(bool on) {
-    m_rfOn = on;
-    if (Built())
-        m_buttonRf->SetLabel(on ? "RF Off" : "RF On");
+    m_cycle.FieldReported(on);
 }
 
 void MeasurementPage::StopTimers() {
-    m_timerStart.Stop();
-    m_timerStop.Stop();
+    m_cycle.Close();
 }
 
 void MeasurementPage::StopAll() {
-    StopTimers();
-    m_measurementHeld = false;
-    m_startWanted = false;
+    m_cycle.ReaderLost();
 }
 
 void MeasurementPage::Shown() {
@@ -215,7 +262,7 @@ void MeasurementPage::ShowLimits(double high, double low) {
 }
 
 void MeasurementPage::ConfigureTag() {
-    if (!m_buttonConfigureTag->IsEnabled())
+    if (!Built() || !m_cycle.Can(MeasurementCycle::Control::ConfigureTag))
         return;
     if (!m_host.IsConnected()) {
         m_textCtrlStatus->SetValue(kNoReaderText);
@@ -228,13 +275,14 @@ void MeasurementPage::ConfigureTag() {
             if (session.setupLimits)
                 configuration.UseLimitsFromSetup(session.setupLimits->first, session.setupLimits->second);
             *configured = configuration.Run();
+            // A measurement needs the field switched on anew with "RF On": it is left off, so the
+            // button says so.
+            if (*configured)
+                session.reader->RfOff();
         },
         [this, configured] {
-            if (!*configured)
-                return;
-            // A measurement needs the field switched on again with "RF On".
-            m_startWanted = false;
-            m_checkBoxContinuous->SetValue(false);
+            if (*configured)
+                Feed([this] { m_cycle.TagConfigured(); });
         },
         m_textCtrlStatus);
 }
@@ -249,7 +297,7 @@ std::unique_ptr<CTagSetupDialog> MeasurementPage::NewTagSetupDialog() {
 }
 
 void MeasurementPage::TagSetup() {
-    if (!Built() || !m_buttonTagSetup->IsEnabled())
+    if (!Built() || !m_cycle.Can(MeasurementCycle::Control::TagSetup))
         return;
     std::unique_ptr<CTagSetupDialog> dialog = NewTagSetupDialog();
     dialog->ReadTag();
@@ -259,78 +307,56 @@ void MeasurementPage::TagSetup() {
 }
 
 void MeasurementPage::SwitchField() {
-    if (!m_buttonRf->IsEnabled())
-        return;
-    m_textCtrlTemperature->Clear();
-    if (!m_host.IsConnected()) {
-        m_textCtrlStatus->SetValue(kNoReaderText);
-        return;
-    }
-    if (m_rfOn) {
-        m_rfOn = false;
-        m_host.RunOnReader(
-            [this](TagSession& session) {
-                MeasurementOperation(*session.reader, session.results, *m_view).SwitchFieldOff();
-            },
-            [this] {
-                m_startWanted = false;
-                m_checkBoxContinuous->SetValue(false);
-            },
-            m_textCtrlStatus);
-        // Pending measurement timers keep running; a pending start switches the field on again.
-        return;
-    }
-    m_rfOn = true;
-    m_host.EndContinuousInventory();
-    m_host.RunOnReader(
-        [this](TagSession& session) {
-            MeasurementOperation(*session.reader, session.results, *m_view).SwitchFieldOn();
-        },
-        [this] { m_startWanted = true; }, m_textCtrlStatus);
+    if (Built())
+        Feed([this] { m_cycle.FieldButton(); });
 }
 
 void MeasurementPage::StartClicked() {
-    if (!Built() || !m_buttonStartMeasurement->IsEnabled())
-        return;
-    m_measurementHeld = true;
-    m_host.RunOnReader(
-        [this](TagSession& session) {
+    if (Built())
+        Feed([this] { m_cycle.Start(); });
+}
+
+void MeasurementPage::NoReader() {
+    m_textCtrlTemperature->Clear();
+    m_textCtrlStatus->SetValue(kNoReaderText);
+}
+
+void MeasurementPage::Run(MeasurementCycle::Step step, int loadTimeMs) {
+    using Step = MeasurementCycle::Step;
+    ReaderWorker::Job job;
+    switch (step) {
+    case Step::SwitchFieldOn:
+        m_textCtrlTemperature->Clear();
+        m_host.EndContinuousInventory();
+        job = [this](TagSession& session) {
+            MeasurementOperation(*session.reader, session.results, *m_view).SwitchFieldOn();
+        };
+        break;
+    case Step::SwitchFieldOff:
+        m_textCtrlTemperature->Clear();
+        job = [this](TagSession& session) {
+            MeasurementOperation(*session.reader, session.results, *m_view).SwitchFieldOff();
+        };
+        break;
+    case Step::PowerField:
+        job = [this](TagSession& session) {
             MeasurementOperation(*session.reader, session.results, *m_view).PowerField();
-        },
-        [this] { m_timerStart.StartOnce(MeasurementOperation::kStartDelayMs); }, m_textCtrlStatus);
-}
-
-void MeasurementPage::StartMeasurement() {
-    if (!m_host.IsConnected()) {
-        m_textCtrlStatus->SetValue(kNoReaderText);
-        m_measurementHeld = false;
-        m_host.UpdateControls();
-        return;
-    }
-    m_measurementHeld = true;
-    m_startWanted = false;
-    m_loadTimeMs = MeasurementTiming::LoadTimeMs(ToAnsi(m_textCtrlLoadTime->GetValue()));
-    auto started = std::make_shared<bool>(false);
-    m_host.RunOnReader(
-        [this, started](TagSession& session) {
-            *started = MeasurementOperation(*session.reader, session.results, *m_view).Start();
-        },
-        [this, started] {
-            if (*started)
-                return;
-            m_startWanted = true;
-            m_measurementHeld = m_timerStart.IsRunning() || m_timerStop.IsRunning();
-        },
-        m_textCtrlStatus);
-}
-
-void MeasurementPage::StopAndReadMeasurement() {
-    const int loadTimeMs = m_loadTimeMs;
-    m_host.RunOnReader(
-        [this, loadTimeMs](TagSession& session) {
+        };
+        break;
+    case Step::StartCommand:
+        job = [this](TagSession& session) {
+            MeasurementOperation(*session.reader, session.results, *m_view).Start();
+        };
+        break;
+    case Step::StopAndRead:
+        job = [this, loadTimeMs](TagSession& session) {
             MeasurementOperation(*session.reader, session.results, *m_view).StopAndRead(loadTimeMs);
-        },
-        [this] { m_measurementHeld = m_timerStart.IsRunning() || m_timerStop.IsRunning(); },
+        };
+        break;
+    }
+    // The field as the step left it has come with ShowField before this.
+    m_host.RunOnReader(
+        std::move(job), [this] { Feed([this] { m_cycle.StepEnded(m_cycle.FieldIsOn()); }); },
         m_textCtrlStatus);
 }
 

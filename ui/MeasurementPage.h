@@ -3,6 +3,7 @@
 // from its start to its readout (once, or again after each interval) on the page's two timers, and the
 // stored measurements over time. Its controls come after start-up (Build).
 
+#include "MeasurementCycle.h"
 #include "MeasurementHistory.h"
 #include "PageHost.h"
 #include "PageViews.h"
@@ -17,7 +18,30 @@ class ResultsPage;
 class wxCheckBox;
 class wxChoice;
 
-class MeasurementPage : public wxPanel {
+class wxStaticText;
+
+// The cycle's clock is the steady one and its timers the page's two wxTimers.
+class PageTimers : public MeasurementCycle::Clock {
+public:
+    PageTimers(wxTimer& start, wxTimer& stop) : m_start(start), m_stop(stop) {}
+    MeasurementCycle::TimePoint Now() const override { return std::chrono::steady_clock::now(); }
+    void StartTimer(MeasurementCycle::Timer timer, int milliseconds) override {
+        Of(timer).StartOnce(milliseconds);
+    }
+    void StopTimer(MeasurementCycle::Timer timer) override { Of(timer).Stop(); }
+
+private:
+    wxTimer& Of(MeasurementCycle::Timer timer) {
+        return timer == MeasurementCycle::Timer::Start ? m_start : m_stop;
+    }
+    wxTimer& m_start;
+    wxTimer& m_stop;
+};
+
+// The controls feed the measurement cycle its events and take their state from it: enabled as Can()
+// says (wxEVT_UPDATE_UI), the field button's label, the "Continuous" box and the note below the buttons
+// (what a series does, how it ended, why the box was cleared).
+class MeasurementPage : public wxPanel, private MeasurementCycle::Owner {
 public:
     MeasurementPage(wxWindow* notebook, PageHost& host, std::shared_ptr<GuiMailbox> mailbox);
     ~MeasurementPage() override;
@@ -29,8 +53,8 @@ public:
     void Attach(ResultsPage& results);
     void UpdateControls(const ReaderActivity& activity);
     // From the Start click to the readout with no start pending.
-    bool Held() const { return m_measurementHeld; }
-    bool RfOn() const { return m_rfOn; }
+    bool Held() const { return m_cycle.HoldsReader(); }
+    bool RfOn() const { return m_cycle.FieldIsOn(); }
     // The field as the reader reports it after an operation.
     void ShowField(bool on);
     // Nothing goes on by itself: the reader is lost.
@@ -62,13 +86,19 @@ public:
     wxTextCtrl* TemperatureField() const { return m_textCtrlTemperature; }
     wxTextCtrl* LoadTimeField() const { return m_textCtrlLoadTime; }
     wxChoice* SessionChoice() const { return m_choiceSession; }
+    wxStaticText* SeriesNote() const { return m_staticTextSeries; }
     CTimePlot* HistoryPlotView() const { return m_plotHistory; }
     wxTimer& StartTimer() { return m_timerStart; }
     wxTimer& StopTimer() { return m_timerStop; }
 
 private:
-    void StartMeasurement();
-    void StopAndReadMeasurement();
+    // MeasurementCycle::Owner: each step as a job on the reader thread, its end fed back.
+    void Run(MeasurementCycle::Step step, int loadTimeMs) override;
+    void NoReader() override;
+    // Feeds the cycle one event with the settings as the controls show them now, then shows its state.
+    void Feed(const std::function<void()>& event);
+    void ShowCycle();
+    void WrapSeriesNote();
     void StoreMeasurement(const MeasurementResult& result);
     void SessionChosen();
 
@@ -85,14 +115,15 @@ private:
     wxTextCtrl* m_textCtrlLoadTime = nullptr;
     wxChoice* m_choiceSession = nullptr;
     CTimePlot* m_plotHistory = nullptr;
+    wxStaticText* m_staticTextSeries = nullptr;
+    wxString m_seriesText; // the note before it is wrapped
 
     wxTimer m_timerStart;
     wxTimer m_timerStop;
-    bool m_rfOn = false;
-    bool m_measurementHeld = false;
-    bool m_startWanted = false; // what the operations asked of the Start button
-    size_t m_storedLate = 0;    // measurements written late since storing fell behind
-    int m_loadTimeMs = 0;
+    wxTimer m_timerNote; // the note's "next in N s" while a series waits
+    PageTimers m_timers{m_timerStart, m_timerStop};
+    MeasurementCycle m_cycle{m_timers, *this};
+    size_t m_storedLate = 0; // measurements written late since storing fell behind
     std::unique_ptr<MeasurementHistory> m_history;
     std::unique_ptr<MeasurementPagePoster> m_view;
 };

@@ -244,7 +244,16 @@ TEST_F(CliTest, TagOperationsPrintTheirResultsAndMeasurementsAreStored) {
     sim.clearLog();
     const CliResult measure = RunCli({"--json", "measure", "--load", "1.2", "--every", "1", "--count", "2"});
     ASSERT_EQ(measure.exitCode, 0) << measure.err;
-    ASSERT_EQ(measure.outLines().size(), 2u) << measure.out;
+    EXPECT_THAT(measure.err, HasSubstr("--every 1 is shorter than the load time (1.2 s): each measurement "
+                                       "starts when the previous one is read out"));
+    // The two measurements, then the series' summary.
+    ASSERT_EQ(measure.outLines().size(), 3u) << measure.out;
+    const json summary = ParseRecord(measure.outLines()[2]);
+    EXPECT_EQ(summary["event"], "summary");
+    EXPECT_EQ(summary["measurements"], 2);
+    EXPECT_EQ(summary["failed"], 0);
+    for (const char* field : {"min_c", "max_c", "mean_c"})
+        EXPECT_EQ(summary[field], 21.5) << field;
     MeasurementStore store;
     ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()).Ok());
     std::vector<MeasurementRecord> stored;
@@ -453,7 +462,16 @@ TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
         run.Signal(SIGINT);
         const CliResult result = run.Finish();
         EXPECT_EQ(result.exitCode, 130) << result.err;
-        for (const std::string& line : result.outLines()) {
+        // A measurement series ends with its summary, of the measurements printed.
+        std::vector<std::string> lines = result.outLines();
+        if (args[1] == "measure") {
+            ASSERT_FALSE(lines.empty());
+            const json summary = ParseRecord(lines.back());
+            EXPECT_EQ(summary["event"], "summary") << lines.back();
+            lines.pop_back();
+            EXPECT_EQ(summary["measurements"], lines.size());
+        }
+        for (const std::string& line : lines) {
             const json record = ParseRecord(line);
             EXPECT_TRUE(record["event"] == "measurement" ? record["temperature_c"].is_number()
                                                          : record["found"] == true)
@@ -795,12 +813,16 @@ TEST_F(CliTest, MeasurementSeriesStoresReaderLostWhileTheReaderIsGone) {
     const CliResult result = run.Finish();
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const std::vector<json> records = Records(result);
-    ASSERT_EQ(records.size(), 4u) << result.out;
+    ASSERT_EQ(records.size(), 5u) << result.out;
     EXPECT_EQ(records[0]["temperature_c"], 21.5);
     EXPECT_EQ(records[1]["failure"], "Reader lost");
     EXPECT_EQ(records[2]["event"], "reader_lost");
     EXPECT_EQ(records[3]["failure"], "Reader lost");
     EXPECT_EQ(records[3]["index"], 3);
+    EXPECT_EQ(records[4]["event"], "summary");
+    EXPECT_EQ(records[4]["measurements"], 3);
+    EXPECT_EQ(records[4]["failed"], 2);
+    EXPECT_EQ(records[4]["mean_c"], 21.5);
 
     MeasurementStore store;
     ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()).Ok());
@@ -812,6 +834,71 @@ TEST_F(CliTest, MeasurementSeriesStoresReaderLostWhileTheReaderIsGone) {
         EXPECT_FALSE(stored[i].celsius) << i;
         EXPECT_EQ(stored[i].failure, "Reader lost") << i;
     }
+}
+
+// A series says what happens while it waits: each retry of a reader that answers garbled or not at all is
+// a warning on standard error (a retry record in JSON), a watched inventory's lines carry their time, and a
+// measurement series ends with its summary.
+TEST_F(CliTest, ASeriesWarnsOfEachRetryCarriesTheTimeAndEndsWithItsSummary) {
+    const struct {
+        std::vector<std::string> args;
+        const char* fault;
+        const char* warning;
+        size_t lines; // on standard output before the run ends
+    } cases[] = {
+        {{"measure", "--load", "1", "--every", "1.5", "--count", "2"},
+         "fault silent 1",
+         "no answer from the reader in 6 s to ",
+         2},
+        {{"inventory", "--watch", "0.2"}, "fault badbcc 1", "reader error 105 ", 3},
+    };
+    const std::regex inventoryLine(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d  UID E03E48201A2B3C4D  AFI 01  DSFID 00)");
+    const std::regex measurementLine(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d   21\.50 )"
+                                     "\u00b0"
+                                     "C  E03E48201A2B3C4D");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        SimProcess& sim = StartSim({"--temp", "21.5"});
+        CliProcess run(c.args);
+        ASSERT_TRUE(run.WaitForOutLines(1, std::chrono::seconds(20)));
+        ASSERT_THAT(sim.control(c.fault), HasSubstr("OK"));
+        ASSERT_TRUE(run.WaitForOutLines(c.lines, std::chrono::seconds(30)));
+        if (c.args[0] == "inventory")
+            run.Signal(SIGINT);
+        const CliResult result = run.Finish();
+        EXPECT_EQ(result.exitCode, c.args[0] == "inventory" ? 130 : 0) << result.err;
+        EXPECT_THAT(result.err, HasSubstr(c.warning));
+        EXPECT_THAT(result.err, HasSubstr(" on COM3 (try 1 of "));
+        EXPECT_THAT(result.err, HasSubstr("); trying again\n"));
+        for (const std::string& line : result.outLines())
+            EXPECT_TRUE(std::regex_match(line, c.args[0] == "inventory" ? inventoryLine : measurementLine))
+                << line;
+        if (c.args[0] == "measure") {
+            EXPECT_THAT(result.err,
+                        HasSubstr("tempmon-cli: series: 2 measurements, 0 failed; min 21.50 \u00b0C, "
+                                  "max 21.50 \u00b0C, mean 21.50 \u00b0C\n"));
+        }
+    }
+
+    // In JSON each retry is a record that says which try of which command failed, and why.
+    StartSim();
+    CliProcess run({"--json", "inventory", "--watch", "0.2"});
+    ASSERT_TRUE(run.WaitForOutLines(1, std::chrono::seconds(20)));
+    ASSERT_THAT(sim_->control("fault badbcc 1"), HasSubstr("OK"));
+    ASSERT_TRUE(
+        run.WaitUntil([](const CliResult& sofar) { return sofar.out.find("\"retry\"") != std::string::npos; },
+                      std::chrono::seconds(10)));
+    run.Signal(SIGINT);
+    const std::vector<json> records = Records(run.Finish());
+    const auto retry = std::find_if(records.begin(), records.end(),
+                                    [](const json& record) { return record["event"] == "retry"; });
+    ASSERT_NE(retry, records.end());
+    EXPECT_EQ((*retry)["command"], "4C16n");
+    EXPECT_EQ((*retry)["try"], 1);
+    EXPECT_EQ((*retry)["tries"], 2) << "a watched inventory tries twice";
+    EXPECT_EQ((*retry)["status"], 105);
+    EXPECT_EQ((*retry)["port"], "COM3");
 }
 
 } // namespace

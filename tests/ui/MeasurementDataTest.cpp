@@ -153,6 +153,26 @@ TEST_F(MeasurementDataTest, AnEarlierSessionOfOneMeasurementSaysSoInTheSingular)
         << label;
 }
 
+// An earlier session picked in "Plot of" gives way to this run's as soon as a measurement arrives.
+TEST_F(MeasurementDataTest, ANewMeasurementBringsThisRunBackIntoThePlot) {
+    OpenFrame();
+    Connect();
+    Measure();
+    Measure();
+    CloseFrame();
+    OpenFrame();
+    Connect();
+    frame->m_choiceSession->SetSelection(1);
+    wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
+    picked.SetInt(1);
+    frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
+    ASSERT_EQ(Plotted().size(), 2u) << "the earlier session";
+    Measure();
+    EXPECT_EQ(frame->m_choiceSession->GetSelection(), 0);
+    ASSERT_EQ(Plotted().size(), 1u) << "this run";
+    EXPECT_DOUBLE_EQ(Plotted()[0].y, 23.5);
+}
+
 // While another program holds the file the measurements wait and the status line says storing is behind;
 // the next measurement after it lets go stores them in order and says so; what still waits when the
 // window closes is named as lost.
