@@ -16,6 +16,7 @@ class CTimePlot;
 class ResultsPage;
 class wxCheckBox;
 class wxChoice;
+class wxStaticText;
 
 class MeasurementPage : public wxPanel {
 public:
@@ -63,6 +64,10 @@ public:
     wxTextCtrl* LoadTimeField() const { return m_textCtrlLoadTime; }
     wxChoice* SessionChoice() const { return m_choiceSession; }
     CTimePlot* HistoryPlotView() const { return m_plotHistory; }
+    wxStaticText* HistoryProgressLine() const { return m_historyProgress; }
+    wxButton* HistoryCancelButton() const { return m_historyCancel; }
+    // A read or export of the history runs in the background, or its outcome is not shown yet.
+    bool HistoryBusy() const;
     wxTimer& StartTimer() { return m_timerStart; }
     wxTimer& StopTimer() { return m_timerStop; }
 
@@ -85,6 +90,8 @@ private:
     wxTextCtrl* m_textCtrlLoadTime = nullptr;
     wxChoice* m_choiceSession = nullptr;
     CTimePlot* m_plotHistory = nullptr;
+    wxStaticText* m_historyProgress = nullptr;
+    wxButton* m_historyCancel = nullptr;
 
     wxTimer m_timerStart;
     wxTimer m_timerStop;
