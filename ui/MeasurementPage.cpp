@@ -165,7 +165,7 @@ void MeasurementPage::Build() {
 void MeasurementPage::Attach(ResultsPage& results) {
     m_view = std::make_unique<MeasurementPagePoster>(
         m_mailbox, m_textCtrlStatus, m_textCtrlTemperature, results.ReportField(),
-        MeasurementHooks{[this](bool on) { m_buttonRf->SetLabel(on ? "RF Off" : "RF On"); },
+        MeasurementHooks{[this](bool on) { ShowFieldLabel(on); },
                          [this] {
                              m_timerStop.StartOnce(m_loadTimeMs);
                              if (m_checkBoxContinuous->GetValue()) {
@@ -208,7 +208,14 @@ void MeasurementPage::UpdateControls(const ReaderActivity& activity) {
 void MeasurementPage::ShowField(bool on) {
     m_rfOn = on;
     if (Built())
-        m_buttonRf->SetLabel(on ? "RF Off" : "RF On");
+        ShowFieldLabel(on);
+}
+
+void MeasurementPage::ShowFieldLabel(bool on) {
+    // After every operation: an unchanged label is not set again, which would lay out and redraw it.
+    const wxString label = on ? "RF Off" : "RF On";
+    if (m_buttonRf->GetLabel() != label)
+        m_buttonRf->SetLabel(label);
 }
 
 void MeasurementPage::StopTimers() {

@@ -72,6 +72,7 @@ public:
     wxTimer& StopTimer() { return m_timerStop; }
 
 private:
+    void ShowFieldLabel(bool on);
     void StartMeasurement();
     void StopAndReadMeasurement();
     void StoreMeasurement(const MeasurementResult& result);
