@@ -246,10 +246,12 @@ bool MakeHistory(const std::string& path, int count) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     const std::string sql =
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count - 1) +
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(count - 1) +
         ") INSERT INTO measurements(session_id, unix_time, time, tag_uid, celsius, failure, raw_sample, "
         "load_time_ms, reader) SELECT m.session_id, m.unix_time + 2 * i, m.time, m.tag_uid, "
-        "20 + (i % 40) * 0.25, NULL, m.raw_sample, m.load_time_ms, m.reader FROM n, measurements m WHERE m.id = 1";
+        "20 + (i % 40) * 0.25, NULL, m.raw_sample, m.load_time_ms, m.reader FROM n, measurements m WHERE "
+        "m.id = 1";
     const bool made = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!made)
         std::printf("bench_window: %s\n", sqlite3_errmsg(db));
@@ -278,9 +280,10 @@ bool StartUpFigures(const std::string& emptyHistory, const std::string& longHist
         const double s = StartUpMs(display, SKELETON_FRAME_PATH, "skeleton wx frame");
         if (p < 0 || h < 0 || b < 0 || s < 0) {
             XCloseDisplay(display);
-            std::printf("bench_window: a window did not come up (tempmon %.0f ms, with the long history %.0f ms, "
-                        "bare frame %.0f ms, skeleton frame %.0f ms)\n",
-                        p, h, b, s);
+            std::printf(
+                "bench_window: a window did not come up (tempmon %.0f ms, with the long history %.0f ms, "
+                "bare frame %.0f ms, skeleton frame %.0f ms)\n",
+                p, h, b, s);
             return false;
         }
         program.push_back(p);
