@@ -117,13 +117,15 @@ void InventoryPage::EndContinuous() {
 }
 
 void InventoryPage::ResetDisplay() {
-    InventoryPagePoster::Clear(Controls());
+    m_view.ClearNow();
 }
 
 void InventoryPage::Inventory() {
     if (!m_buttonInventory->IsEnabled())
         return;
     m_chain = true;
+    m_chainRuns = 0;
+    m_view.BeginRun(false);
     m_host.RunOnReader(
         [this](TagSession& session) { InventoryOperation(*session.reader, m_view).SwitchFieldOn(); },
         [this] { m_timer.StartOnce(kInventoryDelayMs); }, m_textCtrlUid);
@@ -131,6 +133,8 @@ void InventoryPage::Inventory() {
 
 void InventoryPage::RunInventory() {
     const bool continuous = m_checkBoxContinuous->GetValue();
+    // The runs after a continuous inventory's first keep the last result shown until their own.
+    m_view.BeginRun(continuous && m_chainRuns++ > 0);
     m_host.RunOnReader(
         [this, continuous](TagSession& session) {
             InventoryOperation(*session.reader, m_view).Run(continuous);
@@ -150,6 +154,7 @@ void InventoryPage::RunInventory() {
 void InventoryPage::ReaderDefault() {
     if (!m_buttonReaderDefault->IsEnabled())
         return; // a disabled operation waits, however the event came
+    m_view.BeginRun(false);
     m_host.RunOnReader(
         [this](TagSession& session) { InventoryOperation(*session.reader, m_view).ResetReader(); }, {},
         m_textCtrlUid);

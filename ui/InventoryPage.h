@@ -57,5 +57,6 @@ private:
     wxStaticText* m_staticTextHeld = nullptr;
     wxTimer m_timer;
     bool m_chain = false;
+    int m_chainRuns = 0; // runs of the chain so far
     InventoryPagePoster m_view;
 };

@@ -12,6 +12,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/stattext.h>
 
 using namespace PageLayout;
 
@@ -137,6 +138,16 @@ void MeasurementPage::Build() {
     m_choiceSession->SetFont(small);
     m_choiceSession->SetToolTip("the measurements of this run, or of an earlier one");
     session->Add(m_choiceSession, wxSizerFlags(1).Align(wxALIGN_CENTER_VERTICAL).Border(wxALL, kBorder));
+    // A long read or export of the history says how far it got, and can be cancelled (or Esc).
+    m_historyProgress = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                         wxST_NO_AUTORESIZE, "historyProgress");
+    m_historyProgress->SetFont(small);
+    m_historyProgress->SetMinSize(wxSize(GetTextExtent("Exporting measurements... 99999999 rows").x, -1));
+    session->Add(m_historyProgress, wxSizerFlags().Align(wxALIGN_CENTER_VERTICAL).Border(wxALL, kBorder));
+    m_historyCancel = new wxButton(this, wxID_ANY, "Cancel", wxDefaultPosition, wxDefaultSize, 0,
+                                   wxDefaultValidator, "historyCancel");
+    m_historyCancel->SetFont(small);
+    session->Add(m_historyCancel, wxSizerFlags().Align(wxALIGN_CENTER_VERTICAL).Border(wxALL, kBorder));
     pageSizer->Add(session, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxTOP, kWideGridBorder));
     m_plotHistory = new CTimePlot(this, "historyPlot", kHistoryPlotSize);
     m_plotHistory->SetFont(small);
@@ -148,6 +159,12 @@ void MeasurementPage::Build() {
     m_textCtrlInterval->SetValue(wxString::Format("%d", kDefaultIntervalSeconds));
     m_textCtrlLoadTime->SetValue(wxString::Format("%d", kDefaultLoadTimeSeconds));
     m_choiceSession->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { SessionChosen(); });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && m_history && m_historyProgress->IsShown())
+            m_history->Cancel();
+        else
+            event.Skip();
+    });
     m_buttonConfigureTag->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ConfigureTag(); });
     m_buttonTagSetup->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TagSetup(); });
     m_buttonRf->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SwitchField(); });
@@ -188,7 +205,10 @@ void MeasurementPage::Attach(ResultsPage& results) {
                          // A measurement's readout writes its step over the report.
                          [&results] { results.Clear(); }});
     ShowCycle();
-    m_history = std::make_unique<MeasurementHistory>(m_choiceSession, m_plotHistory);
+    m_history = std::make_unique<MeasurementHistory>(
+        m_choiceSession, m_plotHistory,
+        MeasurementHistory::Progress{m_historyProgress, m_historyCancel,
+                                     [this](const wxString& message) { m_host.ShowDataMessage(message); }});
     m_plotHistory->SetSaveHandler([this] { m_host.SavePlot(m_plotHistory, "measurements"); });
     if (const DataStatus opened = m_history->Open(MeasurementStore::DefaultPath()); !opened)
         m_host.ShowDataMessage(FromDataText(opened.Message()));
@@ -405,19 +425,37 @@ void MeasurementPage::StoreWaitingMeasurements() {
 }
 
 void MeasurementPage::SessionChosen() {
-    const DataStatus shown = m_history->ShowSelectedSession();
-    m_host.ShowDataMessage(shown ? wxString() : FromDataText(shown.Message()));
+    m_history->ShowSelectedSession();
+}
+
+bool MeasurementPage::HistoryBusy() const {
+    return m_history && m_history->Busy();
 }
 
 void MeasurementPage::ExportMeasurements() {
-    const wxString path =
-        m_host.SaveAsked("Export Measurements", m_host.SuggestedName("measurements", "csv"),
-                         "CSV, the session shown in the plot (*.csv)|*.csv|CSV, all sessions (*.csv)|*.csv",
-                         [&](const std::string& file, int filter, bool overwrite) {
-                             return m_history->Export(filter == 1 ? MeasurementHistory::Scope::AllSessions
-                                                                  : MeasurementHistory::Scope::ShownSession,
-                                                      file, overwrite);
-                         });
-    if (!path.empty())
-        m_host.ShowDataMessage("Measurements exported to " + path);
+    // Written in the background: the outcome comes later, a failure as the other file commands tell it.
+    auto done = [this](const std::string& file, const DataStatus& status, bool cancelled) {
+        const wxString path = wxString::FromUTF8(file);
+        if (status) {
+            m_host.ShowDataMessage("Measurements exported to " + path);
+        } else if (cancelled) {
+            m_host.ShowDataMessage("Export to " + path + " cancelled; no file written");
+        } else {
+            m_host.ShowDataMessage(FromDataText(status.Message()));
+            m_host.Prompts().ShowError(wxGetTopLevelParent(this), "Export Measurements",
+                                       FromDataText(status.Message()));
+        }
+    };
+    const wxString path = m_host.SaveAsked(
+        "Export Measurements", m_host.SuggestedName("measurements", "csv"),
+        "CSV, the session shown in the plot (*.csv)|*.csv|CSV, all sessions (*.csv)|*.csv",
+        [&](const std::string& file, int filter, bool overwrite) {
+            return m_history->Export(filter == 1 ? MeasurementHistory::Scope::AllSessions
+                                                 : MeasurementHistory::Scope::ShownSession,
+                                     file, overwrite, [done, file](const DataStatus& status, bool cancelled) {
+                                         done(file, status, cancelled);
+                                     });
+        });
+    if (!path.empty() && m_history->Busy())
+        m_host.ShowDataMessage("Exporting measurements to " + path + "...");
 }

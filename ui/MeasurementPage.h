@@ -17,6 +17,7 @@ class CTimePlot;
 class ResultsPage;
 class wxCheckBox;
 class wxChoice;
+class wxStaticText;
 
 class wxStaticText;
 
@@ -88,6 +89,10 @@ public:
     wxChoice* SessionChoice() const { return m_choiceSession; }
     wxStaticText* SeriesNote() const { return m_staticTextSeries; }
     CTimePlot* HistoryPlotView() const { return m_plotHistory; }
+    wxStaticText* HistoryProgressLine() const { return m_historyProgress; }
+    wxButton* HistoryCancelButton() const { return m_historyCancel; }
+    // A read or export of the history runs in the background, or its outcome is not shown yet.
+    bool HistoryBusy() const;
     wxTimer& StartTimer() { return m_timerStart; }
     wxTimer& StopTimer() { return m_timerStop; }
 
@@ -117,6 +122,8 @@ private:
     CTimePlot* m_plotHistory = nullptr;
     wxStaticText* m_staticTextSeries = nullptr;
     wxString m_seriesText; // the note before it is wrapped
+    wxStaticText* m_historyProgress = nullptr;
+    wxButton* m_historyCancel = nullptr;
 
     wxTimer m_timerStart;
     wxTimer m_timerStop;

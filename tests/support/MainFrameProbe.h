@@ -43,6 +43,7 @@ public:
     ScriptedPrompts* prompts;
     wxString DataMessage() const { return m_statusBar->GetStatusText(2); }
     bool RfOn() { return Measurement().RfOn(); }
+    bool HistoryBusy() { return Measurement().HistoryBusy(); }
 
     using CMainFrame::m_statusBar;
     wxMenuItem* const m_menuItemConnect = m_menus.connect;
@@ -87,6 +88,8 @@ public:
     wxTextCtrl* m_textCtrlLoadTime = Measurement().LoadTimeField();
     wxChoice* m_choiceSession = Measurement().SessionChoice();
     CTimePlot* m_plotHistory = Measurement().HistoryPlotView();
+    wxStaticText* m_historyProgress = Measurement().HistoryProgressLine();
+    wxButton* m_historyCancel = Measurement().HistoryCancelButton();
     wxButton* m_buttonGetResults = Results().GetResultsButton();
     wxButton* m_buttonSaveReport = Results().SaveReportButton();
     wxButton* m_buttonExportSamples = Results().ExportSamplesButton();

@@ -263,6 +263,46 @@ TEST_F(MainFrameTest, RfButtonFollowsTheFieldTheLastOperationLeft) {
     EXPECT_FALSE(frame->RfOn());
 }
 
+// A continuous inventory shows each change of what it finds, and between runs the page keeps the last
+// result rather than clearing and refilling it every cycle.
+TEST_F(MainFrameTest, AContinuousInventoryShowsEveryChangeAndNothingBetweenItsRuns) {
+    SimProcess sim({"--family", "RKB"});
+    sim.mapToCom(5);
+    ASSERT_TRUE(frame->ConnectOn(5));
+    std::vector<wxString> shown;
+    frame->m_textCtrlUid->Bind(wxEVT_TEXT, [&](wxCommandEvent& event) {
+        shown.push_back(frame->m_textCtrlUid->GetValue());
+        event.Skip();
+    });
+    const auto found = [&] { return frame->m_textCtrlUid->GetValue().StartsWith("E0 3E 48 20 1A 2B 3C 4D"); };
+    const auto runsFor = [&](int runs) {
+        const int ticks = MainFrameProbe::timerEvents;
+        return WindowDriver::RunUntil([&] { return MainFrameProbe::timerEvents >= ticks + runs; }, 20000);
+    };
+    frame->m_checkBoxContinuousInventory->SetValue(true);
+    WindowDriver::Click(frame->m_buttonInventory);
+    ASSERT_TRUE(WindowDriver::RunUntil(found, 10000));
+    const wxString uid = frame->m_textCtrlUid->GetValue();
+    ASSERT_TRUE(runsFor(5));
+    ASSERT_EQ(sim.control("field out").substr(0, 2), "OK");
+    ASSERT_TRUE(
+        WindowDriver::RunUntil([&] { return frame->m_textCtrlUid->GetValue() == "Not Found"; }, 10000));
+    EXPECT_EQ(frame->m_textCtrlAfi->GetValue(), "");
+    ASSERT_TRUE(runsFor(3));
+    ASSERT_EQ(sim.control("field in").substr(0, 2), "OK");
+    ASSERT_TRUE(WindowDriver::RunUntil(found, 10000));
+    ASSERT_TRUE(runsFor(3));
+    frame->m_checkBoxContinuousInventory->SetValue(false);
+    ASSERT_TRUE(WindowDriver::RunUntil(
+        [&] { return !frame->m_timerInventory.IsRunning() && !frame->IsReaderBusy(); }, 10000));
+
+    const auto first = std::find(shown.begin(), shown.end(), uid);
+    ASSERT_NE(first, shown.end());
+    EXPECT_EQ(std::vector<wxString>(first, shown.end()), (std::vector<wxString>{uid, "Not Found", uid}));
+    EXPECT_TRUE(found());
+    EXPECT_FALSE(frame->m_textCtrlAfi->GetValue().empty());
+}
+
 // A folder for the test's own files, gone with it.
 class ScratchFolder {
 public:

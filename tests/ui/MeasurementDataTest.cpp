@@ -16,9 +16,12 @@
 #include <wx/regex.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -26,6 +29,7 @@ namespace {
 constexpr int kPort = 6;
 constexpr int kStepTimeoutMs = 5000;
 constexpr int kMeasurementTimeoutMs = 8000;
+constexpr int kExportTimeoutMs = 60000;
 
 class MeasurementDataTest : public ::testing::Test {
 protected:
@@ -40,6 +44,11 @@ protected:
         frame = new MainFrameProbe();
         frame->Show(true);
         WindowDriver::RunFor(50);
+        WaitForHistory();
+    }
+    // The history's reads and exports run in the background.
+    void WaitForHistory() {
+        ASSERT_TRUE(WindowDriver::RunUntil([this] { return !frame->HistoryBusy(); }, kExportTimeoutMs));
     }
     void CloseFrame() {
         if (frame)
@@ -62,10 +71,41 @@ protected:
         ASSERT_TRUE(WindowDriver::RunUntil([this] { return frame->IsReaderBusy(); }, kStepTimeoutMs));
         ASSERT_TRUE(frame->WaitForReader(kMeasurementTimeoutMs));
     }
+    // An earlier session of count records, made in one statement so a long history costs the test little.
+    void MakeHistory(int count) {
+        {
+            MeasurementStore store;
+            ASSERT_TRUE(store.Open(StorePath()));
+            MeasurementRecord record;
+            record.unixTime = 1700000000;
+            record.tagUid = "E03E48201A2B3C4D";
+            record.celsius = 21.25;
+            record.rawSample = 125;
+            record.loadTimeMs = 3000;
+            record.reader = "TORVEXA RKB";
+            ASSERT_TRUE(store.Append(record));
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
+        const std::string sql =
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(count - 1) +
+            ") INSERT INTO measurements(session_id, unix_time, time, tag_uid, celsius, failure, raw_sample, "
+            "load_time_ms, reader) SELECT m.session_id, m.unix_time + 2 * i, m.time, m.tag_uid, "
+            "20 + (i % 40) * 0.25, NULL, m.raw_sample, m.load_time_ms, m.reader FROM n, measurements m "
+            "WHERE m.id = 1";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    void StartExport(const std::string& path, int filter) {
+        frame->prompts->savePaths.push_back({wxString::FromUTF8(path), filter});
+        WindowDriver::Command(frame, frame->m_menuItemExportMeasurements->GetId());
+    }
     const std::vector<PlotPoint>& Plotted() const { return frame->m_plotHistory->GetSeries().at(0).points; }
     void Export(const std::string& path, int filter) {
         frame->prompts->savePaths.push_back({wxString::FromUTF8(path), filter});
         WindowDriver::Command(frame, frame->m_menuItemExportMeasurements->GetId());
+        WaitForHistory();
     }
 
     ScratchFolder scratch;
@@ -73,6 +113,13 @@ protected:
     std::unique_ptr<SimProcess> sim;
     ConsoleTap console;
 };
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 // Rows as HistoryCsv writes them, without the time column's value (the clock's).
 std::vector<std::string> RowsWithoutTime(const std::string& csv) {
@@ -135,6 +182,7 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
     picked.SetInt(1);
     frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
+    WaitForHistory();
     ASSERT_EQ(Plotted().size(), 2u);
     EXPECT_TRUE(Plotted()[1].marker);
 }
@@ -166,6 +214,7 @@ TEST_F(MeasurementDataTest, ANewMeasurementBringsThisRunBackIntoThePlot) {
     wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
     picked.SetInt(1);
     frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
+    WaitForHistory();
     ASSERT_EQ(Plotted().size(), 2u) << "the earlier session";
     Measure();
     EXPECT_EQ(frame->m_choiceSession->GetSelection(), 0);
@@ -235,6 +284,75 @@ TEST_F(MeasurementDataTest, AMeasurementWhoseReaderIsGoneIsStoredAsReaderLost) {
               (std::vector<std::string>{
                   "record,session,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader",
                   "1,1,,,Reader lost,,1000,TORVEXA RKB"}));
+}
+
+// A long history is exported in the background: the window answers meanwhile and the progress line
+// counts the rows; the file appears whole when done, and the line goes.
+TEST_F(MeasurementDataTest, TheWindowAnswersAndShowsProgressWhileALongExportRuns) {
+    constexpr int kRecords = 400000;
+    MakeHistory(kRecords);
+    OpenFrame();
+    ASSERT_EQ(frame->m_choiceSession->GetCount(), 2u);
+    EXPECT_FALSE(frame->m_historyProgress->IsShown());
+    const std::string csv = scratch / "all.csv";
+    StartExport(csv, 1);
+    ASSERT_TRUE(frame->HistoryBusy());
+    EXPECT_TRUE(frame->m_historyProgress->IsShown());
+    EXPECT_TRUE(frame->m_historyCancel->IsShown());
+    EXPECT_TRUE(frame->m_historyProgress->GetLabel().StartsWith("Exporting measurements..."))
+        << frame->m_historyProgress->GetLabel();
+    EXPECT_EQ(frame->DataMessage(), "Exporting measurements to " + csv + "...");
+    bool posted = false;
+    frame->CallAfter([&] { posted = true; });
+    ASSERT_TRUE(WindowDriver::RunUntil([&] { return posted; }, kExportTimeoutMs));
+    EXPECT_TRUE(frame->HistoryBusy()) << "the posted event ran while the export went on";
+    ASSERT_TRUE(WindowDriver::RunUntil(
+        [this] { return frame->m_historyProgress->GetLabel().EndsWith(" rows") || !frame->HistoryBusy(); },
+        kExportTimeoutMs));
+    WaitForHistory();
+    EXPECT_FALSE(frame->m_historyProgress->IsShown());
+    EXPECT_EQ(frame->DataMessage(), "Measurements exported to " + csv);
+    const std::string text = ReadFile(csv);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kRecords + 1);
+}
+
+// Cancel (the button, or Esc) stops the export: no file, not even a half-written one beside it, and the
+// status line says so; an earlier session's read for the plot cancelled goes back to this run.
+TEST_F(MeasurementDataTest, ACancelledExportOrReadLeavesNoFileAndSaysSo) {
+    MakeHistory(400000);
+    OpenFrame();
+    const std::string csv = scratch / "all.csv";
+    const auto filesBefore = FilesIn(scratch.Path());
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "Cancel");
+        StartExport(csv, 1);
+        ASSERT_TRUE(frame->HistoryBusy());
+        if (escape) {
+            frame->m_choiceSession->SetFocus();
+            wxKeyEvent key(wxEVT_CHAR_HOOK);
+            key.m_keyCode = WXK_ESCAPE;
+            key.SetEventObject(frame->m_choiceSession);
+            frame->m_panelMeasurement->GetEventHandler()->ProcessEvent(key);
+        } else {
+            WindowDriver::Click(frame->m_historyCancel);
+        }
+        WaitForHistory();
+        EXPECT_EQ(frame->DataMessage(), "Export to " + csv + " cancelled; no file written");
+        EXPECT_EQ(FilesIn(scratch.Path()), filesBefore);
+        EXPECT_TRUE(frame->prompts->errors.empty());
+    }
+
+    frame->m_choiceSession->SetSelection(1);
+    wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
+    picked.SetInt(1);
+    frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
+    ASSERT_TRUE(frame->HistoryBusy());
+    EXPECT_TRUE(frame->m_historyProgress->GetLabel().StartsWith("Reading session 1..."));
+    WindowDriver::Click(frame->m_historyCancel);
+    WaitForHistory();
+    EXPECT_EQ(frame->m_choiceSession->GetSelection(), 0);
+    EXPECT_TRUE(Plotted().empty());
+    EXPECT_EQ(frame->DataMessage(), "Reading session 1 cancelled");
 }
 
 struct UnusableStore {
