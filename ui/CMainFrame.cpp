@@ -609,7 +609,8 @@ void CMainFrame::ResetMonitorData() {
 }
 
 void CMainFrame::StoreMeasurement(const MeasurementResult& result) {
-    const StoreBacklog::Outcome stored = m_history->Add(result, FromAnsi(m_readerName.c_str()).utf8_string());
+    const StoreBacklog::Outcome stored =
+        m_history->Add(result, FromAnsi(m_readerName.c_str()).utf8_string(), m_linkName);
     // The measurement shows on the page either way; the status line tells that storing is behind, why,
     // and when it caught up.
     m_storedLate += stored.late.size();

@@ -43,6 +43,7 @@ MeasurementHistory::MeasurementHistory(wxChoice* sessions, CTimePlot* plot)
         {{"Temperature", kTemperatureColour, CTimePlot::Axis::Left, CTimePlot::Style::Line, {}}});
     FillSessionList();
     m_sessions->SetSelection(0);
+    m_backlog.Store().SetProgram("window");
 }
 
 DataStatus MeasurementHistory::Open(const std::string& path) {
@@ -56,9 +57,9 @@ DataStatus MeasurementHistory::Open(const std::string& path) {
     return status;
 }
 
-StoreBacklog::Outcome MeasurementHistory::Add(const MeasurementResult& result,
-                                              const std::string& readerName) {
-    const MeasurementRecord record = MeasurementRecord::Of(result, readerName);
+StoreBacklog::Outcome MeasurementHistory::Add(const MeasurementResult& result, const std::string& readerName,
+                                              const std::string& port) {
+    const MeasurementRecord record = MeasurementRecord::Of(result, readerName, port);
     StoreBacklog::Outcome outcome = m_backlog.Store(record);
     m_runPoints.push_back(PointOf(record));
     if (m_sessions->GetSelection() <= 0)

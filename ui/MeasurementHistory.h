@@ -32,7 +32,8 @@ public:
     DataStatus Open(const std::string& path);
     // Stores the measurement's record after any that wait (opening the store again if it was not
     // usable) and shows it in the plot when this run's session is shown, stored or not.
-    StoreBacklog::Outcome Add(const MeasurementResult& result, const std::string& readerName);
+    StoreBacklog::Outcome Add(const MeasurementResult& result, const std::string& readerName,
+                              const std::string& port);
     // The last attempt for the records that wait, when the window closes.
     StoreBacklog::Outcome Flush();
     const StoreBacklog& Backlog() const { return m_backlog; }
