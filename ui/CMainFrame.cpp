@@ -111,6 +111,7 @@ CMainFrame::CMainFrame(wxWindow* parent)
         }
     });
     m_menuItemReconnectAtStart->Check(m_memory.ReconnectAtStart());
+    AddHistoryMenuItems();
     UpdateControls();
     if (m_memory.ReconnectAtStart() && !m_memory.LastReader().empty())
         CallAfter(&CMainFrame::Reconnect);
@@ -666,10 +667,40 @@ void CMainFrame::OnExportMeasurements(wxCommandEvent&) {
                   [&](const std::string& file, int filter, bool overwrite) {
                       return m_history->Export(filter == 1 ? MeasurementHistory::Scope::AllSessions
                                                            : MeasurementHistory::Scope::ShownSession,
-                                               file, overwrite);
+                                               file, overwrite, CsvByteOrderMark());
                   });
     if (!path.empty())
         ShowDataMessage("Measurements exported to " + path);
+}
+
+void CMainFrame::AddHistoryMenuItems() {
+    const size_t after = static_cast<size_t>(m_menuFile->GetMenuItems().IndexOf(m_menuItemExportMeasurements));
+    m_menuItemNameRun = m_menuFile->Insert(after + 1, wxID_ANY, "&Name This Run...");
+    m_menuItemCsvByteOrderMark =
+        m_menuFile->InsertCheckItem(after + 2, wxID_ANY, "CSV with &Byte-Order Mark (for spreadsheets)");
+    m_menuItemCsvByteOrderMark->Check(m_memory.CsvByteOrderMark());
+    Bind(wxEVT_MENU, &CMainFrame::OnNameThisRun, this, m_menuItemNameRun->GetId());
+    Bind(wxEVT_MENU, &CMainFrame::OnCsvByteOrderMark, this, m_menuItemCsvByteOrderMark->GetId());
+}
+
+void CMainFrame::OnNameThisRun(wxCommandEvent&) {
+    const wxString name = m_prompts->AskText(
+        this, "Name This Run",
+        "The name of this run's session in the measurement history.\nThe name of an earlier session, given "
+        "before the first measurement, continues that session.",
+        FromData(m_history->RunName()));
+    if (name.empty())
+        return;
+    if (const DataStatus named = m_history->NameRun(name.utf8_string()); !named) {
+        ShowDataMessage(FromData(named.Message()));
+        m_prompts->ShowError(this, "Name This Run", FromData(named.Message()));
+        return;
+    }
+    ShowDataMessage("This run's session is named " + name);
+}
+
+void CMainFrame::OnCsvByteOrderMark(wxCommandEvent&) {
+    m_memory.SetCsvByteOrderMark(CsvByteOrderMark());
 }
 
 void CMainFrame::SavePlot(CTimePlot* plot, const wxString& what) {
@@ -928,8 +959,9 @@ void CMainFrame::OnButtonExportSamples(wxCommandEvent&) {
                   "CSV, every sample (*.csv)|*.csv|CSV, the summary (*.csv)|*.csv",
                   [&](const std::string& file, int filter, bool overwrite) {
                       summary = filter == 1;
-                      return summary ? SamplesCsv::ExportSummary(m_shown.summary, file, overwrite)
-                                     : SamplesCsv::Export(m_shown.series, file, overwrite);
+                      return summary ? SamplesCsv::ExportSummary(m_shown.summary, file, overwrite,
+                                                                 CsvByteOrderMark())
+                                     : SamplesCsv::Export(m_shown.series, file, overwrite, CsvByteOrderMark());
                   });
     if (!path.empty())
         ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + path +

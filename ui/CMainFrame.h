@@ -57,6 +57,8 @@ protected:
     void OnReconnectAtStart(wxCommandEvent& event) override;
     void OnExit(wxCommandEvent& event) override;
     void OnExportMeasurements(wxCommandEvent& event) override;
+    void OnNameThisRun(wxCommandEvent& event);
+    void OnCsvByteOrderMark(wxCommandEvent& event);
     void OnSessionChoice(wxCommandEvent& event) override;
     void OnReaderConsole(wxCommandEvent& event) override;
     void OnHistory(wxCommandEvent& event) override;
@@ -115,6 +117,12 @@ protected:
     wxString SuggestedName(const std::string& what, const std::string& extension) const;
     std::unique_ptr<FilePrompts> m_prompts = std::make_unique<DialogPrompts>();
     std::unique_ptr<MeasurementHistory> m_history;
+    // File menu, after Export Measurements: the run's name in the history, and whether CSV files begin
+    // with a byte-order mark (remembered).
+    wxMenuItem* m_menuItemNameRun = nullptr;
+    wxMenuItem* m_menuItemCsvByteOrderMark = nullptr;
+    void AddHistoryMenuItems();
+    bool CsvByteOrderMark() const { return m_menuItemCsvByteOrderMark->IsChecked(); }
 
     // Runs job on the reader thread, then done on the GUI thread; the controls follow, and so do the RF
     // button and, when the link reports the reader lost, the status bar and report (the field the

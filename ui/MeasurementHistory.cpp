@@ -146,7 +146,11 @@ DataStatus MeasurementHistory::ShowSelectedSession() {
     return status;
 }
 
-DataStatus MeasurementHistory::Export(Scope scope, const std::string& path, bool overwrite) {
+DataStatus MeasurementHistory::NameRun(const std::string& name) {
+    return m_backlog.Store().NameSession(name);
+}
+
+DataStatus MeasurementHistory::Export(Scope scope, const std::string& path, bool overwrite, bool byteOrderMark) {
     if (!Store().IsOpen())
         return DataStatus::Fail(DataError::BadInput, "No measurements stored yet in " + m_path);
     int64_t session = MeasurementStore::kAllSessions;
@@ -156,5 +160,5 @@ DataStatus MeasurementHistory::Export(Scope scope, const std::string& path, bool
         if (session == 0)
             return DataStatus::Fail(DataError::BadInput, "No measurements stored yet in this run");
     }
-    return HistoryCsv::Export(Store(), session, path, overwrite);
+    return HistoryCsv::Export(Store(), session, path, overwrite, {}, byteOrderMark);
 }

@@ -45,7 +45,11 @@ public:
     void SetLimits(double high, double low);
 
     enum class Scope { ShownSession, AllSessions };
-    DataStatus Export(Scope scope, const std::string& path, bool overwrite);
+    DataStatus Export(Scope scope, const std::string& path, bool overwrite, bool byteOrderMark = false);
+    // Names this run's session (MeasurementStore::NameSession): before its first measurement is stored,
+    // the run's measurements go to the session of that name.
+    DataStatus NameRun(const std::string& name);
+    const std::string& RunName() const { return m_backlog.Store().SessionName(); }
 
     const MeasurementStore& Store() const { return m_backlog.Store(); }
 
