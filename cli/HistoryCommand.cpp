@@ -107,8 +107,8 @@ int RunHistoryExport(const GlobalOptions& options, const HistoryOptions& history
     }
     std::fflush(stdout);
     if (!options.json) {
-        if (const DataStatus status =
-                HistoryCsv::ExportTo(store, range, stdout, [] { return !Interrupted(); }, history.bom);
+        if (const DataStatus status = HistoryCsv::ExportTo(
+                store, range, stdout, [] { return !Interrupted(); }, history.bom);
             !status) {
             return output.Fail(kExitFailure, status.Message());
         }

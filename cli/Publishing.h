@@ -37,7 +37,8 @@ public:
     // publishing is off or the queue is kept in memory.
     std::string HistoryDestination() const;
     // The queue entry of a measurement with its JSON object (the payload): its topics and message.
-    static PublishQueue::Entry MeasurementEntry(const MeasurementRecord& record, const nlohmann::json& payload);
+    static PublishQueue::Entry MeasurementEntry(const MeasurementRecord& record,
+                                                const nlohmann::json& payload);
     // A measurement to publish: when the run does not store, it is queued now; a stored one (`record.id`
     // given) got its mark with it in the history (StoreBacklog::MarkForPublishing), and the publishing
     // thread is woken for it.

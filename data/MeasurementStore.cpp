@@ -219,8 +219,9 @@ DataStatus MeasurementStore::Open(const std::string& path, int busyTimeoutMs) {
     }
     DataStatus status = CheckOrCreateSchema();
     if (status) {
-        const char* insertSession = "INSERT INTO sessions(started, started_unix, program, port, reader, name) "
-                                    "VALUES(?, ?, ?, ?, ?, ?)";
+        const char* insertSession =
+            "INSERT INTO sessions(started, started_unix, program, port, reader, name) "
+            "VALUES(?, ?, ?, ?, ?, ?)";
         const char* insertRecord =
             "INSERT INTO measurements(session_id, unix_time, time, tag_uid, celsius, "
             "failure, raw_sample, load_time_ms, reader, port) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -411,7 +412,8 @@ DataStatus MeasurementStore::CheckOrCreateSchema() {
         const std::string prefix = !empty && shape.version < kSchemaVersion
                                        ? UpdatePrefix(shape.version)
                                        : std::string(kAction) + " " + m_path + ": ";
-        return DataStatus::Fail(DataError::ReadOnly, prefix + (reason.empty() ? "it opens read-only" : reason));
+        return DataStatus::Fail(DataError::ReadOnly,
+                                prefix + (reason.empty() ? "it opens read-only" : reason));
     }
     if (!empty && shape.version < kSchemaVersion) {
         status = UpdateSchema(shape.version);
@@ -645,11 +647,11 @@ DataStatus MeasurementStore::Insert(MeasurementRecord& record) {
 DataStatus MeasurementStore::InsertMark(const MeasurementRecord& stored, const PublishMarking& marking) {
     constexpr const char* kAction = "Cannot mark the measurement for publishing in";
     if (m_insertMark == nullptr) {
-        const int prepared =
-            sqlite3_prepare_v3(m_db,
-                               "INSERT INTO publish_marks(record_id, destination, topic, payload, state_topic) "
-                               "VALUES(?, ?, ?, ?, ?)",
-                               -1, SQLITE_PREPARE_PERSISTENT, &m_insertMark, nullptr);
+        const int prepared = sqlite3_prepare_v3(
+            m_db,
+            "INSERT INTO publish_marks(record_id, destination, topic, payload, state_topic) "
+            "VALUES(?, ?, ?, ?, ?)",
+            -1, SQLITE_PREPARE_PERSISTENT, &m_insertMark, nullptr);
         if (prepared != SQLITE_OK) {
             return Failure(kAction, prepared);
         }

@@ -674,7 +674,8 @@ void CMainFrame::OnExportMeasurements(wxCommandEvent&) {
 }
 
 void CMainFrame::AddHistoryMenuItems() {
-    const size_t after = static_cast<size_t>(m_menuFile->GetMenuItems().IndexOf(m_menuItemExportMeasurements));
+    const size_t after =
+        static_cast<size_t>(m_menuFile->GetMenuItems().IndexOf(m_menuItemExportMeasurements));
     m_menuItemNameRun = m_menuFile->Insert(after + 1, wxID_ANY, "&Name This Run...");
     m_menuItemCsvByteOrderMark =
         m_menuFile->InsertCheckItem(after + 2, wxID_ANY, "CSV with &Byte-Order Mark (for spreadsheets)");
@@ -954,15 +955,14 @@ void CMainFrame::OnButtonExportSamples(wxCommandEvent&) {
     bool summary = false;
     // An empty time column is explained where the user sees the export done.
     const std::string note = SamplesCsv::TimeNote(m_shown.series);
-    const wxString path =
-        SaveAsked("Export Samples", SuggestedName("samples", "csv"),
-                  "CSV, every sample (*.csv)|*.csv|CSV, the summary (*.csv)|*.csv",
-                  [&](const std::string& file, int filter, bool overwrite) {
-                      summary = filter == 1;
-                      return summary ? SamplesCsv::ExportSummary(m_shown.summary, file, overwrite,
-                                                                 CsvByteOrderMark())
-                                     : SamplesCsv::Export(m_shown.series, file, overwrite, CsvByteOrderMark());
-                  });
+    const wxString path = SaveAsked(
+        "Export Samples", SuggestedName("samples", "csv"),
+        "CSV, every sample (*.csv)|*.csv|CSV, the summary (*.csv)|*.csv",
+        [&](const std::string& file, int filter, bool overwrite) {
+            summary = filter == 1;
+            return summary ? SamplesCsv::ExportSummary(m_shown.summary, file, overwrite, CsvByteOrderMark())
+                           : SamplesCsv::Export(m_shown.series, file, overwrite, CsvByteOrderMark());
+        });
     if (!path.empty())
         ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + path +
                         (summary || note.empty() ? wxString() : "; " + wxString::FromUTF8(note)));

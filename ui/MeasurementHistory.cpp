@@ -150,7 +150,8 @@ DataStatus MeasurementHistory::NameRun(const std::string& name) {
     return m_backlog.Store().NameSession(name);
 }
 
-DataStatus MeasurementHistory::Export(Scope scope, const std::string& path, bool overwrite, bool byteOrderMark) {
+DataStatus MeasurementHistory::Export(Scope scope, const std::string& path, bool overwrite,
+                                      bool byteOrderMark) {
     if (!Store().IsOpen())
         return DataStatus::Fail(DataError::BadInput, "No measurements stored yet in " + m_path);
     int64_t session = MeasurementStore::kAllSessions;

@@ -140,7 +140,8 @@ TEST_F(CliHistoryTest, ListNamesEverySessionWithItsCountTimesReadersAndTags) {
     const CliResult text = RunCli({"history", "list"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     ASSERT_EQ(text.outLines().size(), 3u) << text.out;
-    EXPECT_EQ(text.outLines()[0], "session\tstarted\tcount\tfirst\tlast\treaders\ttags\tprogram\tport\treader\tname");
+    EXPECT_EQ(text.outLines()[0],
+              "session\tstarted\tcount\tfirst\tlast\treaders\ttags\tprogram\tport\treader\tname");
     EXPECT_THAT(text.outLines()[1], HasSubstr("\t3\t2026-03-02T08:00:00+00:00\t2026-03-02T10:00:00+00:00\t"
                                               "RKB,RKC\tE03E48201A2B3C4D\tcli\tCOM6\tRKB\tchamber A"));
     EXPECT_THAT(text.outLines()[2], ::testing::EndsWith("\tRKB\tE03E48201A2B3C4D\twindow\tCOM6\tRKB\t"));

@@ -144,8 +144,8 @@ TEST(HistoryCsvTest, ExportsOneSessionOrAllFromTheStore) {
     ASSERT_TRUE(store.Open(folder / "m.sqlite3"));
     ASSERT_TRUE(HistoryCsv::Export(store, MeasurementStore::kAllSessions, folder / "all.csv", false));
     ASSERT_TRUE(HistoryCsv::Export(store, 2, folder / "second.csv", false, {}, true));
-    const std::string header =
-        "record,session,time,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader,port,local_time\r\n";
+    const std::string header = "record,session,time,tag_uid,temperature_c,failure,raw_sample,load_time_ms,"
+                               "reader,port,local_time\r\n";
     const std::string first =
         "1,1,2026-03-02T08:00:00+00:00,E03E48201A2B3C4D,20.00,,120,0,RKB,COM6,2026-03-02 08:00:00\r\n";
     const std::string second =
@@ -235,10 +235,11 @@ TEST(HistoryCsvTest, TextCellsASpreadsheetWouldRunAreWrittenAsTextAndNumbersStay
     record.id = 1;
     record.session = 1;
     record.time = "2026-03-02T09:00:00+01:00";
-    EXPECT_EQ(HistoryCsv::Text({record}),
-              "record,session,time,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader,port,local_time\r\n"
-              "1,1,2026-03-02T09:00:00+01:00,\"'=cmd|\"\"/Ccalc\"\"!,\",-12.50,,40,0,"
-              "'@RKB[ESC]]52;c;cm0gLXJmIH4=[BEL],'=COM1,2026-03-02 09:00:00\r\n");
+    EXPECT_EQ(
+        HistoryCsv::Text({record}),
+        "record,session,time,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader,port,local_time\r\n"
+        "1,1,2026-03-02T09:00:00+01:00,\"'=cmd|\"\"/Ccalc\"\"!,\",-12.50,,40,0,"
+        "'@RKB[ESC]]52;c;cm0gLXJmIH4=[BEL],'=COM1,2026-03-02 09:00:00\r\n");
 }
 
 TEST(MeasurementRecordTest, ReaderTextsAreStoredInUtf8WithControlBytesByName) {

@@ -194,8 +194,9 @@ TEST_F(SamplesTest, SampleTimesAndLimitsTheTagNeverSetAreSaidToBeNotSet) {
         EXPECT_EQ(summary.excursion, summary.samplesAboveHigh + summary.samplesBelowLow > 0);
         // A duration the text does not give as one has no number of minutes either.
         const std::string summaryCsv = SamplesCsv::SummaryText(summary);
-        EXPECT_NE(summaryCsv.find(std::string("\r\nTime above high limit,") + c.timeAbove + "," + c.minutesAbove +
-                                  "\r\nTime below low limit," + c.timeBelow + "," + c.minutesBelow + "\r\n"),
+        EXPECT_NE(summaryCsv.find(std::string("\r\nTime above high limit,") + c.timeAbove + "," +
+                                  c.minutesAbove + "\r\nTime below low limit," + c.timeBelow + "," +
+                                  c.minutesBelow + "\r\n"),
                   std::string::npos)
             << summaryCsv;
         EXPECT_EQ(SummaryValue(summary, "Maximum" + degrees), "40.00") << "the values stay";
@@ -220,8 +221,9 @@ TEST_F(SamplesTest, SampleTimesAndLimitsTheTagNeverSetAreSaidToBeNotSet) {
                 << SamplesCsv::TimeNote(series);
         }
         EXPECT_NE(csv.find("0,3,regular," +
-                           std::string(series.TimesSet() ? "2026-03-02T08:35:00+00:00" : "") + ",10.00,100,,,,," +
-                           std::string(series.TimesSet() ? "2026-03-02 08:35:00" : "") + "\r\n"),
+                           std::string(series.TimesSet() ? "2026-03-02T08:35:00+00:00" : "") +
+                           ",10.00,100,,,,," + std::string(series.TimesSet() ? "2026-03-02 08:35:00" : "") +
+                           "\r\n"),
                   std::string::npos)
             << csv;
         // The report keeps its lines as the tag holds them.

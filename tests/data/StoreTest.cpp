@@ -296,7 +296,8 @@ TEST_F(StoreTest, SessionsSayWhatStartedThemAndANameGathersTheRecordsOfSeveralRu
     const DataStatus taken = store.NameSession("chamber A");
     EXPECT_EQ(taken.Error(), DataError::Exists);
     EXPECT_EQ(taken.Message(), "Cannot name session " + std::to_string(record.session) + " in " + path +
-                                   ": session " + std::to_string(chamber) + " is called \"chamber A\" already");
+                                   ": session " + std::to_string(chamber) +
+                                   " is called \"chamber A\" already");
     for (const std::string& bad : {std::string(), std::string("  "), std::string("oven\n2"),
                                    std::string("tab\there"), std::string(101, 'n')}) {
         EXPECT_EQ(store.NameSession(bad).Error(), DataError::BadInput) << bad;
@@ -916,7 +917,8 @@ TEST_F(StoreOnScratchMountTest, AVersion1FileThatCannotBeUpdatedStaysAsItWasAndT
         // update's pages find no room.
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM measurements", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM measurements", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
         const std::string filler = mount->FillUp();
         MeasurementStore store;
         const DataStatus full = store.Open(path);
