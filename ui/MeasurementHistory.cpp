@@ -26,7 +26,8 @@ PlotPoint PointOf(const MeasurementRecord& record) {
 
 wxString SessionText(const MeasurementSession& session) {
     const wxString started = wxString::FromUTF8(IsoTime::Spaced(session.started));
-    return wxString::Format("Session %lld, %s, %lld %s", static_cast<long long>(session.id), started,
+    const wxString name = session.name.empty() ? wxString() : " \"" + wxString::FromUTF8(session.name) + "\"";
+    return wxString::Format("Session %lld%s, %s, %lld %s", static_cast<long long>(session.id), name, started,
                             static_cast<long long>(session.count),
                             session.count == 1 ? "measurement" : "measurements");
 }

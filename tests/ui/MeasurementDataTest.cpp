@@ -163,7 +163,8 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     OpenFrame();
     EXPECT_TRUE(Plotted().empty());
     ASSERT_EQ(frame->m_choiceSession->GetCount(), 2u);
-    EXPECT_TRUE(frame->m_choiceSession->GetString(1).StartsWith("Session 1, "));
+    EXPECT_TRUE(frame->m_choiceSession->GetString(1).StartsWith("Session 1 \"chamber A\", "))
+        << frame->m_choiceSession->GetString(1);
     EXPECT_TRUE(frame->m_choiceSession->GetString(1).EndsWith(", 2 measurements"));
     frame->m_choiceSession->SetSelection(1);
     wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
