@@ -1,6 +1,7 @@
 #include "FilePrompts.h"
 
 #include "SaveNames.h"
+#include "TextConv.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -48,4 +49,29 @@ wxString DialogPrompts::AskText(wxWindow* parent, const wxString& title, const w
 
 void DialogPrompts::ShowError(wxWindow* parent, const wxString& title, const wxString& message) {
     wxMessageBox(message, title, wxOK | wxICON_ERROR, parent);
+}
+
+wxString SaveAsked(FilePrompts& prompts, wxWindow* parent, const wxString& title, const wxString& name,
+                   const wxString& wildcard,
+                   const std::function<DataStatus(const std::string&, int, bool)>& write,
+                   const std::function<void(const wxString&)>& failed) {
+    for (;;) {
+        const FilePrompts::SaveChoice choice = prompts.ChooseSavePath(parent, title, name, wildcard);
+        if (choice.path.empty())
+            return {};
+        const std::string path(choice.path.fn_str());
+        DataStatus status = write(path, choice.filter, false);
+        if (status.Error() == DataError::Exists) {
+            // "No" is a wish for another name: the dialog again.
+            if (!prompts.ConfirmReplace(parent, choice.path))
+                continue;
+            status = write(path, choice.filter, true);
+        }
+        if (!status) {
+            failed(FromDataText(status.Message()));
+            prompts.ShowError(parent, title, FromDataText(status.Message()));
+            return {};
+        }
+        return choice.path;
+    }
 }

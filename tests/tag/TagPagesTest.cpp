@@ -100,7 +100,7 @@ TEST_F(TagPagesTest, WithoutReaderEveryPageSaysSoAndSendsNothing) {
     frame->m_textCtrlStatus->Clear();
     Press(frame->m_buttonRf);
     EXPECT_EQ(Status(), "No Reader connected");
-    EXPECT_FALSE(frame->m_rfOn);
+    EXPECT_FALSE(frame->RfOn());
     // The Start button stays disabled without a reader; a start timer due anyway says so.
     frame->m_textCtrlStatus->Clear();
     EXPECT_FALSE(frame->m_buttonStartMeasurement->IsEnabled());
@@ -177,7 +177,7 @@ TEST_F(TagPagesTest, RfButtonTogglesTheFieldAndTheStartButton) {
     Connect();
     frame->m_checkBoxContinuousInventory->SetValue(true);
     SwitchRfOn();
-    EXPECT_TRUE(frame->m_rfOn);
+    EXPECT_TRUE(frame->RfOn());
     EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF Off");
     EXPECT_EQ(Status(), "Antenna Power On...");
     EXPECT_FALSE(frame->m_checkBoxContinuousInventory->GetValue());
@@ -187,7 +187,7 @@ TEST_F(TagPagesTest, RfButtonTogglesTheFieldAndTheStartButton) {
     Press(frame->m_buttonRf);
     EXPECT_TRUE(frame->m_timerMeasureStart.IsRunning()) << "switching the field off leaves timers pending";
     frame->m_timerMeasureStart.Stop();
-    EXPECT_FALSE(frame->m_rfOn);
+    EXPECT_FALSE(frame->RfOn());
     EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
     EXPECT_EQ(Status(), "Antenna Power Off...");
     EXPECT_FALSE(frame->m_buttonStartMeasurement->IsEnabled());
@@ -210,7 +210,7 @@ TEST_F(TagPagesTest, MeasurementHoldsTheReaderUntilItsTemperatureIsShown) {
         EXPECT_FALSE(button->IsEnabled()) << button->GetLabel();
     EXPECT_TRUE(frame->m_staticTextResultsHeld->IsShown());
     EXPECT_TRUE(frame->m_staticTextInventoryHeld->IsShown());
-    EXPECT_EQ(frame->m_staticTextResultsHeld->GetLabel(), wxMainFrame::kReaderHeldText);
+    EXPECT_EQ(frame->m_staticTextResultsHeld->GetLabel(), kReaderHeldText);
     WindowDriver::Click(frame->m_buttonGetResults); // a click on the disabled button changes nothing
 
     ASSERT_TRUE(frame->WaitForReader(kMeasurementTimeoutMs));

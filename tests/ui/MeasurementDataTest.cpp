@@ -241,7 +241,7 @@ TEST_F(MeasurementDataTest, AMeasurementWhoseReaderIsGoneIsStoredAsReaderLost) {
     ASSERT_TRUE(WindowDriver::RunUntil(
         [this] { return frame->m_textCtrlStatus->GetValue() == "Measuring..."; }, kStepTimeoutMs));
     sim.reset();
-    ASSERT_TRUE(WindowDriver::RunUntil([this] { return frame->m_readerLost && !frame->IsReaderBusy(); },
+    ASSERT_TRUE(WindowDriver::RunUntil([this] { return frame->IsReaderLost() && !frame->IsReaderBusy(); },
                                        kMeasurementTimeoutMs));
     EXPECT_EQ(frame->m_textCtrlStatus->GetValue(),
               "Reader lost: Reconnect (Ctrl+R), or start again to reopen it");

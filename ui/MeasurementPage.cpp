@@ -1,0 +1,397 @@
+#include "MeasurementPage.h"
+
+#include "CTagSetupDialog.h"
+#include "CTimePlot.h"
+#include "MeasurementOperation.h"
+#include "MeasurementTiming.h"
+#include "PageLayout.h"
+#include "ResultsPage.h"
+#include "TagConfiguration.h"
+#include "TextConv.h"
+#include "WindowFonts.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+
+using namespace PageLayout;
+
+namespace {
+
+constexpr int kDefaultIntervalSeconds = 10;
+constexpr int kDefaultLoadTimeSeconds = 3;
+const char* const kNoReaderText = "No Reader connected";
+
+const wxSize kConfigureButtonSize(100, 30);
+const wxSize kRfButtonSize(70, 30);
+const wxSize kStartButtonSize(120, 30);
+const wxSize kShortFieldSize(40, -1);
+const wxSize kStatusFieldSize(300, -1);
+const wxSize kTemperatureFieldSize(200, -1);
+const wxSize kHistoryPlotSize(640, 260);
+
+// The widest texts each field must show whole. A temperature is slope x raw - offset, each from a
+// byte of the tag (slope at most 2.55, raw and offset at most 255), printed as "%5.2f °C".
+const wxString kDegreesCelsius = wxString::FromUTF8("\xC2\xB0"
+                                                    "C");
+const std::vector<wxString> kTemperatureTexts = {"-255.00 " + kDegreesCelsius, "650.25 " + kDegreesCelsius,
+                                                 "Bat Error"};
+const std::vector<wxString> kStatusTexts = {"Logging usually active, hard reset STARTMON",
+                                            "Tag Configured for batteryless measurement!",
+                                            "Writing MONREG Bank delete STARTMON"};
+const std::vector<wxString> kSecondsTexts = {"9999"};
+
+} // namespace
+
+MeasurementPage::MeasurementPage(wxWindow* notebook, PageHost& host, std::shared_ptr<GuiMailbox> mailbox)
+    : wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, kPageStyle, "panel"), m_host(host),
+      m_mailbox(std::move(mailbox)) {
+    SetFont(WindowFont());
+    m_timerStart.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!m_host.IsClosing())
+            StartMeasurement();
+    });
+    m_timerStop.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!m_host.IsClosing())
+            StopAndReadMeasurement();
+    });
+}
+
+MeasurementPage::~MeasurementPage() = default;
+
+void MeasurementPage::Build() {
+    auto* pageSizer = new wxBoxSizer(wxVERTICAL);
+    const wxFont small = LabelFont(8, false);
+    const wxFont smallBold = LabelFont(8, true);
+    const wxSizerFlags bordered = wxSizerFlags().Border(wxALL, kBorder);
+    const wxSizerFlags centredRow =
+        wxSizerFlags().Align(wxALIGN_CENTER_HORIZONTAL).Border(wxALL, kWideGridBorder);
+
+    wxFlexGridSizer* buttons = NewGrid(1, 7, kGridGap, kGridGap);
+    m_buttonConfigureTag = NewButton(this, "Configure Tag", kConfigureButtonSize, smallBold,
+                                     "write all configurations to TID for batteryless measurement\n"
+                                     "- only necessary for first initialisation of tag");
+    buttons->Add(m_buttonConfigureTag, bordered);
+    m_buttonTagSetup =
+        NewButton(this, "Tag Setup...", kConfigureButtonSize, smallBold,
+                  "read and change the tag's logging setup: start, interval, limits, what is logged");
+    buttons->Add(m_buttonTagSetup, bordered);
+    m_buttonRf = NewButton(this, "RF On / Off", kRfButtonSize, smallBold,
+                           "Switch Reader radio frequency permanent on/off for measurement \n"
+                           "- RF On activate the button \"Satrt Measurement\" after 4 sec\n"
+                           "- RF Off deactivate button \"Start Measurement\"");
+    buttons->Add(m_buttonRf, bordered);
+    m_buttonStartMeasurement = NewButton(this, "Start Measurement", kStartButtonSize, smallBold,
+                                         "start the batteryless temperature measurement");
+    buttons->Add(m_buttonStartMeasurement, bordered);
+    m_checkBoxContinuous = NewCheckBox(this, "Continuous with", small);
+    buttons->Add(m_checkBoxContinuous, Centred());
+    m_textCtrlInterval = NewField(this, kShortFieldSize, wxTE_CENTRE, smallBold, wxEmptyString);
+    FitFieldToTexts(m_textCtrlInterval, kSecondsTexts);
+    buttons->Add(m_textCtrlInterval, wxSizerFlags().Centre().Border(wxTOP | wxBOTTOM, kBorder));
+    buttons->Add(NewLabel(this, "sec.", small),
+                 wxSizerFlags().Centre().Border(wxRIGHT | wxTOP | wxBOTTOM, kBorder));
+    pageSizer->Add(buttons, centredRow);
+
+    wxFlexGridSizer* status = NewGrid(1, 4, kGridGap, kGridGap);
+    m_textCtrlStatus =
+        NewField(this, kStatusFieldSize, kReadOnlyDisplay, smallBold, "monitor status display ");
+    FitFieldToTexts(m_textCtrlStatus, kStatusTexts);
+    status->Add(m_textCtrlStatus, Centred());
+    pageSizer->Add(status, centredRow);
+
+    wxFlexGridSizer* temperature = NewGrid(1, 4, kGridGap, kGridGap);
+    m_textCtrlTemperature =
+        NewField(this, kTemperatureFieldSize, kReadOnlyDisplay, LabelFont(32, true), wxEmptyString);
+    FitFieldToTexts(m_textCtrlTemperature, kTemperatureTexts);
+    temperature->Add(m_textCtrlTemperature, Centred());
+    pageSizer->Add(temperature, wxSizerFlags().Align(wxALIGN_CENTER_HORIZONTAL).Border(wxALL, kBorder));
+
+    wxFlexGridSizer* loadTime = NewGrid(1, 4, kGridGap, kGridGap);
+    loadTime->Add(NewLabel(this, "Time between Start and Stop command\n(Current Load Time)", WindowFont()),
+                  Centred());
+    m_textCtrlLoadTime = NewField(this, kShortFieldSize, wxTE_PROCESS_ENTER | wxTE_RICH2, smallBold,
+                                  "after every measuremnt it is necessary \n"
+                                  "to load the capacitance before reading \n"
+                                  "results from EEPROM");
+    FitFieldToTexts(m_textCtrlLoadTime, kSecondsTexts);
+    loadTime->Add(m_textCtrlLoadTime, Centred());
+    loadTime->Add(NewLabel(this, "sec.", small),
+                  wxSizerFlags().Align(wxALIGN_CENTER_VERTICAL).Border(wxALL, kBorder));
+    pageSizer->Add(loadTime, wxSizerFlags().Centre());
+
+    // The stored measurements of one session over time, below the controls and growing with the window.
+    auto* session = new wxBoxSizer(wxHORIZONTAL);
+    session->Add(NewLabel(this, "Plot of", small),
+                 wxSizerFlags().Align(wxALIGN_CENTER_VERTICAL).Border(wxALL, kBorder));
+    m_choiceSession = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                   wxDefaultValidator, "sessions");
+    m_choiceSession->SetFont(small);
+    m_choiceSession->SetToolTip("the measurements of this run, or of an earlier one");
+    session->Add(m_choiceSession, wxSizerFlags(1).Align(wxALIGN_CENTER_VERTICAL).Border(wxALL, kBorder));
+    pageSizer->Add(session, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxTOP, kWideGridBorder));
+    m_plotHistory = new CTimePlot(this, "historyPlot", kHistoryPlotSize);
+    m_plotHistory->SetFont(small);
+    pageSizer->Add(m_plotHistory,
+                   wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, kWideGridBorder));
+
+    Fill(this, pageSizer);
+
+    m_textCtrlInterval->SetValue(wxString::Format("%d", kDefaultIntervalSeconds));
+    m_textCtrlLoadTime->SetValue(wxString::Format("%d", kDefaultLoadTimeSeconds));
+    m_choiceSession->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { SessionChosen(); });
+    m_buttonConfigureTag->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ConfigureTag(); });
+    m_buttonTagSetup->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TagSetup(); });
+    m_buttonRf->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SwitchField(); });
+    m_buttonStartMeasurement->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartClicked(); });
+}
+
+void MeasurementPage::Attach(ResultsPage& results) {
+    m_view = std::make_unique<MeasurementPagePoster>(
+        m_mailbox, m_textCtrlStatus, m_textCtrlTemperature, results.ReportField(),
+        MeasurementHooks{[this](bool on) { m_buttonRf->SetLabel(on ? "RF Off" : "RF On"); },
+                         [this] {
+                             m_timerStop.StartOnce(m_loadTimeMs);
+                             if (m_checkBoxContinuous->GetValue()) {
+                                 m_timerStart.StartOnce(MeasurementTiming::RepeatPeriodMs(
+                                     ToAnsi(m_textCtrlInterval->GetValue())));
+                             } else {
+                                 m_startWanted = true;
+                             }
+                         },
+                         [this](const MeasurementResult& result) {
+                             StoreMeasurement(result);
+                             if (!result.completed || result.monregReadFailed ||
+                                 !m_checkBoxContinuous->GetValue())
+                                 m_startWanted = true;
+                         },
+                         // A measurement's readout writes its step over the report.
+                         [&results] { results.Clear(); }});
+    ShowField(m_rfOn);
+    m_history = std::make_unique<MeasurementHistory>(m_choiceSession, m_plotHistory);
+    m_plotHistory->SetSaveHandler([this] { m_host.SavePlot(m_plotHistory, "measurements"); });
+    if (const DataStatus opened = m_history->Open(MeasurementStore::DefaultPath()); !opened)
+        m_host.ShowDataMessage(FromDataText(opened.Message()));
+}
+
+void MeasurementPage::UpdateControls(const ReaderActivity& activity) {
+    if (!Built())
+        return;
+    const bool idle = activity.Idle();
+    m_buttonConfigureTag->Enable(idle);
+    m_buttonTagSetup->Enable(activity.connected && idle);
+    // "RF On" also ends a continuous inventory: it waits for the running tick.
+    m_buttonRf->Enable(!activity.closing && !m_measurementHeld &&
+                       (!activity.running || activity.inventoryChain));
+    m_buttonStartMeasurement->Enable(m_startWanted && idle);
+}
+
+void MeasurementPage::ShowField(bool on) {
+    m_rfOn = on;
+    if (Built())
+        m_buttonRf->SetLabel(on ? "RF Off" : "RF On");
+}
+
+void MeasurementPage::StopTimers() {
+    m_timerStart.Stop();
+    m_timerStop.Stop();
+}
+
+void MeasurementPage::StopAll() {
+    StopTimers();
+    m_measurementHeld = false;
+    m_startWanted = false;
+}
+
+void MeasurementPage::Shown() {
+    m_host.PostToReader([](TagSession& session) { session.results.ClearImages(); });
+    m_textCtrlStatus->Clear();
+    if (m_history)
+        m_history->RefreshSessions(); // sessions another program stored meanwhile
+}
+
+void MeasurementPage::ShowLimits(double high, double low) {
+    if (m_history)
+        m_history->SetLimits(high, low);
+}
+
+void MeasurementPage::ConfigureTag() {
+    if (!m_buttonConfigureTag->IsEnabled())
+        return;
+    if (!m_host.IsConnected()) {
+        m_textCtrlStatus->SetValue(kNoReaderText);
+        return;
+    }
+    auto configured = std::make_shared<bool>(false);
+    m_host.RunOnReader(
+        [this, configured](TagSession& session) {
+            TagConfiguration configuration(*session.reader, session.results, *m_view);
+            if (session.setupLimits)
+                configuration.UseLimitsFromSetup(session.setupLimits->first, session.setupLimits->second);
+            *configured = configuration.Run();
+        },
+        [this, configured] {
+            if (!*configured)
+                return;
+            // A measurement needs the field switched on again with "RF On".
+            m_startWanted = false;
+            m_checkBoxContinuous->SetValue(false);
+        },
+        m_textCtrlStatus);
+}
+
+std::unique_ptr<CTagSetupDialog> MeasurementPage::NewTagSetupDialog() {
+    return std::make_unique<CTagSetupDialog>(
+        wxGetTopLevelParent(this),
+        [this](ReaderWorker::Job job, std::function<void()> done) {
+            m_host.RunOnReader(std::move(job), std::move(done), nullptr);
+        },
+        m_host.IsConnected());
+}
+
+void MeasurementPage::TagSetup() {
+    if (!Built() || !m_buttonTagSetup->IsEnabled())
+        return;
+    std::unique_ptr<CTagSetupDialog> dialog = NewTagSetupDialog();
+    dialog->ReadTag();
+    dialog->ShowModal();
+    if (const auto limits = dialog->TagLimits())
+        m_history->SetLimits(limits->first, limits->second);
+}
+
+void MeasurementPage::SwitchField() {
+    if (!m_buttonRf->IsEnabled())
+        return;
+    m_textCtrlTemperature->Clear();
+    if (!m_host.IsConnected()) {
+        m_textCtrlStatus->SetValue(kNoReaderText);
+        return;
+    }
+    if (m_rfOn) {
+        m_rfOn = false;
+        m_host.RunOnReader(
+            [this](TagSession& session) {
+                MeasurementOperation(*session.reader, session.results, *m_view).SwitchFieldOff();
+            },
+            [this] {
+                m_startWanted = false;
+                m_checkBoxContinuous->SetValue(false);
+            },
+            m_textCtrlStatus);
+        // Pending measurement timers keep running; a pending start switches the field on again.
+        return;
+    }
+    m_rfOn = true;
+    m_host.EndContinuousInventory();
+    m_host.RunOnReader(
+        [this](TagSession& session) {
+            MeasurementOperation(*session.reader, session.results, *m_view).SwitchFieldOn();
+        },
+        [this] { m_startWanted = true; }, m_textCtrlStatus);
+}
+
+void MeasurementPage::StartClicked() {
+    if (!Built() || !m_buttonStartMeasurement->IsEnabled())
+        return;
+    m_measurementHeld = true;
+    m_host.RunOnReader(
+        [this](TagSession& session) {
+            MeasurementOperation(*session.reader, session.results, *m_view).PowerField();
+        },
+        [this] { m_timerStart.StartOnce(MeasurementOperation::kStartDelayMs); }, m_textCtrlStatus);
+}
+
+void MeasurementPage::StartMeasurement() {
+    if (!m_host.IsConnected()) {
+        m_textCtrlStatus->SetValue(kNoReaderText);
+        m_measurementHeld = false;
+        m_host.UpdateControls();
+        return;
+    }
+    m_measurementHeld = true;
+    m_startWanted = false;
+    m_loadTimeMs = MeasurementTiming::LoadTimeMs(ToAnsi(m_textCtrlLoadTime->GetValue()));
+    auto started = std::make_shared<bool>(false);
+    m_host.RunOnReader(
+        [this, started](TagSession& session) {
+            *started = MeasurementOperation(*session.reader, session.results, *m_view).Start();
+        },
+        [this, started] {
+            if (*started)
+                return;
+            m_startWanted = true;
+            m_measurementHeld = m_timerStart.IsRunning() || m_timerStop.IsRunning();
+        },
+        m_textCtrlStatus);
+}
+
+void MeasurementPage::StopAndReadMeasurement() {
+    const int loadTimeMs = m_loadTimeMs;
+    m_host.RunOnReader(
+        [this, loadTimeMs](TagSession& session) {
+            MeasurementOperation(*session.reader, session.results, *m_view).StopAndRead(loadTimeMs);
+        },
+        [this] { m_measurementHeld = m_timerStart.IsRunning() || m_timerStop.IsRunning(); },
+        m_textCtrlStatus);
+}
+
+void MeasurementPage::StoreMeasurement(const MeasurementResult& result) {
+    const StoreBacklog::Outcome stored =
+        m_history->Add(result, FromAnsi(m_host.ReaderName().c_str()).utf8_string());
+    // The measurement shows on the page either way; the status line tells that storing is behind, why,
+    // and when it caught up.
+    m_storedLate += stored.late.size();
+    const StoreBacklog& backlog = m_history->Backlog();
+    wxString message;
+    if (backlog.Waiting() > 0) {
+        message = wxString::Format("Storing is behind: %zu measurement%s waiting to be stored. ",
+                                   backlog.Waiting(), backlog.Waiting() == 1 ? "" : "s") +
+                  FromDataText(stored.status.Message());
+    } else if (stored.caughtUp) {
+        message = wxString::Format("Storing caught up: %zu measurement%s stored late in ", m_storedLate,
+                                   m_storedLate == 1 ? "" : "s") +
+                  FromDataText(backlog.Path());
+        m_storedLate = 0;
+    } else if (!stored.status) {
+        message = FromDataText(stored.status.Message());
+    }
+    if (backlog.Lost() > 0)
+        message += wxString::Format(" %zu measurement%s lost (more than %zu waiting).", backlog.Lost(),
+                                    backlog.Lost() == 1 ? "" : "s", backlog.Capacity());
+    m_host.ShowDataMessage(message);
+}
+
+void MeasurementPage::StoreWaitingMeasurements() {
+    if (!m_history)
+        return;
+    const StoreBacklog& backlog = m_history->Backlog();
+    StoreBacklog::Outcome last;
+    if (backlog.Waiting() > 0)
+        last = m_history->Flush();
+    const size_t lost = backlog.Waiting() + backlog.Lost();
+    if (lost == 0)
+        return;
+    wxString message =
+        wxString::Format("%zu measurement%s could not be stored in ", lost, lost == 1 ? "" : "s") +
+        FromDataText(backlog.Path()) + (lost == 1 ? " and is lost." : " and are lost.");
+    if (!last.status)
+        message += "\n\n" + FromDataText(last.status.Message());
+    m_host.Prompts().ShowError(wxGetTopLevelParent(this), "Measurements Lost", message);
+}
+
+void MeasurementPage::SessionChosen() {
+    const DataStatus shown = m_history->ShowSelectedSession();
+    m_host.ShowDataMessage(shown ? wxString() : FromDataText(shown.Message()));
+}
+
+void MeasurementPage::ExportMeasurements() {
+    const wxString path =
+        m_host.SaveAsked("Export Measurements", m_host.SuggestedName("measurements", "csv"),
+                         "CSV, the session shown in the plot (*.csv)|*.csv|CSV, all sessions (*.csv)|*.csv",
+                         [&](const std::string& file, int filter, bool overwrite) {
+                             return m_history->Export(filter == 1 ? MeasurementHistory::Scope::AllSessions
+                                                                  : MeasurementHistory::Scope::ShownSession,
+                                                      file, overwrite);
+                         });
+    if (!path.empty())
+        m_host.ShowDataMessage("Measurements exported to " + path);
+}
