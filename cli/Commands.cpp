@@ -260,7 +260,7 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
         }
     } else if (read.csv) {
         const MonitorSeries series = ComputeMonitorSeries(results);
-        const std::string csv = SamplesCsv::Text(series);
+        const std::string csv = SamplesCsv::Text(series, read.bom);
         nlohmann::json fields = {{"csv", csv}};
         if (const std::string note = SamplesCsv::TimeNote(series); !note.empty()) {
             // The file says nothing of why its time column is empty; the user is told beside it.
@@ -292,6 +292,9 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
 } // namespace
 
 int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
+    if (read.bom && options.json) {
+        return output.Fail(kExitUsage, "--bom is for the CSV text: JSON Lines begin without one");
+    }
     output.Hold();
     const int code = ReadHeld(options, read, output);
     output.Release(); // a failure is the output's: Close says why at the end

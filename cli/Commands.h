@@ -36,6 +36,7 @@ struct ReadOptions {
     bool csv = false;
     std::string imagePath;
     bool overwrite = false;
+    bool bom = false; // the CSV begins with a UTF-8 byte-order mark
 };
 
 // --publish and its companions, on `measure` and `inventory --watch`.
@@ -56,6 +57,7 @@ struct MeasureOptions {
     int count = 1;            // 0: until interrupted
     std::string store;        // empty: the window's measurement history
     bool noStore = false;
+    std::string session; // empty: a session of the run's own
     PublishOptions publish;
 };
 
@@ -85,6 +87,7 @@ struct HistoryOptions {
     int64_t session = 0;              // 0: every session
     std::optional<std::string> since; // ISO 8601, checked by ParseHistoryTime at parsing
     std::optional<std::string> until;
+    bool bom = false; // the CSV begins with a UTF-8 byte-order mark
 };
 
 // ISO 8601 date, or date and time with an optional zone (local time without one), as Unix time; none when

@@ -383,6 +383,12 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     StoreBacklog backlog;
     StoringReport storing(output, backlog);
     const bool storingWanted = !measure.noStore;
+    backlog.Store().SetProgram("cli");
+    if (!measure.session.empty()) {
+        if (const DataStatus named = backlog.Store().NameSession(measure.session); !named) {
+            return output.Fail(kExitUsage, "--session: " + named.Message());
+        }
+    }
     if (storingWanted) {
         const std::string path = measure.store.empty() ? MeasurementStore::DefaultPath() : measure.store;
         // A file that is busy or on a full disk now may take the records later; any other is refused.
@@ -393,8 +399,16 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     if (const int code = publishing.Start(storingWanted ? backlog.Path() : std::string()); code != kExitOk) {
         return code;
     }
-    // Records written late are published once they have their id.
     std::string port = options.port;
+    // A stored measurement gets its publish mark in the same transaction, dated and numbered as its line.
+    if (const std::string destination = publishing.HistoryDestination(); !destination.empty()) {
+        backlog.MarkForPublishing(destination, [&port](const MeasurementRecord& stored, int64_t key) {
+            const int index = static_cast<int>(key);
+            return RunPublishing::MeasurementEntry(
+                stored, PublishedMeasurement(stored, MeasurementFields(port, stored, index)));
+        });
+    }
+    // Records written late are published once they have their id.
     auto publishLate = [&](const StoreBacklog::Outcome& outcome) {
         for (const StoreBacklog::Late& late : outcome.late) {
             const int index = static_cast<int>(late.key);
@@ -431,7 +445,7 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     const int loadTimeMs = Milliseconds(measure.loadSeconds);
     const int periodMs = Milliseconds(measure.everySeconds);
     const bool series = measure.count != 1;
-    const std::string readerName = session.readerName() + " on " + session.port();
+    const std::string readerName = session.readerName();
     if (series) {
         session.TellRetries();
     }
@@ -460,7 +474,7 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     int index = 0;
     // A measurement read out, or failed before: stored, published and printed. False when the run ends.
     auto report = [&](const MeasurementResult& result) {
-        MeasurementRecord record = MeasurementRecord::Of(result, readerName);
+        MeasurementRecord record = MeasurementRecord::Of(result, readerName, session.port());
         if (record.time.empty()) {
             record.time = IsoTime::Local(record.unixTime);
         }
@@ -472,8 +486,8 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             record.id = stored.storedId;
             storing.Before(stored);
         }
-        // Marked for publishing before its line is printed: a measurement that was shown stored is one
-        // the next run publishes, even when this one is killed right after the line.
+        // Stored with its publish mark before its line is printed: a measurement that was shown stored is
+        // one the next run publishes, even when this one is killed right after the line.
         const nlohmann::json fields = MeasurementFields(session.port(), record, index);
         publishLate(stored);
         publishing.Measurement(record, PublishedMeasurement(record, fields));

@@ -3,6 +3,7 @@
 #include "ExitCode.h"
 #include "Help.h"
 #include "Interrupt.h"
+#include "MeasurementStore.h"
 #include "TempmonVersion.h"
 
 #include <CLI/CLI.hpp>
@@ -235,7 +236,18 @@ int main(int argc, char** argv) {
     measure
         ->add_option("--store", measureOptions.store, "measurement database (default: the window's history)")
         ->check(kNotEmpty);
-    measure->add_flag("--no-store", measureOptions.noStore, "do not store the measurements");
+    CLI::Option* noStoreFlag =
+        measure->add_flag("--no-store", measureOptions.noStore, "do not store the measurements");
+    measure
+        ->add_option("--session", measureOptions.session,
+                     "store into the session of this name (made by the first measurement when new)")
+        ->check(CLI::Validator(
+            [](std::string& name) {
+                const std::string problem = MeasurementStore::SessionNameProblem(name);
+                return problem.empty() ? std::string() : "not a session name: " + problem;
+            },
+            "NAME"))
+        ->excludes(noStoreFlag);
     addPublishOptions(measure, measureOptions.publish);
 
     ReadOptions readOptions;
@@ -248,6 +260,8 @@ int main(int argc, char** argv) {
                                                 "write the tag's memory image (readersim --image) to FILE")
                                    ->check(kNotEmpty);
     read->add_flag("--overwrite", readOptions.overwrite, "let --image replace an existing file");
+    read->add_flag("--bom", readOptions.bom, "begin the CSV with a UTF-8 byte-order mark (for spreadsheets)")
+        ->needs(csvFlag);
     reportFlag->excludes(csvFlag)->excludes(imageOption);
     csvFlag->excludes(imageOption);
 
@@ -303,13 +317,15 @@ int main(int argc, char** argv) {
                         "measurement database (default: the window's history)");
     CLI::App* historyList =
         history->add_subcommand("list", "sessions: id, start, count, first and last time, "
-                                        "readers, tags");
+                                        "readers, tags, program, port, reader, name");
     historyList->fallthrough();
     CLI::App* historyExport =
         history->add_subcommand("export", "the records as the window's CSV (JSON Lines with --json)");
     historyExport->fallthrough();
     historyExport->add_option("--session", historyOptions.session, "only this session")
         ->check(CLI::PositiveNumber);
+    historyExport->add_flag("--bom", historyOptions.bom,
+                            "begin the CSV with a UTF-8 byte-order mark (for spreadsheets)");
     const CLI::Validator isoTime(
         [](std::string& text) {
             return ParseHistoryTime(text) ? std::string() : "not an ISO 8601 time: " + text;

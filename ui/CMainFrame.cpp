@@ -90,12 +90,17 @@ CMainFrame::CMainFrame(wxWindow* parent)
     ShowConnectionState(false);
     ShowConsole(false);
     m_menus.reconnectAtStart->Check(m_memory.ReconnectAtStart());
+    m_menus.csvByteOrderMark->Check(m_memory.CsvByteOrderMark());
     UpdateControls();
     CallAfter(&CMainFrame::BuildLaterPages);
     // The notebook knows its tab height only once shown; then the window grows if the pages need it.
     CallAfter(&CMainFrame::GrowToFitPages);
     if (m_memory.ReconnectAtStart() && !m_memory.LastReader().empty())
         CallAfter(&CMainFrame::Reconnect);
+}
+
+bool CMainFrame::CsvByteOrderMark() const {
+    return m_menus.csvByteOrderMark->IsChecked();
 }
 
 CMainFrame::~CMainFrame() {
@@ -128,6 +133,12 @@ void CMainFrame::BindEvents() {
         BuildLaterPages(); // the history lives on the measurement page
         m_measurement->ExportMeasurements();
     });
+    onMenu(m_menus.nameRun->GetId(), [this](wxCommandEvent&) {
+        BuildLaterPages();
+        m_measurement->NameRun();
+    });
+    onMenu(m_menus.csvByteOrderMark->GetId(),
+           [this](wxCommandEvent& event) { m_memory.SetCsvByteOrderMark(event.IsChecked()); });
     // The menu items act as their buttons do, enabled or not.
     onMenu(m_menus.inventory->GetId(), [this](wxCommandEvent&) { m_inventory->Inventory(); });
     onMenu(m_menus.startMeasurement->GetId(), [this](wxCommandEvent&) { m_measurement->StartClicked(); });

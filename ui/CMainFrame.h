@@ -64,6 +64,8 @@ public:
     bool IsConnected() const override { return m_connected; }
     bool IsClosing() const override { return m_closing; }
     std::string ReaderName() const override { return m_readerName; }
+    std::string LinkName() const override { return m_linkName; }
+    bool CsvByteOrderMark() const override;
     void UpdateControls() override;
     void ShowDataMessage(const wxString& message) override;
     wxString SaveAsked(const wxString& title, const wxString& name, const wxString& wildcard,

@@ -6,6 +6,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/textdlg.h>
 
 FilePrompts::SaveChoice DialogPrompts::ChooseSavePath(wxWindow* parent, const wxString& title,
                                                       const wxString& defaultName, const wxString& wildcard) {
@@ -38,6 +39,12 @@ bool DialogPrompts::ConfirmReplace(wxWindow* parent, const wxString& path) {
     const wxString question =
         wxString::Format("%s already exists.\nDo you want to replace it?", wxFileName(path).GetFullName());
     return wxMessageBox(question, "Replace File", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent) == wxYES;
+}
+
+wxString DialogPrompts::AskText(wxWindow* parent, const wxString& title, const wxString& question,
+                                const wxString& initial) {
+    wxTextEntryDialog dialog(parent, question, title, initial);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetValue() : wxString();
 }
 
 void DialogPrompts::ShowError(wxWindow* parent, const wxString& title, const wxString& message) {

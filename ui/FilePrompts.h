@@ -23,6 +23,9 @@ public:
     // Empty when cancelled.
     virtual wxString ChooseOpenPath(wxWindow* parent, const wxString& title, const wxString& wildcard) = 0;
     virtual bool ConfirmReplace(wxWindow* parent, const wxString& path) = 0;
+    // A line of text, offering `initial`; empty when cancelled.
+    virtual wxString AskText(wxWindow* parent, const wxString& title, const wxString& question,
+                             const wxString& initial) = 0;
     virtual void ShowError(wxWindow* parent, const wxString& title, const wxString& message) = 0;
 };
 
@@ -35,6 +38,8 @@ public:
                               const wxString& wildcard) override;
     wxString ChooseOpenPath(wxWindow* parent, const wxString& title, const wxString& wildcard) override;
     bool ConfirmReplace(wxWindow* parent, const wxString& path) override;
+    wxString AskText(wxWindow* parent, const wxString& title, const wxString& question,
+                     const wxString& initial) override;
     void ShowError(wxWindow* parent, const wxString& title, const wxString& message) override;
 
 private:

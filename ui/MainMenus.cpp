@@ -20,6 +20,8 @@ MainMenus MainMenus::Build(wxFrame* frame) {
                                                    "Open the last reader when the program starts");
     file->AppendSeparator();
     menus.exportMeasurements = file->Append(wxID_ANY, "&Export Measurements...");
+    menus.nameRun = file->Append(wxID_ANY, "&Name This Run...");
+    menus.csvByteOrderMark = file->AppendCheckItem(wxID_ANY, "CSV with &Byte-Order Mark (for spreadsheets)");
     file->AppendSeparator();
     file->Append(wxID_EXIT, "E&xit\tAlt+F4");
     menubar->Append(file, "&File");

@@ -13,6 +13,8 @@ struct MainMenus {
     wxMenuItem* reconnect = nullptr;
     wxMenuItem* reconnectAtStart = nullptr;
     wxMenuItem* exportMeasurements = nullptr;
+    wxMenuItem* nameRun = nullptr;          // the run's session name in the history
+    wxMenuItem* csvByteOrderMark = nullptr; // CSV exports begin with a UTF-8 byte-order mark
     wxMenuItem* inventory = nullptr;
     wxMenuItem* startMeasurement = nullptr;
     wxMenuItem* getResults = nullptr;

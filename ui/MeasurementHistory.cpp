@@ -34,7 +34,8 @@ PlotPoint PointOf(const MeasurementRecord& record) {
 
 wxString SessionText(const MeasurementSession& session) {
     const wxString started = wxString::FromUTF8(IsoTime::Spaced(session.started));
-    return wxString::Format("Session %lld, %s, %lld %s", static_cast<long long>(session.id), started,
+    const wxString name = session.name.empty() ? wxString() : " \"" + wxString::FromUTF8(session.name) + "\"";
+    return wxString::Format("Session %lld%s, %s, %lld %s", static_cast<long long>(session.id), name, started,
                             static_cast<long long>(session.count),
                             session.count == 1 ? "measurement" : "measurements");
 }
@@ -55,6 +56,7 @@ MeasurementHistory::MeasurementHistory(wxChoice* sessions, CTimePlot* plot, Prog
         {{"Temperature", kTemperatureColour, CTimePlot::Axis::Left, CTimePlot::Style::Line, {}}});
     FillSessionList();
     m_sessions->SetSelection(0);
+    m_backlog.Store().SetProgram("window");
     ShowProgress();
 }
 
@@ -75,9 +77,9 @@ DataStatus MeasurementHistory::Open(const std::string& path) {
     return status;
 }
 
-StoreBacklog::Outcome MeasurementHistory::Add(const MeasurementResult& result,
-                                              const std::string& readerName) {
-    const MeasurementRecord record = MeasurementRecord::Of(result, readerName);
+StoreBacklog::Outcome MeasurementHistory::Add(const MeasurementResult& result, const std::string& readerName,
+                                              const std::string& port) {
+    const MeasurementRecord record = MeasurementRecord::Of(result, readerName, port);
     StoreBacklog::Outcome outcome = m_backlog.Store(record);
     m_runPoints.push_back(PointOf(record));
     if (m_sessions->GetSelection() <= 0) {
@@ -239,7 +241,12 @@ void MeasurementHistory::ShowProgress() {
         m_progressTimer.Stop();
 }
 
+DataStatus MeasurementHistory::NameRun(const std::string& name) {
+    return m_backlog.Store().NameSession(name);
+}
+
 DataStatus MeasurementHistory::Export(Scope scope, const std::string& path, bool overwrite,
+                                      bool byteOrderMark,
                                       std::function<void(const DataStatus&, bool cancelled)> done) {
     if (!Store().IsOpen())
         return DataStatus::Fail(DataError::BadInput, "No measurements stored yet in " + m_path);
@@ -258,14 +265,17 @@ DataStatus MeasurementHistory::Export(Scope scope, const std::string& path, bool
             return status;
     }
     m_jobs->Add("Exporting measurements", 0,
-                [this, session, path, overwrite, done](HistoryJobs::Context& context) -> HistoryJobs::Done {
+                [this, session, path, overwrite, byteOrderMark,
+                 done](HistoryJobs::Context& context) -> HistoryJobs::Done {
                     DataStatus status = context.openStatus;
                     if (context.store.IsOpen())
-                        status = HistoryCsv::Export(context.store, session, path, overwrite,
-                                                    [&context](int64_t rows) {
-                                                        context.rows = rows;
-                                                        return !context.cancelled.load();
-                                                    });
+                        status = HistoryCsv::Export(
+                            context.store, session, path, overwrite,
+                            [&context](int64_t rows) {
+                                context.rows = rows;
+                                return !context.cancelled.load();
+                            },
+                            byteOrderMark);
                     return [this, status, done] { done(status, m_jobs->Cancelled() && !status); };
                 });
     ShowProgress();

@@ -50,7 +50,8 @@ public:
     DataStatus Open(const std::string& path);
     // Stores the measurement's record after any that wait (opening the store again if it was not
     // usable) and shows it in the plot, stored or not; an earlier session shown gives way to this run's.
-    StoreBacklog::Outcome Add(const MeasurementResult& result, const std::string& readerName);
+    StoreBacklog::Outcome Add(const MeasurementResult& result, const std::string& readerName,
+                              const std::string& port);
     // The last attempt for the records that wait, when the window closes.
     StoreBacklog::Outcome Flush();
     const StoreBacklog& Backlog() const { return m_backlog; }
@@ -65,12 +66,16 @@ public:
     enum class Scope { ShownSession, AllSessions };
     // Checks what can be told at once (nothing stored, an existing file without overwrite) and starts the
     // export in the background; done gets its outcome (a cancelled export leaves no file and says so).
-    DataStatus Export(Scope scope, const std::string& path, bool overwrite,
+    DataStatus Export(Scope scope, const std::string& path, bool overwrite, bool byteOrderMark,
                       std::function<void(const DataStatus&, bool cancelled)> done);
     // A read or export runs or waits, or its outcome is not shown yet.
     bool Busy() const { return m_jobs->Busy(); }
     // Cancel or Esc: the export or read the user waits for stops, leaving nothing behind.
     void Cancel();
+    // Names this run's session (MeasurementStore::NameSession): before its first measurement is stored,
+    // the run's measurements go to the session of that name.
+    DataStatus NameRun(const std::string& name);
+    const std::string& RunName() const { return m_backlog.Store().SessionName(); }
 
     const MeasurementStore& Store() const { return m_backlog.Store(); }
 

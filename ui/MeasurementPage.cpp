@@ -382,7 +382,7 @@ void MeasurementPage::Run(MeasurementCycle::Step step, int loadTimeMs) {
 
 void MeasurementPage::StoreMeasurement(const MeasurementResult& result) {
     const StoreBacklog::Outcome stored =
-        m_history->Add(result, FromAnsi(m_host.ReaderName().c_str()).utf8_string());
+        m_history->Add(result, FromAnsi(m_host.ReaderName().c_str()).utf8_string(), m_host.LinkName());
     // The measurement shows on the page either way; the status line tells that storing is behind, why,
     // and when it caught up.
     m_storedLate += stored.late.size();
@@ -446,16 +446,33 @@ void MeasurementPage::ExportMeasurements() {
                                        FromDataText(status.Message()));
         }
     };
-    const wxString path = m_host.SaveAsked(
-        "Export Measurements", m_host.SuggestedName("measurements", "csv"),
-        "CSV, the session shown in the plot (*.csv)|*.csv|CSV, all sessions (*.csv)|*.csv",
-        [&](const std::string& file, int filter, bool overwrite) {
-            return m_history->Export(filter == 1 ? MeasurementHistory::Scope::AllSessions
-                                                 : MeasurementHistory::Scope::ShownSession,
-                                     file, overwrite, [done, file](const DataStatus& status, bool cancelled) {
-                                         done(file, status, cancelled);
-                                     });
-        });
+    const wxString path =
+        m_host.SaveAsked("Export Measurements", m_host.SuggestedName("measurements", "csv"),
+                         "CSV, the session shown in the plot (*.csv)|*.csv|CSV, all sessions (*.csv)|*.csv",
+                         [&](const std::string& file, int filter, bool overwrite) {
+                             return m_history->Export(filter == 1 ? MeasurementHistory::Scope::AllSessions
+                                                                  : MeasurementHistory::Scope::ShownSession,
+                                                      file, overwrite, m_host.CsvByteOrderMark(),
+                                                      [done, file](const DataStatus& status, bool cancelled) {
+                                                          done(file, status, cancelled);
+                                                      });
+                         });
     if (!path.empty() && m_history->Busy())
         m_host.ShowDataMessage("Exporting measurements to " + path + "...");
+}
+
+void MeasurementPage::NameRun() {
+    const wxString name = m_host.Prompts().AskText(
+        this, "Name This Run",
+        "The name of this run's session in the measurement history.\nThe name of an earlier session, given "
+        "before the first measurement, continues that session.",
+        FromDataText(m_history->RunName()));
+    if (name.empty())
+        return;
+    if (const DataStatus named = m_history->NameRun(name.utf8_string()); !named) {
+        m_host.ShowDataMessage(FromDataText(named.Message()));
+        m_host.Prompts().ShowError(this, "Name This Run", FromDataText(named.Message()));
+        return;
+    }
+    m_host.ShowDataMessage("This run's session is named " + name);
 }

@@ -67,6 +67,8 @@ public:
     void StoreWaitingMeasurements();
     // "Export Measurements..." of the File menu.
     void ExportMeasurements();
+    // File > Name This Run...: asks for the name of this run's session in the history.
+    void NameRun();
     void ShowLimits(double high, double low);
 
     // As the buttons or menu items ask; a disabled operation waits, however the event came.

@@ -37,6 +37,10 @@ public:
     virtual bool IsClosing() const = 0;
     // The name of the reader connected, as it answered.
     virtual std::string ReaderName() const = 0;
+    // Where it is: "COM3", a device path or an address.
+    virtual std::string LinkName() const = 0;
+    // Whether CSV exports begin with a UTF-8 byte-order mark (File > CSV with Byte-Order Mark).
+    virtual bool CsvByteOrderMark() const = 0;
     // Every page's controls follow the operations' state again.
     virtual void UpdateControls() = 0;
     // The data commands' and the store's message in the status line ("" clears it).

@@ -277,8 +277,10 @@ void ResultsPage::ExportSamples() {
                          "CSV, every sample (*.csv)|*.csv|CSV, the summary (*.csv)|*.csv",
                          [&](const std::string& file, int filter, bool overwrite) {
                              summary = filter == 1;
-                             return summary ? SamplesCsv::ExportSummary(m_shown.summary, file, overwrite)
-                                            : SamplesCsv::Export(m_shown.series, file, overwrite);
+                             const bool mark = m_host.CsvByteOrderMark();
+                             return summary
+                                        ? SamplesCsv::ExportSummary(m_shown.summary, file, overwrite, mark)
+                                        : SamplesCsv::Export(m_shown.series, file, overwrite, mark);
                          });
     if (!path.empty())
         m_host.ShowDataMessage((summary ? "Summary exported to " : "Samples exported to ") + path +

@@ -36,8 +36,8 @@ TEST(CliSampleTimesTest, SamplesWithoutTimesKeepTheirOrderWithEmptyTimesAndTheRe
     const CliResult csv = RunCli({"--port", "COM3", "read", "--csv"});
     EXPECT_EQ(csv.exitCode, 0) << csv.err;
     ASSERT_EQ(csv.outLines().size(), 5u) << csv.out;
-    EXPECT_EQ(csv.outLines()[1], "0,0,regular,,20.00,120,,,,\r");
-    EXPECT_EQ(csv.outLines()[4], "0,3,regular,,10.00,100,,,,\r");
+    EXPECT_EQ(csv.outLines()[1], "0,0,regular,,20.00,120,,,,,\r");
+    EXPECT_EQ(csv.outLines()[4], "0,3,regular,,10.00,100,,,,,\r");
     EXPECT_THAT(csv.err, HasSubstr("the tag's sample times are not set (start date 0)"));
 
     const CliResult records = RunCli({"--port", "COM3", "--json", "read"});

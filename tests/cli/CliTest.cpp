@@ -270,13 +270,38 @@ TEST_F(CliTest, TagOperationsPrintTheirResultsAndMeasurementsAreStored) {
         EXPECT_EQ(record["record_id"], stored[i].id);
         EXPECT_EQ(record["time"], stored[i].time);
         EXPECT_EQ(stored[i].celsius, 21.5);
-        EXPECT_EQ(stored[i].reader, "TORVEXA RKA on COM3");
+        EXPECT_EQ(stored[i].reader, "TORVEXA RKA");
+        EXPECT_EQ(stored[i].port, "COM3");
     }
     // The series ends with the field off and the link closed.
     const std::vector<std::string> commands = sim.receivedCommands();
     ASSERT_GE(commands.size(), 2u);
     EXPECT_EQ(commands[commands.size() - 2], cmd::kFieldOff);
     EXPECT_EQ(commands.back(), cmd::kReleaseReader);
+
+    // Two runs into one named session; the listing says what made each session.
+    for (int run = 0; run < 2; ++run) {
+        const CliResult named = RunCli({"measure", "--load", "1.2", "--session", "oven 2"});
+        ASSERT_EQ(named.exitCode, 0) << named.err;
+    }
+    const CliResult list = RunCli({"--json", "history", "list"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    ASSERT_EQ(list.outLines().size(), 2u) << list.out;
+    const json series = ParseRecord(list.outLines()[0]);
+    const json oven = ParseRecord(list.outLines()[1]);
+    for (const json& session : {series, oven}) {
+        EXPECT_EQ(session["program"], "cli");
+        EXPECT_EQ(session["port"], "COM3");
+        EXPECT_EQ(session["reader"], "TORVEXA RKA");
+        EXPECT_EQ(session["readers"], json::array({"TORVEXA RKA"}));
+    }
+    EXPECT_TRUE(series["name"].is_null());
+    EXPECT_EQ(oven["name"], "oven 2");
+    EXPECT_EQ(oven["count"], 2);
+    const CliResult badName = RunCli({"measure", "--session", "line\nbreak"});
+    EXPECT_EQ(badName.exitCode, 2);
+    EXPECT_THAT(badName.err, HasSubstr("not a session name: it holds a control character"));
+    EXPECT_EQ(RunCli({"measure", "--session", "x", "--no-store"}).exitCode, 2);
 }
 
 // A reader that answers a bank read "done" with data short or not hex: the measurement is printed and
@@ -556,8 +581,19 @@ TEST_F(CliTest, ReadSamplesMatchTheReportRowByRowAndTheImageReplaysTheTag) {
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
     ASSERT_EQ(csv.outLines().size(), rows.size() + 1);
     EXPECT_EQ(csv.outLines()[0],
-              "record,sample,kind,time,temperature_c,temperature_raw,x_pf,x_raw,y_pf,y_raw\r");
+              "record,sample,kind,time,temperature_c,temperature_raw,x_pf,x_raw,y_pf,y_raw,local_time\r");
     EXPECT_THAT(csv.outLines()[1], ::testing::StartsWith("0,0,regular," + rows[0].isoMinute + ":00"));
+    // For a spreadsheet: the same text behind a UTF-8 byte-order mark; never inside JSON Lines.
+    const CliResult bom = RunCli({"read", "--csv", "--bom"});
+    ASSERT_EQ(bom.exitCode, 0) << bom.err;
+    EXPECT_EQ(bom.out, "\xEF\xBB\xBF" + csv.out);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--json", "read", "--csv", "--bom"}, {"read", "--bom"}}) {
+        const CliResult refused = RunCli(args);
+        EXPECT_EQ(refused.exitCode, 2) << testing::PrintToString(args);
+        EXPECT_THAT(refused.err + refused.out, HasSubstr("--bom"));
+        EXPECT_THAT(refused.out, Not(HasSubstr("record,sample")));
+    }
 
     const std::string image = (scratch_ / "tag.img").string();
     std::filesystem::create_directories(scratch_);

@@ -101,6 +101,15 @@ protected:
         frame->prompts->savePaths.push_back({wxString::FromUTF8(path), filter});
         WindowDriver::Command(frame, frame->m_menuItemExportMeasurements->GetId());
     }
+    // A File menu item by its label, as a user finds it.
+    int FileMenuItem(const char* label) const {
+        const int id = frame->GetMenuBar()->FindMenuItem("File", label);
+        EXPECT_NE(id, wxNOT_FOUND) << label;
+        return id;
+    }
+    bool ByteOrderMarkChecked() const {
+        return frame->GetMenuBar()->IsChecked(FileMenuItem("CSV with Byte-Order Mark (for spreadsheets)"));
+    }
     const std::vector<PlotPoint>& Plotted() const { return frame->m_plotHistory->GetSeries().at(0).points; }
     void Export(const std::string& path, int filter) {
         frame->prompts->savePaths.push_back({wxString::FromUTF8(path), filter});
@@ -121,17 +130,18 @@ std::set<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
-// Rows as HistoryCsv writes them, without the time column's value (the clock's).
+// Rows as HistoryCsv writes them, without the time columns' values (the clock's).
 std::vector<std::string> RowsWithoutTime(const std::string& csv) {
     std::vector<std::string> rows;
     size_t start = 0;
     while (start < csv.size()) {
         const size_t end = csv.find("\r\n", start);
         std::string row = csv.substr(start, end - start);
-        // record,session,time,...: the third field goes
+        // record,session,time,...,local_time: the third and the last field go
         const size_t second = row.find(',', row.find(',') + 1);
         const size_t third = row.find(',', second + 1);
-        rows.push_back(row.substr(0, second) + row.substr(third));
+        const size_t last = row.rfind(',');
+        rows.push_back(row.substr(0, second) + row.substr(third, last - third));
         start = end == std::string::npos ? csv.size() : end + 2;
     }
     return rows;
@@ -156,9 +166,9 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     const std::string csv = scratch / "measurements.csv";
     Export(csv, 0);
     const std::vector<std::string> expected = {
-        "record,session,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader",
-        "1,1,E03E48201A2B3C4D,23.50,,127,1000,TORVEXA RKB",
-        "2,1,,,Reading UID Bank - Error,,1000,TORVEXA RKB"};
+        "record,session,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader,port",
+        "1,1,E03E48201A2B3C4D,23.50,,127,1000,TORVEXA RKB,COM6",
+        "2,1,,,Reading UID Bank - Error,,1000,TORVEXA RKB,COM6"};
     EXPECT_EQ(RowsWithoutTime(ReadFile(csv)), expected);
 
     // The same name again: asked, and kept when the answer is no.
@@ -171,12 +181,37 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     EXPECT_EQ(RowsWithoutTime(ReadFile(csv)), expected);
     EXPECT_TRUE(frame->DataMessage().Contains("measurements.csv")) << frame->DataMessage();
 
+    // For a spreadsheet: the same file behind a byte-order mark, remembered for the next run.
+    WindowDriver::Command(frame, FileMenuItem("CSV with Byte-Order Mark (for spreadsheets)"), true);
+    const std::string marked = scratch / "marked.csv";
+    Export(marked, 0);
+    EXPECT_EQ(ReadFile(marked), "\xEF\xBB\xBF" + ReadFile(csv));
+
+    // The run gets a name; a name that is no name is refused and the run keeps its own.
+    frame->prompts->texts = {"line\nbreak", "chamber A"};
+    for (int ask = 0; ask < 2; ++ask)
+        WindowDriver::Command(frame, FileMenuItem("Name This Run..."));
+    EXPECT_EQ(frame->prompts->errors.size(), 1u);
+    EXPECT_EQ(frame->DataMessage(), "This run's session is named chamber A");
+    {
+        MeasurementStore check;
+        ASSERT_TRUE(check.Open(StorePath()));
+        std::vector<MeasurementSession> sessions;
+        ASSERT_TRUE(check.Sessions(sessions));
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0].name, "chamber A");
+        EXPECT_EQ(sessions[0].program, "window");
+        EXPECT_EQ(sessions[0].port, "COM6");
+        EXPECT_EQ(sessions[0].reader, "TORVEXA RKB");
+    }
+
     // The next run lists this one as an earlier session and plots it when picked.
     CloseFrame();
     OpenFrame();
     EXPECT_TRUE(Plotted().empty());
     ASSERT_EQ(frame->m_choiceSession->GetCount(), 2u);
-    EXPECT_TRUE(frame->m_choiceSession->GetString(1).StartsWith("Session 1, "));
+    EXPECT_TRUE(frame->m_choiceSession->GetString(1).StartsWith("Session 1 \"chamber A\", "))
+        << frame->m_choiceSession->GetString(1);
     EXPECT_TRUE(frame->m_choiceSession->GetString(1).EndsWith(", 2 measurements"));
     frame->m_choiceSession->SetSelection(1);
     wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
@@ -185,6 +220,8 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     WaitForHistory();
     ASSERT_EQ(Plotted().size(), 2u);
     EXPECT_TRUE(Plotted()[1].marker);
+    EXPECT_TRUE(ByteOrderMarkChecked());
+    WindowDriver::Command(frame, FileMenuItem("CSV with Byte-Order Mark (for spreadsheets)"), false);
 }
 
 TEST_F(MeasurementDataTest, AnEarlierSessionOfOneMeasurementSaysSoInTheSingular) {
@@ -282,8 +319,8 @@ TEST_F(MeasurementDataTest, AMeasurementWhoseReaderIsGoneIsStoredAsReaderLost) {
     Export(csv, 0);
     EXPECT_EQ(RowsWithoutTime(ReadFile(csv)),
               (std::vector<std::string>{
-                  "record,session,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader",
-                  "1,1,,,Reader lost,,1000,TORVEXA RKB"}));
+                  "record,session,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader,port",
+                  "1,1,,,Reader lost,,1000,TORVEXA RKB,COM6"}));
 }
 
 // A long history is exported in the background: the window answers meanwhile and the progress line
