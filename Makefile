@@ -14,7 +14,7 @@ XVFB      := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 # Ninja (in the package list) for a folder configured anew; one configured before keeps its generator.
 NINJA      = $$(test -f $(1)/CMakeCache.txt || ! command -v ninja >/dev/null || echo -GNinja)
 
-.PHONY: all deps build quick check test asan fuzz demo bench format format-check clean windows-deps windows check-windows
+.PHONY: all deps build quick check test asan asan-build fuzz fuzz-build demo bench format format-check clean windows-deps windows check-windows
 
 all: build
 
@@ -48,17 +48,24 @@ quick: deps
 test: build
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-# The library, simulator and domain code with AddressSanitizer and UndefinedBehaviorSanitizer (no windows).
-asan: deps
-	cmake -S . -B $(ASAN) $(call NINJA,$(ASAN)) -DCMAKE_BUILD_TYPE=Debug -DTEMPMON_SANITIZE=ON -DTEMPMON_GUI=OFF
+# The library, simulator and domain code with AddressSanitizer and UndefinedBehaviorSanitizer (no windows;
+# nothing runs the benchmarks there).
+asan-build: deps
+	cmake -S . -B $(ASAN) $(call NINJA,$(ASAN)) -DCMAKE_BUILD_TYPE=Debug -DTEMPMON_SANITIZE=ON -DTEMPMON_GUI=OFF \
+	    -DTEMPMON_BENCH=OFF
 	cmake --build $(ASAN) -j$(JOBS)
+
+asan: asan-build
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir $(ASAN) --output-on-failure -j$(JOBS) -LE nosan
 
-fuzz: deps
-	cmake -S . -B $(FUZZ) $(call NINJA,$(FUZZ)) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	    -DTEMPMON_FUZZ=ON -DTEMPMON_GUI=OFF -DTEMPMON_TESTS=OFF
+fuzz-build: deps
+	cmake -S . -B $(FUZZ) $(call NINJA,$(FUZZ)) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+	    -DCMAKE_CXX_COMPILER=clang++ -DTEMPMON_FUZZ=ON -DTEMPMON_GUI=OFF -DTEMPMON_TESTS=OFF
 	cmake --build $(FUZZ) -j$(JOBS) --target fuzzers
+
+# JOBS targets at a time, each for FUZZ_SECS.
+fuzz: fuzz-build
 	tools/run-fuzzers.sh $(FUZZ) $(FUZZ_SECS) $(JOBS)
 
 # Only what the demo runs: the program, the simulator and the tour (no tests, no benchmarks).
