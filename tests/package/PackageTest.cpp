@@ -8,8 +8,10 @@
 #include "ScratchDirectory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -18,6 +20,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -75,6 +78,29 @@ bool AnyPackageInstalled() {
 CommandResult RemovePackages() {
     return RunCommand(std::string(kApt) + "remove -y " + Joined(kPackages));
 }
+
+// Two checks on one machine (a developer's and CI's) install and remove the same packages: the second
+// waits for the first instead of finding its packages installed.
+class PackageTestLock {
+public:
+    PackageTestLock() : fd_(::open(kLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        int status = -1;
+        while (fd_ >= 0 && (status = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        locked_ = status == 0;
+    }
+    ~PackageTestLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool locked() const { return locked_; }
+
+private:
+    static constexpr const char* kLockPath = "/run/lock/tempmon-package-test.lock";
+    int fd_;
+    bool locked_ = false;
+};
 
 // Removes the package again however the test ends.
 class PackageRemoval {
@@ -252,6 +278,8 @@ TEST(PackageTest, InstallsRunsAndRemovesCleanly) {
     if (enabled == nullptr || std::string(enabled) != "1" || ::geteuid() != 0) {
         GTEST_SKIP() << "changes the system: runs as root with " << kEnableVariable << "=1 (make check)";
     }
+    const PackageTestLock lock;
+    ASSERT_TRUE(lock.locked()) << "cannot lock /run/lock/tempmon-package-test.lock";
     ASSERT_FALSE(AnyPackageInstalled())
         << "a package of " << Joined(kPackages) << " is installed already; remove it first";
 
