@@ -3,6 +3,7 @@
 // taken in turns of the same length so the machine's load weighs on both alike. The window runs its own event
 // loop on a virtual display of its own, with the console closed.
 #include "BenchLine.h"
+#include "BenchSandbox.h"
 #include "MainFrameProbe.h"
 #include "OwnDisplay.h"
 #include "SimProcess.h"
@@ -155,14 +156,10 @@ int main(int argc, char** argv) {
         std::printf("bench_inventory_cpu: Xvfb did not start\n");
         return 1;
     }
-    for (int port = 1; port <= 9; ++port)
-        ::setenv(("DRAVLINK_COM" + std::to_string(port)).c_str(),
-                 ("/nonexistent/bench-inventory-COM" + std::to_string(port)).c_str(), 1);
-    char folder[] = "/tmp/bench-inventory-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
+    const std::string folder = SealBenchmark("bench-inventory");
+    if (folder.empty())
         return 1;
-    ::setenv("XDG_CONFIG_HOME", folder, 1);
-    ::setenv("TEMPMON_MEASUREMENTS_DB", (std::string(folder) + "/measurements.sqlite3").c_str(), 1);
+    ::setenv("TEMPMON_MEASUREMENTS_DB", (folder + "/measurements.sqlite3").c_str(), 1);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) {
         std::printf("bench_inventory_cpu: no display\n");

@@ -2,6 +2,7 @@
 // its own: the window's resident memory at the end against the same after the first minute. The default run
 // is short; TEMPMON_SOAK_MINUTES sets the length (60 for the full hour).
 #include "BenchLine.h"
+#include "BenchSandbox.h"
 #include "CTimePlot.h"
 #include "MainFrameProbe.h"
 #include "OwnDisplay.h"
@@ -100,14 +101,10 @@ int main(int argc, char** argv) {
         std::printf("bench_soak: Xvfb did not start\n");
         return 1;
     }
-    for (int port = 1; port <= 9; ++port)
-        ::setenv(("DRAVLINK_COM" + std::to_string(port)).c_str(),
-                 ("/nonexistent/bench-soak-COM" + std::to_string(port)).c_str(), 1);
-    char folder[] = "/tmp/bench-soak-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
+    const std::string folder = SealBenchmark("bench-soak");
+    if (folder.empty())
         return 1;
-    ::setenv("XDG_CONFIG_HOME", folder, 1);
-    ::setenv("TEMPMON_MEASUREMENTS_DB", (std::string(folder) + "/measurements.sqlite3").c_str(), 1);
+    ::setenv("TEMPMON_MEASUREMENTS_DB", (folder + "/measurements.sqlite3").c_str(), 1);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) {
         std::printf("bench_soak: no display\n");

@@ -9,6 +9,7 @@
 //  - start-up with a history of 1,000,000 measurements against an empty one: the history is read after the
 //    window shows, so its length must not delay the window.
 #include "BenchLine.h"
+#include "BenchSandbox.h"
 #include "CReader.h"
 #include "MainFrameProbe.h"
 #include "MeasurementStore.h"
@@ -109,9 +110,6 @@ bool Spin(const std::function<bool()>& finished, int timeoutMs) {
 bool ReadoutFigures() {
     SimProcess sim({"--family", "RKB", "--baud", std::to_string(kBaud), "--image",
                     SimProcess::imagePath("full-monitor.img")});
-    for (int port = 1; port <= 9; ++port)
-        ::setenv(("DRAVLINK_COM" + std::to_string(port)).c_str(),
-                 ("/nonexistent/bench-window-COM" + std::to_string(port)).c_str(), 1);
     sim.mapToCom(kPort);
     auto* frame = new MainFrameProbe();
     frame->Show(true);
@@ -320,15 +318,11 @@ int main(int argc, char** argv) {
     // The programs started for the start-up figure must never reach a real port either, nor reopen the
     // user's remembered reader or open the user's measurement history; the benchmark's own reader and
     // history live in a folder that goes with it.
-    for (int port = 1; port <= 9; ++port)
-        ::setenv(("DRAVLINK_COM" + std::to_string(port)).c_str(),
-                 ("/nonexistent/bench-window-COM" + std::to_string(port)).c_str(), 1);
-    char configFolder[] = "/tmp/bench-window-config-XXXXXX";
-    if (::mkdtemp(configFolder) == nullptr)
+    const std::string configFolder = SealBenchmark("bench-window");
+    if (configFolder.empty())
         return 1;
-    ::setenv("XDG_CONFIG_HOME", configFolder, 1);
-    const std::string emptyHistory = std::string(configFolder) + "/measurements.sqlite3";
-    const std::string longHistory = std::string(configFolder) + "/long-history.sqlite3";
+    const std::string emptyHistory = configFolder + "/measurements.sqlite3";
+    const std::string longHistory = configFolder + "/long-history.sqlite3";
     if (!MakeHistory(longHistory, kHistoryRecords))
         return 1;
     PrintLoadAverage("bench_window");
