@@ -33,13 +33,8 @@ constexpr auto kNoEndless = std::chrono::seconds(60);
 class CliEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tempmon-cli-end-test-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        scratch_ = SealedScratch("tempmon-cli-end-test");
         ::setenv(MeasurementStore::kPathVariable, (scratch_ / "history.sqlite3").c_str(), 1);
-        for (int n = 1; n <= 9; ++n) {
-            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
-            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-        }
     }
 
     void TearDown() override {

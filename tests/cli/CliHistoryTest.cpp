@@ -26,16 +26,11 @@ constexpr int64_t kStart = 1772438400; // 2026-03-02T08:00:00Z
 class CliHistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tempmon-cli-history-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        scratch_ = SealedScratch("tempmon-cli-history");
         std::filesystem::create_directories(scratch_);
         path_ = (scratch_ / "history.sqlite3").string();
         ::setenv(MeasurementStore::kPathVariable, path_.c_str(), 1);
         ::setenv("TZ", "UTC0", 1);
-        for (int n = 1; n <= 9; ++n) {
-            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
-            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-        }
     }
     void TearDown() override { std::filesystem::remove_all(scratch_); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <poll.h>
 #include <sstream>
 #include <unistd.h>
@@ -119,4 +120,15 @@ CliResult CliProcess::FinishWithin(std::chrono::milliseconds timeout) {
 CliResult RunCli(const std::vector<std::string>& args) {
     CliProcess process(args);
     return process.Finish();
+}
+
+std::filesystem::path SealedScratch(const std::string& name) {
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() /
+        (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+    for (int n = 1; n <= 9; ++n) {
+        const std::string missing = (scratch / ("missing-com" + std::to_string(n))).string();
+        ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
+    }
+    return scratch;
 }

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -56,3 +57,8 @@ private:
 
 // Runs tempmon-cli to its end.
 CliResult RunCli(const std::vector<std::string>& args);
+
+// A scratch folder for one test (not made here): under the system's temporary folder, named for the test
+// and unique to the run. Every COM name the program may open now points at a missing path inside it, so
+// nothing reaches the machine's own ports until the test maps one to its simulator.
+std::filesystem::path SealedScratch(const std::string& name);

@@ -168,15 +168,10 @@ private:
 class CliPromptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tempmon-cli-prompt-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        scratch_ = SealedScratch("tempmon-cli-prompt");
         std::filesystem::create_directories(scratch_);
         // No user's ~/.editrc changes the keys.
         ::setenv("HOME", scratch_.c_str(), 1);
-        for (int n = 1; n <= 9; ++n) {
-            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
-            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-        }
         sim_ = std::make_unique<SimProcess>();
         sim_->mapToCom(3);
     }

@@ -37,15 +37,10 @@ protected:
         if (!why.empty()) {
             GTEST_SKIP() << why;
         }
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tempmon-cli-publish-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        scratch_ = SealedScratch("tempmon-cli-publish");
         std::filesystem::create_directories(scratch_);
         history_ = (scratch_ / "history.sqlite3").string();
         ::setenv(MeasurementStore::kPathVariable, history_.c_str(), 1);
-        for (int n = 1; n <= 9; ++n) {
-            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
-            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-        }
         ::unsetenv("TEMPMON_MQTT_USER");
         ::unsetenv("TEMPMON_MQTT_PASSWORD");
         namespace_ = std::make_unique<NetNamespace>();

@@ -37,14 +37,9 @@ const std::regex kIsoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tempmon-cli-test-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        scratch_ = SealedScratch("tempmon-cli-test");
         // Measurements go into a history file of the test's own.
         ::setenv(MeasurementStore::kPathVariable, (scratch_ / "history.sqlite3").c_str(), 1);
-        for (int n = 1; n <= 9; ++n) {
-            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
-            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-        }
     }
 
     void TearDown() override {
