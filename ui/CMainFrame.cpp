@@ -199,12 +199,12 @@ void CMainFrame::UpdateControls() {
     m_menus.connect->Enable(idle);
     m_menus.toolBar->EnableTool(ID_TOOL_CONNECT, idle);
     m_menus.reconnect->Enable(idle && (!m_stableName.empty() || !m_memory.LastReader().empty()));
-    m_menus.inventory->Enable(m_inventory->InventoryButton()->IsEnabled());
+    m_menus.inventory->Enable(m_inventory->Can(InventoryPage::Control::Inventory));
     // The other pages' items wait for their buttons.
     const bool built = LaterPagesBuilt();
     m_menus.tagSetup->Enable(built && m_measurement->TagSetupButton()->IsEnabled());
     m_menus.startMeasurement->Enable(built && m_measurement->StartButton()->IsEnabled());
-    m_menus.getResults->Enable(built && m_results->GetResultsButton()->IsEnabled());
+    m_menus.getResults->Enable(m_results->Can(ResultsPage::Control::GetResults));
 }
 
 void CMainFrame::ShowConsole(bool show) {
