@@ -107,7 +107,9 @@ bool InventoryPage::Can(Control) const {
 
 void InventoryPage::UpdateControls(const ReaderActivity& activity) {
     m_activity = activity;
-    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    // Just the buttons, not every control of the page: a continuous inventory comes here twice a run.
+    for (wxWindow* button : {m_buttonInventory, m_buttonReaderDefault})
+        button->UpdateWindowUI();
     if (m_staticTextHeld != nullptr && m_staticTextHeld->IsShown() != activity.measurementHeld) {
         m_staticTextHeld->Show(activity.measurementHeld);
         Layout();

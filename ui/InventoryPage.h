@@ -41,6 +41,8 @@ public:
     // Inventory, as its button or menu item asks; a disabled operation waits, however the event came.
     void Inventory();
 
+    // Its controls and timers as they are, for the window's menus and for whatever drives the page from
+    // outside (the tests, the tour).
     wxButton* InventoryButton() const { return m_buttonInventory; }
     wxButton* ReaderDefaultButton() const { return m_buttonReaderDefault; }
     wxCheckBox* ContinuousBox() const { return m_checkBoxContinuous; }

@@ -71,6 +71,8 @@ public:
     void SwitchField();
     void StartClicked();
 
+    // Its controls and timers as they are, for the window's menus and for whatever drives the page from
+    // outside (the tests, the tour).
     wxButton* ConfigureTagButton() const { return m_buttonConfigureTag; }
     wxButton* TagSetupButton() const { return m_buttonTagSetup; }
     wxButton* RfButton() const { return m_buttonRf; }
@@ -80,7 +82,6 @@ public:
     wxTextCtrl* StatusField() const { return m_textCtrlStatus; }
     wxTextCtrl* TemperatureField() const { return m_textCtrlTemperature; }
     wxTextCtrl* LoadTimeField() const { return m_textCtrlLoadTime; }
-    wxStaticText* SeriesNote() const { return m_staticTextSeries; }
     wxTimer& StartTimer() { return m_timerStart; }
     wxTimer& StopTimer() { return m_timerStop; }
 

@@ -172,7 +172,10 @@ void ResultsPage::UpdateControls(const ReaderActivity& activity) {
     m_activity = activity;
     if (!Built())
         return;
-    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    // Just the buttons, not the plot and lists: a continuous inventory comes here twice a run.
+    for (wxWindow* button : {m_buttonGetResults, m_buttonSaveReport, m_buttonExportSamples, m_buttonSaveImage,
+                             m_buttonOpenImage})
+        button->UpdateWindowUI();
     if (m_staticTextHeld->IsShown() != activity.measurementHeld) {
         m_staticTextHeld->Show(activity.measurementHeld);
         Layout();

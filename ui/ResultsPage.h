@@ -53,6 +53,8 @@ public:
     void SaveImage();
     void OpenImage();
 
+    // Its controls as they are, for the window's menus and for whatever drives the page from
+    // outside (the tests, the tour).
     wxButton* GetResultsButton() const { return m_buttonGetResults; }
     wxButton* SaveReportButton() const { return m_buttonSaveReport; }
     wxButton* ExportSamplesButton() const { return m_buttonExportSamples; }
