@@ -6,14 +6,12 @@
 #include "BenchSandbox.h"
 #include "FrameDriver.h"
 #include "InventoryPage.h"
-#include "MeasurementPage.h"
 #include "OwnDisplay.h"
-#include "ResultsPage.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
-#include <wx/checkbox.h>
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/timer.h>

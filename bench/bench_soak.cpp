@@ -5,16 +5,14 @@
 #include "BenchSandbox.h"
 #include "CTimePlot.h"
 #include "FrameDriver.h"
-#include "InventoryPage.h"
 #include "MeasurementPage.h"
 #include "OwnDisplay.h"
-#include "ResultsPage.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
-#include <wx/aui/auibook.h>
-#include <wx/checkbox.h>
 
 #include <wx/app.h>
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
 #include <wx/init.h>
 
 #include <chrono>

@@ -12,8 +12,6 @@
 #include "BenchSandbox.h"
 #include "CReader.h"
 #include "FrameDriver.h"
-#include "InventoryPage.h"
-#include "MeasurementPage.h"
 #include "MeasurementStore.h"
 #include "MonitorReadout.h"
 #include "OwnDisplay.h"
@@ -22,10 +20,10 @@
 #include "ResultsPage.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
-#include <wx/aui/auibook.h>
-#include <wx/gauge.h>
 
 #include <wx/app.h>
+#include <wx/aui/auibook.h>
+#include <wx/gauge.h>
 #include <wx/init.h>
 
 #include <sqlite3.h>

@@ -15,13 +15,13 @@
 #include "SimProcess.h"
 #include "UtcZone.h"
 #include "WindowDriver.h"
+
+#include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/statbmp.h>
-
-#include <gtest/gtest.h>
-#include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 

@@ -4,16 +4,14 @@
 #include "FrameDriver.h"
 #include "GuiTestSupport.h"
 #include "InventoryPage.h"
-#include "MeasurementPage.h"
 #include "Pictures.h"
 #include "ReaderCommands.h"
-#include "ResultsPage.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
-#include <wx/menu.h>
-#include <wx/toolbar.h>
 
 #include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
 #include <wx/weakref.h>
 
 #include <filesystem>

@@ -12,14 +12,14 @@
 #include "SimProcess.h"
 #include "TagImage.h"
 #include "WindowDriver.h"
-#include <wx/aui/auibook.h>
-#include <wx/checkbox.h>
-#include <wx/stattext.h>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/settings.h>
+#include <wx/stattext.h>
 #include <wx/weakref.h>
 
 #include <cctype>

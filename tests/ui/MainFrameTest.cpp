@@ -11,15 +11,15 @@
 #include "ResultsPage.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
-#include <wx/aui/auibook.h>
-#include <wx/checkbox.h>
-#include <wx/menu.h>
-#include <wx/toolbar.h>
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
 #include <wx/control.h>
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 

@@ -7,19 +7,17 @@
 #include "FrameDriver.h"
 #include "GuiTestSupport.h"
 #include "HeldStoreFile.h"
-#include "InventoryPage.h"
 #include "MeasurementPage.h"
 #include "MeasurementStore.h"
-#include "ResultsPage.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
-#include <wx/choice.h>
-#include <wx/menu.h>
-#include <wx/stattext.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <wx/choice.h>
+#include <wx/menu.h>
 #include <wx/regex.h>
+#include <wx/stattext.h>
 #include <wx/weakref.h>
 
 #include <algorithm>

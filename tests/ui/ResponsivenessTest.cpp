@@ -6,17 +6,15 @@
 #include "ConsoleTap.h"
 #include "FrameDriver.h"
 #include "GuiTestSupport.h"
-#include "InventoryPage.h"
-#include "MeasurementPage.h"
 #include "ReaderCommands.h"
 #include "ResultsPage.h"
 #include "SimProcess.h"
 #include "ThreadCount.h"
 #include "WindowDriver.h"
-#include <wx/aui/auibook.h>
-#include <wx/gauge.h>
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
+#include <wx/gauge.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 

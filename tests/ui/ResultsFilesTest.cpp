@@ -6,7 +6,6 @@
 #include "DataTestSupport.h"
 #include "FrameDriver.h"
 #include "GuiTestSupport.h"
-#include "InventoryPage.h"
 #include "MeasurementPage.h"
 #include "MonitorReport.h"
 #include "ReportFile.h"
@@ -16,9 +15,9 @@
 #include "TagImage.h"
 #include "TextConv.h"
 #include "WindowDriver.h"
-#include <wx/aui/auibook.h>
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/listctrl.h>
 #include <wx/regex.h>
 #include <wx/weakref.h>

@@ -4,15 +4,14 @@
 #include "CTimePlot.h"
 #include "FrameDriver.h"
 #include "GuiTestSupport.h"
-#include "InventoryPage.h"
 #include "MeasurementPage.h"
 #include "ResultsPage.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
-#include <wx/menu.h>
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
