@@ -294,6 +294,9 @@ TEST_F(TagPagesTest, MeasurementHoldsTheReaderUntilItsTemperatureIsShown) {
                              frame->Measurement().ConfigureTagButton(), frame->Inventory().InventoryButton(),
                              frame->Results().GetResultsButton()})
         EXPECT_FALSE(button->IsEnabled()) << button->GetLabel();
+    // The Tag menu's items wait as their buttons do.
+    for (const char* item : {"Inventory", "Start Measurement", "Get Monitor Results", "Tag Setup..."})
+        EXPECT_FALSE(FrameDriver::MenuItem(*frame, "Tag", item)->IsEnabled()) << item;
     EXPECT_TRUE(frame->Results().HeldNote()->IsShown());
     EXPECT_TRUE(frame->Inventory().HeldNote()->IsShown());
     EXPECT_EQ(frame->Results().HeldNote()->GetLabel(), kReaderHeldText);
@@ -305,6 +308,8 @@ TEST_F(TagPagesTest, MeasurementHoldsTheReaderUntilItsTemperatureIsShown) {
     EXPECT_EQ(Status(), "");
     EXPECT_TRUE(frame->Measurement().StartButton()->IsEnabled());
     EXPECT_TRUE(frame->Results().GetResultsButton()->IsEnabled());
+    for (const char* item : {"Inventory", "Start Measurement", "Get Monitor Results", "Tag Setup..."})
+        EXPECT_TRUE(FrameDriver::MenuItem(*frame, "Tag", item)->IsEnabled()) << item;
     EXPECT_FALSE(frame->Results().HeldNote()->IsShown());
     const auto sent = Sent();
     const std::vector<std::string> start{kRfOn, kRfOn, kRfOff, "6C1E00A03E04", kRfOn, kRfOn};
