@@ -18,12 +18,14 @@ cmake --graphviz="$graph/deps.dot" "$build" >/dev/null
 layers=(dravlink tmreader tmtag tmdata tmpublish "tmcli tmui")
 toolkit='^(tempmon_wx|tmresources|PkgConfig::GTK3|-lwx_.*|.*/libgtk-3\.so)$'
 failed=0
+checked=()
 for ((i = 0; i < ${#layers[@]}; ++i)); do
     for lib in ${layers[i]}; do
         if [[ ! -f "$graph/deps.dot.$lib" ]]; then
             echo "not in this build: $lib"
             continue
         fi
+        checked+=("$lib")
         linked=$(grep -o 'label = "[^"]*"' "$graph/deps.dot.$lib" | cut -d'"' -f2 | sort -u | grep -vx "$lib" || true)
         for ((j = i; j < ${#layers[@]}; ++j)); do
             for above in ${layers[j]}; do
@@ -40,6 +42,6 @@ for ((i = 0; i < ${#layers[@]}; ++i)); do
     done
 done
 if ((failed == 0)); then
-    echo "layers sound: ${layers[*]}"
+    echo "layers sound: ${checked[*]}"
 fi
 exit "$failed"
