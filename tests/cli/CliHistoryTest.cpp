@@ -274,6 +274,8 @@ TEST_F(CliHistoryTest, ASessionIsChosenByNumberOrNameAndOneTheFileLacksIsAUsageE
                 ids.push_back(record["record"].get<int64_t>());
             } else {
                 EXPECT_EQ(record["event"], "error") << "the error record alone: " << line;
+                EXPECT_EQ(record["exit_code"], 2);
+                EXPECT_EQ(record["session"], c.session);
             }
         }
         EXPECT_EQ(ids, c.records);
