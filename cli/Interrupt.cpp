@@ -17,7 +17,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0; // the first signal; 0 while there was none
-std::atomic<CReader*> g_target{nullptr};
+// One slot for each reader of a run; the handler stops every one that is set.
+constexpr int kMaxTargets = 256;
+std::atomic<CReader*> g_targets[kMaxTargets];
 static_assert(std::atomic<CReader*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
@@ -31,8 +33,10 @@ void OnInterrupt(int signalNumber) {
         return;
     }
     g_signal = signalNumber;
-    if (CReader* reader = g_target.load()) {
-        reader->RequestStop();
+    for (std::atomic<CReader*>& target : g_targets) {
+        if (CReader* reader = target.load()) {
+            reader->RequestStop();
+        }
     }
 }
 
@@ -75,8 +79,22 @@ int InterruptExitCode() {
     return kExitSignalBase + g_signal;
 }
 
-void SetInterruptTarget(CReader* reader) {
-    g_target = reader;
+void AddInterruptTarget(CReader* reader) {
+    for (std::atomic<CReader*>& target : g_targets) {
+        CReader* empty = nullptr;
+        if (target.compare_exchange_strong(empty, reader)) {
+            return;
+        }
+    }
+}
+
+void RemoveInterruptTarget(CReader* reader) {
+    for (std::atomic<CReader*>& target : g_targets) {
+        CReader* expected = reader;
+        if (target.compare_exchange_strong(expected, nullptr)) {
+            return;
+        }
+    }
 }
 
 bool WaitUnlessInterrupted(int milliseconds) {

@@ -24,7 +24,7 @@ std::string LinkStatusText() {
 
 Session::Session(Output& output, ConsoleMode consoleMode)
     : m_output(output), m_consoleMode(consoleMode), m_reader(std::make_unique<CReader>(this)) {
-    SetInterruptTarget(m_reader.get());
+    AddInterruptTarget(m_reader.get());
 }
 
 Session::~Session() {
@@ -43,7 +43,7 @@ void Session::LetGo() {
     } else {
         m_reader->Disconnect();
     }
-    SetInterruptTarget(nullptr);
+    RemoveInterruptTarget(m_reader.get());
 }
 
 void Session::Append(const char* text) {
