@@ -632,9 +632,12 @@ int MeasureOn(MeasureRun& run, MeasuredReader& reader_) {
     if (output.Failed()) {
         return kExitFailure;
     }
-    // One of several readers that is gone when its series ends: the run did not measure what it was
-    // asked to there. (A single reader's series tells it in its records and summary.)
-    return run.several && lost ? static_cast<int>(kExitNoReader) : static_cast<int>(kExitOk);
+    // A reader that is gone when its series ends: the series did not measure what it was asked to.
+    if (lost) {
+        return output.Fail(kExitNoReader, "the series on " + session.port() + " ended with its reader lost",
+                           {{"port", session.port()}});
+    }
+    return kExitOk;
 }
 
 } // namespace

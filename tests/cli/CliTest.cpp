@@ -836,16 +836,16 @@ TEST_F(CliTest, WatchedInventorySaysOnceThatTheReaderIsLostAndWhenItIsBack) {
 }
 
 // A measurement series whose reader goes for good stores each measurement due meanwhile as "Reader lost",
-// and says once that the reader is lost.
+// says once that the reader is lost, and ends with exit 3 as the reader is still gone.
 TEST_F(CliTest, MeasurementSeriesStoresReaderLostWhileTheReaderIsGone) {
     StartSim({"--temp", "21.5"});
     CliProcess run({"--json", "measure", "--load", "1", "--every", "1.5", "--count", "3"});
     ASSERT_TRUE(run.WaitForOutLines(1, std::chrono::seconds(20)));
     sim_.reset();
     const CliResult result = run.Finish();
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.exitCode, 3) << result.err;
     const std::vector<json> records = Records(result);
-    ASSERT_EQ(records.size(), 5u) << result.out;
+    ASSERT_EQ(records.size(), 6u) << result.out;
     EXPECT_EQ(records[0]["temperature_c"], 21.5);
     EXPECT_EQ(records[1]["failure"], "Reader lost");
     EXPECT_EQ(records[2]["event"], "reader_lost");
@@ -855,6 +855,9 @@ TEST_F(CliTest, MeasurementSeriesStoresReaderLostWhileTheReaderIsGone) {
     EXPECT_EQ(records[4]["measurements"], 3);
     EXPECT_EQ(records[4]["failed"], 2);
     EXPECT_EQ(records[4]["mean_c"], 21.5);
+    EXPECT_EQ(records[5]["event"], "error");
+    EXPECT_EQ(records[5]["exit_code"], 3);
+    EXPECT_EQ(records[5]["port"], "COM3");
 
     MeasurementStore store;
     ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()).Ok());
