@@ -192,6 +192,9 @@ class StoringReport {
 public:
     StoringReport(Output& output, const StoreBacklog& backlog) : m_output(output), m_backlog(backlog) {}
 
+    // With several readers, each reader's notices name its port.
+    void NameReader(const std::string& port) { m_port = port; }
+
     // Before the measurement's own line: that storing fell behind, that records are being given up.
     void Before(const StoreBacklog::Outcome& outcome) {
         if (!outcome.status) {
@@ -199,17 +202,16 @@ public:
         }
         if (outcome.dropped > 0 && !m_dropping) {
             m_dropping = true;
-            m_output.Notice("store_dropping",
-                            {{"capacity", m_backlog.Capacity()}, {"lost", m_backlog.Lost()}},
-                            "more than " + std::to_string(m_backlog.Capacity()) +
-                                " measurements wait to be stored: from now on the oldest waiting one is lost "
-                                "for each new one");
+            Tell("store_dropping", {{"capacity", m_backlog.Capacity()}, {"lost", m_backlog.Lost()}},
+                 "more than " + std::to_string(m_backlog.Capacity()) +
+                     " measurements wait to be stored: from now on the oldest waiting one is lost "
+                     "for each new one");
         }
         if (outcome.fellBehind) {
             const std::string& why = outcome.status.Message();
-            m_output.Notice("store_behind", {{"message", why}, {"waiting", m_backlog.Waiting()}},
-                            "storing is behind: " + why +
-                                "; the measurements wait in memory and are stored at the next chance");
+            Tell("store_behind", {{"message", why}, {"waiting", m_backlog.Waiting()}},
+                 "storing is behind: " + why +
+                     "; the measurements wait in memory and are stored at the next chance");
         }
     }
 
@@ -219,10 +221,10 @@ public:
             m_late.push_back({{"index", late.key}, {"record_id", late.record.id}});
         }
         if (outcome.caughtUp) {
-            m_output.Notice("store_caught_up", {{"file", m_backlog.Path()}, {"stored", m_late}},
-                            "storing caught up: " + std::to_string(m_late.size()) +
-                                (m_late.size() == 1 ? " measurement" : " measurements") + " stored late in " +
-                                m_backlog.Path());
+            Tell("store_caught_up", {{"file", m_backlog.Path()}, {"stored", m_late}},
+                 "storing caught up: " + std::to_string(m_late.size()) +
+                     (m_late.size() == 1 ? " measurement" : " measurements") + " stored late in " +
+                     m_backlog.Path());
             m_late = nlohmann::json::array();
             m_dropping = false;
         }
@@ -241,15 +243,28 @@ public:
         nlohmann::json details = {
             {"lost", lost}, {"lost_indexes", m_backlog.WaitingKeys()}, {"stored", m_late}};
         const int code = exitCode == kExitOk || exitCode > kExitSignalBase ? kExitFailure : exitCode;
-        return m_output.Fail(code, text, std::move(details));
+        if (!m_port.empty()) {
+            details["port"] = m_port;
+        }
+        return m_output.Fail(code, m_port.empty() ? text : m_port + ": " + text, std::move(details));
     }
 
 private:
+    void Tell(const char* event, nlohmann::json fields, const std::string& text) {
+        if (m_port.empty()) {
+            m_output.Notice(event, std::move(fields), text);
+            return;
+        }
+        fields["port"] = m_port;
+        m_output.Notice(event, std::move(fields), m_port + ": " + text);
+    }
+
     Output& m_output;
     const StoreBacklog& m_backlog;
     nlohmann::json m_late = nlohmann::json::array(); // written late since storing fell behind
     bool m_dropping = false;
     std::string m_lastFailure;
+    std::string m_port;
 };
 
 // The end of a series: how many measurements, how many failed, and the temperatures' range and mean.
@@ -659,6 +674,9 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     // lets them take turns. The file is opened here, one reader after the other, before any reader runs.
     for (const std::string& port : ports) {
         readers.push_back(std::make_unique<MeasuredReader>(output, port));
+        if (run.several) {
+            readers.back()->storing.NameReader(port);
+        }
         StoreBacklog& backlog = readers.back()->backlog;
         backlog.Store().SetProgram("cli");
         if (!measure.session.empty()) {
