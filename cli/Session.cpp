@@ -56,7 +56,7 @@ void Session::Append(const char* text) {
     }
     if (m_consoleMode == ConsoleMode::Stderr) {
         m_output.EndProgress();
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s%s\n", m_lineTitle.c_str(), line.c_str());
         return;
     }
     if (m_lines) {
@@ -76,6 +76,9 @@ bool Session::ScanOne(const std::string& port) {
 }
 
 int Session::Connect(const std::string& port) {
+    if (m_namePort) {
+        m_lineTitle = port + ": ";
+    }
     if (!port.empty()) {
         if (ScanOne(port)) {
             return kExitOk;

@@ -313,6 +313,9 @@ namespace {
 int InventoryOn(const GlobalOptions& options, const InventoryOptions& inventory, Output& output,
                 RunPublishing& publishing, const std::string& port, bool several) {
     Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
+    if (several) {
+        session.NamePortInLines();
+    }
     if (const int code = session.Connect(port); code != kExitOk) {
         return code;
     }
@@ -476,6 +479,9 @@ int MeasureOn(MeasureRun& run, MeasuredReader& reader_) {
     const bool storingWanted = run.storingWanted;
 
     Session session(output, run.options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
+    if (run.several) {
+        session.NamePortInLines();
+    }
     if (const int code = session.Connect(reader_.port); code != kExitOk) {
         return code;
     }

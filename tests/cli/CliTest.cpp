@@ -909,13 +909,13 @@ TEST_F(CliTest, ASeriesOfSeveralReadersNamesThePortOnEachLineAndAMissingReaderMa
     EXPECT_NE(*sessions["COM3"].begin(), *sessions["COM4"].begin());
 }
 
-// A watched inventory of two readers: each line names its port after the time, and Ctrl-C lets both
-// readers go with their field off.
+// A watched inventory of two readers: each line names its port after the time, so does each console line
+// of -v, and Ctrl-C lets both readers go with their field off.
 TEST_F(CliTest, AWatchedInventoryOfTwoReadersNamesThePortOnEachLineAndCtrlCLetsBothGo) {
     SimProcess& first = StartSim();
     SimProcess second;
     second.mapToCom(4);
-    CliProcess run({"inventory", "--watch", "0.2", "--port", "COM3", "--port", "COM4"});
+    CliProcess run({"-v", "inventory", "--watch", "0.2", "--port", "COM3", "--port", "COM4"});
     auto count = [](const CliResult& sofar, const std::string& port) {
         const std::string out = sofar.out;
         size_t found = 0;
@@ -936,6 +936,8 @@ TEST_F(CliTest, AWatchedInventoryOfTwoReadersNamesThePortOnEachLineAndCtrlCLetsB
     for (const std::string& text : result.outLines()) {
         EXPECT_TRUE(std::regex_match(text, line)) << text;
     }
+    EXPECT_THAT(result.err, HasSubstr("COM3: TX >> "));
+    EXPECT_THAT(result.err, HasSubstr("COM4: RX << "));
     for (const SimProcess* sim : {&first, &second}) {
         const std::vector<std::string> commands = sim->receivedCommands();
         ASSERT_GE(commands.size(), 2u);
