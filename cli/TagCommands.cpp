@@ -470,22 +470,22 @@ void PublishLate(MeasureRun& run, const std::string& port, const StoreBacklog::O
 
 // The series (or single measurement) of one reader, from connecting to letting it go. Returns the reader's
 // exit code; the run's storing and publishing end after it.
-int MeasureOn(MeasureRun& run, MeasuredReader& reader_) {
+int MeasureOn(MeasureRun& run, MeasuredReader& measured) {
     Output& output = run.output;
     const MeasureOptions& measure = run.measure;
     RunPublishing& publishing = run.publishing;
-    StoreBacklog& backlog = reader_.backlog;
-    StoringReport& storing = reader_.storing;
+    StoreBacklog& backlog = measured.backlog;
+    StoringReport& storing = measured.storing;
     const bool storingWanted = run.storingWanted;
 
     Session session(output, run.options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
     if (run.several) {
         session.NamePortInLines();
     }
-    if (const int code = session.Connect(reader_.port); code != kExitOk) {
+    if (const int code = session.Connect(measured.port); code != kExitOk) {
         return code;
     }
-    reader_.port = session.port();
+    measured.port = session.port();
     CReader& reader = session.reader();
     MonitorResults results;
     MeasurementPrinter printer(reader, output, false);
@@ -514,7 +514,7 @@ int MeasureOn(MeasureRun& run, MeasuredReader& reader_) {
         output.Warning(
             "--every " + Seconds(periodMs) + " is shorter than the load time (" + Seconds(loadTimeMs) +
             " s): each measurement starts when the previous one is read out, every load time plus readout" +
-            (run.several ? " (" + reader_.port + ")" : std::string()));
+            (run.several ? " (" + measured.port + ")" : std::string()));
     }
 
     std::optional<int> ended; // the exit code of a single measurement that failed
