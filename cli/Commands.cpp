@@ -7,6 +7,7 @@
 #include "MonitorResults.h"
 #include "MonitorSamples.h"
 #include "OutputFile.h"
+#include "SampleRecords.h"
 #include "SamplesCsv.h"
 #include "Session.h"
 #include "ShownText.h"
@@ -187,42 +188,6 @@ int RunDeviceConfig(const DeviceConfigOptions& config, Output& output) {
 
 namespace {
 
-// One sample with the names of the samples CSV's columns; what the monitor mode does not log is null, and
-// so is the time where the tag's sample times are not set (sample_time_note says why).
-nlohmann::json SampleFields(const MonitorSample& sample, const MonitorSeries& series) {
-    nlohmann::json fields = {{"record", sample.record},
-                             {"sample", sample.sample},
-                             {"kind", MonitorSample::KindName(sample.kind)},
-                             {"sample_time", IsoTime::Local(sample.Seconds())},
-                             {"temperature_c", nullptr},
-                             {"temperature_raw", nullptr},
-                             {"x_pf", nullptr},
-                             {"x_raw", nullptr},
-                             {"y_pf", nullptr},
-                             {"y_raw", nullptr}};
-    if (!series.TimesSet()) {
-        fields["sample_time"] = nullptr;
-        fields["sample_time_note"] = SampleTimesNote(series.times);
-    }
-    if (sample.hasTemperature) {
-        fields["temperature_c"] = sample.celsius;
-        fields["temperature_raw"] = sample.temperatureRaw;
-    }
-    if (sample.hasX) {
-        fields["x_pf"] = sample.xPicofarad;
-        fields["x_raw"] = sample.xRaw;
-    }
-    if (sample.hasY) {
-        fields["y_pf"] = sample.yPicofarad;
-        fields["y_raw"] = sample.yRaw;
-    }
-    return fields;
-}
-
-} // namespace
-
-namespace {
-
 // The readout and its results, made once the reader is let go (field off, link closed); RunRead writes
 // them after that.
 int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& output) {
@@ -272,15 +237,8 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
         }
         output.Block("samples_csv", fields, csv);
     } else if (output.json() && !read.report) {
-        const MonitorSeries series = ComputeMonitorSeries(results);
-        for (const MonitorSample& sample : series.samples) {
-            nlohmann::json fields = SampleFields(sample, series);
-            fields["uid"] = results.uidText;
-            output.Record("sample", std::move(fields), std::string()); // JSON only: no text line
-            if (output.Failed()) {
-                break;
-            }
-        }
+        output.JsonLines(SampleRecords(ComputeMonitorSeries(results), results.uidText,
+                                       IsoTime::Local(std::time(nullptr))));
     } else {
         const std::string report = TextFromWindows1252(collector.report());
         output.Block("report", {{"port", session.port()}, {"uid", results.uidText}, {"report", report}},

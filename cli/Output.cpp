@@ -90,6 +90,13 @@ void Output::Block(const char* event, nlohmann::json fields, const std::string& 
     Write(!text.empty() && text.back() != '\n' ? text + "\n" : text);
 }
 
+void Output::JsonLines(const std::string& lines) {
+    EndProgress();
+    if (m_json) {
+        Write(lines);
+    }
+}
+
 void Output::Notice(const char* event, nlohmann::json fields, const std::string& text) {
     EndProgress();
     std::fprintf(m_err, "tempmon-cli: %s\n", text.c_str());
