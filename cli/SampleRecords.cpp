@@ -1,43 +1,46 @@
 #include "SampleRecords.h"
 
 #include "IsoTime.h"
+#include "JsonLine.h"
 
-#include <nlohmann/json.hpp>
+namespace {
+// About the length of one record, so that the text grows once.
+constexpr size_t kRecordBytes = 272;
+} // namespace
 
 std::string SampleRecords(const MonitorSeries& series, const std::string& uid, const std::string& time) {
     std::string out;
+    out.reserve(series.samples.size() * kRecordBytes);
+    const char* const timesNote = series.TimesSet() ? nullptr : SampleTimesNote(series.times);
     for (const MonitorSample& sample : series.samples) {
-        nlohmann::json fields = {{"event", "sample"},
-                                 {"time", time},
-                                 {"record", sample.record},
-                                 {"sample", sample.sample},
-                                 {"kind", MonitorSample::KindName(sample.kind)},
-                                 {"sample_time", IsoTime::Local(sample.Seconds())},
-                                 {"temperature_c", nullptr},
-                                 {"temperature_raw", nullptr},
-                                 {"x_pf", nullptr},
-                                 {"x_raw", nullptr},
-                                 {"y_pf", nullptr},
-                                 {"y_raw", nullptr},
-                                 {"uid", uid}};
-        if (!series.TimesSet()) {
-            fields["sample_time"] = nullptr;
-            fields["sample_time_note"] = SampleTimesNote(series.times);
+        // The fields in the order the JSON library sorts them, as every other record is written.
+        JsonLine line(out);
+        line.String("event", "sample")
+            .String("kind", MonitorSample::KindName(sample.kind))
+            .Integer("record", sample.record)
+            .Integer("sample", sample.sample);
+        if (timesNote == nullptr) {
+            line.String("sample_time", IsoTime::LocalChars(sample.Seconds()).View());
+        } else {
+            line.Null("sample_time").String("sample_time_note", timesNote);
         }
         if (sample.hasTemperature) {
-            fields["temperature_c"] = sample.celsius;
-            fields["temperature_raw"] = sample.temperatureRaw;
+            line.Number("temperature_c", sample.celsius).Integer("temperature_raw", sample.temperatureRaw);
+        } else {
+            line.Null("temperature_c").Null("temperature_raw");
         }
+        line.String("time", time).String("uid", uid);
         if (sample.hasX) {
-            fields["x_pf"] = sample.xPicofarad;
-            fields["x_raw"] = sample.xRaw;
+            line.Number("x_pf", sample.xPicofarad).Integer("x_raw", sample.xRaw);
+        } else {
+            line.Null("x_pf").Null("x_raw");
         }
         if (sample.hasY) {
-            fields["y_pf"] = sample.yPicofarad;
-            fields["y_raw"] = sample.yRaw;
+            line.Number("y_pf", sample.yPicofarad).Integer("y_raw", sample.yRaw);
+        } else {
+            line.Null("y_pf").Null("y_raw");
         }
-        out += fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        out += '\n';
+        line.End();
     }
     return out;
 }
