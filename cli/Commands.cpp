@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -71,7 +72,8 @@ std::string ThreeDigitGroups(const std::vector<unsigned>& groups) {
 // before the readout switches the field off.
 class ReadoutCollector : public ResultsReadoutView {
 public:
-    ReadoutCollector(CReader& reader, Output& output) : m_reader(reader), m_output(output) {}
+    ReadoutCollector(CReader& reader, Output& output, bool wantsReport)
+        : m_reader(reader), m_output(output), m_wantsReport(wantsReport) {}
 
     void SetGaugeRange(int range) override { m_range = range; }
     void SetGauge(int position) override { m_position = position; }
@@ -86,6 +88,7 @@ public:
     void ClearText() override { m_report.clear(); }
     void AppendText(const std::string& text) override { m_report += text; }
     void ResetMonitorData() override {}
+    bool WantsReport() const override { return m_wantsReport; }
 
     const std::string& report() const { return m_report; }
     const std::string& status() const { return m_status; }
@@ -103,6 +106,7 @@ private:
     bool m_failedMalformed = false;
     int m_range = 0;
     int m_position = 0;
+    bool m_wantsReport;
 };
 
 } // namespace
@@ -196,7 +200,9 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
         return code;
     }
     MonitorResults results;
-    ReadoutCollector collector(session.reader(), output);
+    // The samples and the image come from the decoded results: only the report needs the report.
+    const bool report = read.imagePath.empty() && !read.csv && (!output.json() || read.report);
+    ReadoutCollector collector(session.reader(), output, report);
     MonitorReadout readout(session.reader(), results, collector);
     if (!readout.Run(session.reader().IsConnected(), std::time(nullptr))) {
         if (Interrupted()) {
@@ -207,8 +213,10 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
         return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText(),
                                         collector.failedMalformed());
     }
-    // Everything the results need has been read: the reader goes before they are made.
+    // Everything the results need has been read: the reader goes before they are made, and they go
+    // straight out, nothing more being held.
     session.LetGo();
+    output.Release();
     if (!read.imagePath.empty()) {
         if (const DataStatus saved = TagImage::FromResults(results).Save(read.imagePath, read.overwrite);
             !saved) {
@@ -226,7 +234,10 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
     } else if (read.csv) {
         const MonitorSeries series = ComputeMonitorSeries(results);
         const std::string csv = SamplesCsv::Text(series, read.bom);
-        nlohmann::json fields = {{"csv", csv}};
+        nlohmann::json fields = nlohmann::json::object();
+        if (output.json()) {
+            fields["csv"] = csv; // else the text alone is written: no copy of it
+        }
         if (const std::string note = SamplesCsv::TimeNote(series); !note.empty()) {
             // The file says nothing of why its time column is empty; the user is told beside it.
             fields["time_note"] = note;
@@ -235,14 +246,17 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
                 std::fprintf(stderr, "tempmon-cli: %s\n", note.c_str());
             }
         }
-        output.Block("samples_csv", fields, csv);
+        output.Block("samples_csv", std::move(fields), csv);
     } else if (output.json() && !read.report) {
         output.JsonLines(SampleRecords(ComputeMonitorSeries(results), results.uidText,
                                        IsoTime::Local(std::time(nullptr))));
     } else {
         const std::string report = TextFromWindows1252(collector.report());
-        output.Block("report", {{"port", session.port()}, {"uid", results.uidText}, {"report", report}},
-                     report);
+        nlohmann::json fields = {{"port", session.port()}, {"uid", results.uidText}};
+        if (output.json()) {
+            fields["report"] = report;
+        }
+        output.Block("report", std::move(fields), report);
     }
     return Interrupted() ? InterruptExitCode() : kExitOk;
 }
