@@ -192,6 +192,9 @@ int RunDeviceConfig(const DeviceConfigOptions& config, Output& output) {
 
 namespace {
 
+// Half a pipe's buffer: a piece of the sample records goes into the pipe without waiting for its reader.
+constexpr size_t kRecordChunkBytes = 32 * 1024;
+
 // The readout and its results, made once the reader is let go (field off, link closed); RunRead writes
 // them after that.
 int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& output) {
@@ -248,8 +251,13 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
         }
         output.Block("samples_csv", std::move(fields), csv);
     } else if (output.json() && !read.report) {
-        output.JsonLines(SampleRecords(ComputeMonitorSeries(results), results.uidText,
-                                       IsoTime::Local(std::time(nullptr))));
+        // In pieces: one buffer that stays in memory, and a pipe's reader takes each piece while the next
+        // is made.
+        SampleRecordChunks(ComputeMonitorSeries(results), results.uidText, IsoTime::Local(std::time(nullptr)),
+                           kRecordChunkBytes, [&output](const std::string& lines) {
+                               output.JsonLines(lines);
+                               return !output.Failed();
+                           });
     } else {
         const std::string report = TextFromWindows1252(collector.report());
         nlohmann::json fields = {{"port", session.port()}, {"uid", results.uidText}};

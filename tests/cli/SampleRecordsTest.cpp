@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 using nlohmann::json;
 
@@ -144,6 +146,19 @@ TEST(SampleRecordsTest, EachSampleIsTheJsonLibrarysLineOfItsFieldsWithTimesSetOr
             EXPECT_EQ(line + "\n", LibraryLine(LibrarySample(series, sample, uid, time)));
         }
         EXPECT_TRUE(lines.peek() == std::char_traits<char>::eof());
+
+        // In pieces of whole lines, the same text; no piece after a refusal.
+        std::vector<std::string> pieces;
+        SampleRecordChunks(series, uid, time, 300, [&pieces](const std::string& piece) {
+            pieces.push_back(piece);
+            return true;
+        });
+        ASSERT_EQ(pieces.size(), 2u);
+        EXPECT_EQ(pieces[0] + pieces[1], SampleRecords(series, uid, time));
+        EXPECT_EQ(std::count(pieces[0].begin(), pieces[0].end(), '\n'), 2);
+        int taken = 0;
+        SampleRecordChunks(series, uid, time, 1, [&taken](const std::string&) { return ++taken < 2; });
+        EXPECT_EQ(taken, 2);
     }
 }
 
