@@ -6,12 +6,20 @@
 //    reader (a pseudo-terminal) and the report and JSON of a network reader (TCP on loopback inside a
 //    network namespace of the benchmark's own): the whole run's wall time (connect, readout, field off,
 //    results written, exit) less a process start (tempmon-cli --version) and the power-up, over the wire
-//    time of every exchange of the run, both directions (counted from the run's -v console lines).
+//    time of every exchange of the run, both directions (counted from the run's -v console lines);
+//  - the processor time of making each of those result texts from the readout's results, which a busy
+//    machine hardly changes: the part of the CLI's wall time after the last answer that is its own work.
 #include "BenchLine.h"
+#include "BenchSandbox.h"
 #include "CReader.h"
+#include "IsoTime.h"
 #include "MonitorReadout.h"
+#include "MonitorReport.h"
 #include "NetNamespace.h"
+#include "Output.h"
 #include "ReadoutWire.h"
+#include "SampleRecords.h"
+#include "SamplesCsv.h"
 #include "SimProcess.h"
 
 #include <algorithm>
@@ -20,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <poll.h>
 #include <regex>
@@ -38,6 +48,8 @@ constexpr double kRatioTarget = 1.10;
 constexpr double kCliRatioTarget = 1.02;
 constexpr int kCliRuns = 7;
 constexpr int kStartRuns = 15;
+constexpr int kFormatRuns = 41;
+constexpr double kFormatCpuTargetMs = 1.0;
 
 // Counts the bytes of every exchange from the reader console lines.
 class WireCounter : public ConsoleSink {
@@ -242,10 +254,71 @@ bool CliFigures() {
     return ok;
 }
 
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct FormatCpu {
+    double firstMs = 0; // the first making, as tempmon-cli makes each text once: cold caches and pages
+    double medianMs = 0;
+    size_t bytes = 0;
+};
+
+template <typename Make> FormatCpu MeasureFormatCpu(Make make) {
+    FormatCpu figure;
+    std::vector<double> times;
+    for (int run = 0; run < kFormatRuns; ++run) {
+        const double start = ThreadCpuSeconds();
+        const std::string text = make();
+        times.push_back((ThreadCpuSeconds() - start) * 1e3);
+        figure.bytes = text.size();
+    }
+    figure.firstMs = times.front();
+    figure.medianMs = Median(times);
+    return figure;
+}
+
+// What tempmon-cli read makes from the results: the report (made before the field-off command, converted
+// to UTF-8 after it), the samples CSV and the samples as JSON Lines (each from the samples' series).
+void FormattingFigures(const MonitorResults& results) {
+    const std::time_t now = std::time(nullptr);
+    const struct {
+        const char* name;
+        const char* what;
+        std::function<std::string()> make;
+    } steps[] = {
+        {"cli_format_report_cpu", "report",
+         [&] { return TextFromWindows1252(WriteMonitorReport(results, now)); }},
+        {"cli_format_csv_cpu", "CSV", [&] { return SamplesCsv::Text(ComputeMonitorSeries(results)); }},
+        {"cli_format_json_cpu", "JSON Lines",
+         [&] { return SampleRecords(ComputeMonitorSeries(results), results.uidText, IsoTime::Local(now)); }},
+    };
+    for (const auto& step : steps) {
+        const FormatCpu figure = MeasureFormatCpu(step.make);
+        std::printf("making the %s of the results: %zu bytes, CPU first %.3f ms, median %.3f ms (target <= "
+                    "%.1f) %s\n",
+                    step.what, figure.bytes, figure.firstMs, figure.medianMs, kFormatCpuTargetMs,
+                    figure.medianMs <= kFormatCpuTargetMs ? "OK" : "MISSED");
+        PrintBenchLine(step.name, figure.medianMs, "ms", "<=", kFormatCpuTargetMs);
+    }
+}
+
 } // namespace
 
 int main() {
     PrintLoadAverage("bench_results");
+    // Only the simulator's COM name reaches a port; the settings folder goes with the benchmark.
+    struct Sealed {
+        std::string folder = SealBenchmark("bench-results");
+        ~Sealed() {
+            if (!folder.empty())
+                std::filesystem::remove_all(folder);
+        }
+    } sealed;
+    if (sealed.folder.empty())
+        return 1;
     SimProcess sim({"--family", "RKB", "--baud", std::to_string(kBaud), "--image",
                     SimProcess::imagePath("full-monitor.img")});
     sim.mapToCom(kPort);
@@ -293,6 +366,7 @@ int main() {
                 ratio, *std::max_element(ratios.begin(), ratios.end()), kRatioTarget,
                 ratio <= kRatioTarget ? "OK" : "MISSED");
     PrintBenchLine("results_readout_wall_per_wire", ratio, "ratio", "<=", kRatioTarget);
+    FormattingFigures(results);
 
     const bool cli = CliFigures();
     PrintLoadAverage("bench_results");

@@ -7,6 +7,7 @@
 #include "MonitorResults.h"
 #include "MonitorSamples.h"
 #include "OutputFile.h"
+#include "SampleRecords.h"
 #include "SamplesCsv.h"
 #include "Session.h"
 #include "ShownText.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -70,7 +72,8 @@ std::string ThreeDigitGroups(const std::vector<unsigned>& groups) {
 // before the readout switches the field off.
 class ReadoutCollector : public ResultsReadoutView {
 public:
-    ReadoutCollector(CReader& reader, Output& output) : m_reader(reader), m_output(output) {}
+    ReadoutCollector(CReader& reader, Output& output, bool wantsReport)
+        : m_reader(reader), m_output(output), m_wantsReport(wantsReport) {}
 
     void SetGaugeRange(int range) override { m_range = range; }
     void SetGauge(int position) override { m_position = position; }
@@ -85,6 +88,7 @@ public:
     void ClearText() override { m_report.clear(); }
     void AppendText(const std::string& text) override { m_report += text; }
     void ResetMonitorData() override {}
+    bool WantsReport() const override { return m_wantsReport; }
 
     const std::string& report() const { return m_report; }
     const std::string& status() const { return m_status; }
@@ -102,6 +106,7 @@ private:
     bool m_failedMalformed = false;
     int m_range = 0;
     int m_position = 0;
+    bool m_wantsReport;
 };
 
 } // namespace
@@ -187,41 +192,8 @@ int RunDeviceConfig(const DeviceConfigOptions& config, Output& output) {
 
 namespace {
 
-// One sample with the names of the samples CSV's columns; what the monitor mode does not log is null, and
-// so is the time where the tag's sample times are not set (sample_time_note says why).
-nlohmann::json SampleFields(const MonitorSample& sample, const MonitorSeries& series) {
-    nlohmann::json fields = {{"record", sample.record},
-                             {"sample", sample.sample},
-                             {"kind", MonitorSample::KindName(sample.kind)},
-                             {"sample_time", IsoTime::Local(sample.Seconds())},
-                             {"temperature_c", nullptr},
-                             {"temperature_raw", nullptr},
-                             {"x_pf", nullptr},
-                             {"x_raw", nullptr},
-                             {"y_pf", nullptr},
-                             {"y_raw", nullptr}};
-    if (!series.TimesSet()) {
-        fields["sample_time"] = nullptr;
-        fields["sample_time_note"] = SampleTimesNote(series.times);
-    }
-    if (sample.hasTemperature) {
-        fields["temperature_c"] = sample.celsius;
-        fields["temperature_raw"] = sample.temperatureRaw;
-    }
-    if (sample.hasX) {
-        fields["x_pf"] = sample.xPicofarad;
-        fields["x_raw"] = sample.xRaw;
-    }
-    if (sample.hasY) {
-        fields["y_pf"] = sample.yPicofarad;
-        fields["y_raw"] = sample.yRaw;
-    }
-    return fields;
-}
-
-} // namespace
-
-namespace {
+// Half a pipe's buffer: a piece of the sample records goes into the pipe without waiting for its reader.
+constexpr size_t kRecordChunkBytes = 32 * 1024;
 
 // The readout and its results, made once the reader is let go (field off, link closed); RunRead writes
 // them after that.
@@ -231,7 +203,9 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
         return code;
     }
     MonitorResults results;
-    ReadoutCollector collector(session.reader(), output);
+    // The samples and the image come from the decoded results: only the report needs the report.
+    const bool report = read.imagePath.empty() && !read.csv && (!output.json() || read.report);
+    ReadoutCollector collector(session.reader(), output, report);
     MonitorReadout readout(session.reader(), results, collector);
     if (!readout.Run(session.reader().IsConnected(), std::time(nullptr))) {
         if (Interrupted()) {
@@ -242,8 +216,10 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
         return session.FailTagOperation(collector.status(), collector.failedStatus(), collector.failedText(),
                                         collector.failedMalformed());
     }
-    // Everything the results need has been read: the reader goes before they are made.
+    // Everything the results need has been read: the reader goes before they are made, and they go
+    // straight out, nothing more being held.
     session.LetGo();
+    output.Release();
     if (!read.imagePath.empty()) {
         if (const DataStatus saved = TagImage::FromResults(results).Save(read.imagePath, read.overwrite);
             !saved) {
@@ -261,7 +237,10 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
     } else if (read.csv) {
         const MonitorSeries series = ComputeMonitorSeries(results);
         const std::string csv = SamplesCsv::Text(series, read.bom);
-        nlohmann::json fields = {{"csv", csv}};
+        nlohmann::json fields = nlohmann::json::object();
+        if (output.json()) {
+            fields["csv"] = csv; // else the text alone is written: no copy of it
+        }
         if (const std::string note = SamplesCsv::TimeNote(series); !note.empty()) {
             // The file says nothing of why its time column is empty; the user is told beside it.
             fields["time_note"] = note;
@@ -270,21 +249,22 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
                 std::fprintf(stderr, "tempmon-cli: %s\n", note.c_str());
             }
         }
-        output.Block("samples_csv", fields, csv);
+        output.Block("samples_csv", std::move(fields), csv);
     } else if (output.json() && !read.report) {
-        const MonitorSeries series = ComputeMonitorSeries(results);
-        for (const MonitorSample& sample : series.samples) {
-            nlohmann::json fields = SampleFields(sample, series);
-            fields["uid"] = results.uidText;
-            output.Record("sample", std::move(fields), std::string()); // JSON only: no text line
-            if (output.Failed()) {
-                break;
-            }
-        }
+        // In pieces: one buffer that stays in memory, and a pipe's reader takes each piece while the next
+        // is made.
+        SampleRecordChunks(ComputeMonitorSeries(results), results.uidText, IsoTime::Local(std::time(nullptr)),
+                           kRecordChunkBytes, [&output](const std::string& lines) {
+                               output.JsonLines(lines);
+                               return !output.Failed();
+                           });
     } else {
         const std::string report = TextFromWindows1252(collector.report());
-        output.Block("report", {{"port", session.port()}, {"uid", results.uidText}, {"report", report}},
-                     report);
+        nlohmann::json fields = {{"port", session.port()}, {"uid", results.uidText}};
+        if (output.json()) {
+            fields["report"] = report;
+        }
+        output.Block("report", std::move(fields), report);
     }
     return Interrupted() ? InterruptExitCode() : kExitOk;
 }

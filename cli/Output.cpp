@@ -94,6 +94,13 @@ void Output::Block(const char* event, nlohmann::json fields, const std::string& 
     Write(!text.empty() && text.back() != '\n' ? text + "\n" : text);
 }
 
+void Output::JsonLines(const std::string& lines) {
+    EndProgress();
+    if (m_json) {
+        Write(lines);
+    }
+}
+
 void Output::Notice(const char* event, nlohmann::json fields, const std::string& text) {
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     EndProgress();

@@ -22,6 +22,9 @@ public:
     void Block(const char* event, nlohmann::json fields, const std::string& text);
     // A notice beside the results (storing behind): a line on standard error, and with JSON a record too.
     void Notice(const char* event, nlohmann::json fields, const std::string& text);
+    // Records already made as JSON Lines (each line an object with "event" and "time"), written as they
+    // are; nothing in text mode.
+    void JsonLines(const std::string& lines);
     // A line on standard error only, in either mode: advice about the options, not a result.
     void Warning(const std::string& text);
     void Progress(const std::string& text);

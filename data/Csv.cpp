@@ -41,12 +41,23 @@ bool RunsAsFormula(std::string_view field) {
            !IsPlainNumber(field);
 }
 
+// One pass over the field: find_first_of would search the four characters once for each of its bytes, and
+// an export has thousands of fields.
+bool NeedsQuotes(std::string_view field) {
+    for (const char c : field) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 CsvRecord& CsvRecord::Text(std::string_view field) {
     Separate();
     const std::string_view guard = RunsAsFormula(field) ? "'" : "";
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!NeedsQuotes(field)) {
         m_out += guard;
         m_out += field;
         return *this;

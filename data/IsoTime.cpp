@@ -1,16 +1,32 @@
 #include "IsoTime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 namespace IsoTime {
 
-std::string Local(int64_t unixSeconds) {
+namespace {
+
+// Two digits of a number 0..99 at text.
+void PutTwoDigits(char* text, int value) {
+    text[0] = static_cast<char>('0' + value / 10);
+    text[1] = static_cast<char>('0' + value % 10);
+}
+
+bool TwoDigits(int value) {
+    return value >= 0 && value <= 99;
+}
+
+} // namespace
+
+LocalText LocalChars(int64_t unixSeconds) {
+    LocalText text;
     const std::time_t seconds = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
     if (localtime_r(&seconds, &local) == nullptr) {
-        return {};
+        return text;
     }
 #ifdef _WIN32 // no tm_gmtoff: the local time read as UTC, less the moment itself
     std::tm asUtc = local;
@@ -19,19 +35,56 @@ std::string Local(int64_t unixSeconds) {
     const long offset = local.tm_gmtoff;
 #endif
     if (offset % 60 != 0 && gmtime_r(&seconds, &local) == nullptr) {
-        return {};
+        return text;
     }
-    char text[64];
-    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
-                               local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    const int year = local.tm_year + 1900;
+    const long minutes = std::labs(offset) / 60;
+    char* const c = text.chars;
+    if (year >= 0 && year <= 9999 && TwoDigits(local.tm_mon + 1) && TwoDigits(local.tm_mday) &&
+        TwoDigits(local.tm_hour) && TwoDigits(local.tm_min) && TwoDigits(local.tm_sec) &&
+        minutes / 60 <= 99) {
+        // By hand: printf costs several times the conversion itself, and the exports make one a row.
+        PutTwoDigits(c, year / 100);
+        PutTwoDigits(c + 2, year % 100);
+        c[4] = '-';
+        PutTwoDigits(c + 5, local.tm_mon + 1);
+        c[7] = '-';
+        PutTwoDigits(c + 8, local.tm_mday);
+        c[10] = 'T';
+        PutTwoDigits(c + 11, local.tm_hour);
+        c[13] = ':';
+        PutTwoDigits(c + 14, local.tm_min);
+        c[16] = ':';
+        PutTwoDigits(c + 17, local.tm_sec);
+        text.length = 19;
+        if (offset % 60 != 0) {
+            c[text.length++] = 'Z';
+        } else {
+            c[19] = offset < 0 ? '-' : '+';
+            PutTwoDigits(c + 20, static_cast<int>(minutes / 60));
+            c[22] = ':';
+            PutTwoDigits(c + 23, static_cast<int>(minutes % 60));
+            text.length = 25;
+        }
+        return text;
+    }
+    int length = std::snprintf(c, sizeof text.chars, "%04d-%02d-%02dT%02d:%02d:%02d", year, local.tm_mon + 1,
+                               local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof text.chars) {
+        return text;
+    }
     if (offset % 60 != 0) {
-        std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "Z");
+        length += std::snprintf(c + length, sizeof text.chars - static_cast<size_t>(length), "Z");
     } else {
-        const long minutes = std::labs(offset) / 60;
-        std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "%c%02ld:%02ld",
-                      offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+        length += std::snprintf(c + length, sizeof text.chars - static_cast<size_t>(length), "%c%02ld:%02ld",
+                                offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
     }
+    text.length = std::min(static_cast<size_t>(length), sizeof text.chars - 1);
     return text;
+}
+
+std::string Local(int64_t unixSeconds) {
+    return std::string(LocalChars(unixSeconds).View());
 }
 
 std::string LocalShown(int64_t unixSeconds) {

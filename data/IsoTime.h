@@ -11,6 +11,15 @@ namespace IsoTime {
 // UTC form "...Z" instead, since ISO 8601 offsets have no seconds.
 std::string Local(int64_t unixSeconds);
 
+// Local's text in a buffer of its own, for the exports' rows: no string made for each of thousands of
+// times. Empty (length 0) where Local is empty.
+struct LocalText {
+    char chars[40];
+    size_t length = 0;
+    std::string_view View() const { return {chars, length}; }
+};
+LocalText LocalChars(int64_t unixSeconds);
+
 // The same with a space between date and time ("2026-03-02 09:05:00+01:00"), as the window shows every
 // date and time.
 std::string LocalShown(int64_t unixSeconds);

@@ -26,8 +26,9 @@ std::string Text(const MonitorSeries& series, bool byteOrderMark) {
     row.End();
     for (const MonitorSample& s : series.samples) {
         row.Integer(int64_t{s.record}).Integer(int64_t{s.sample}).Text(MonitorSample::KindName(s.kind));
-        const std::string time = series.TimesSet() ? IsoTime::Local(s.Seconds()) : std::string();
-        row.Text(time);
+        const IsoTime::LocalText time =
+            series.TimesSet() ? IsoTime::LocalChars(s.Seconds()) : IsoTime::LocalText();
+        row.Text(time.View());
         if (s.hasTemperature) {
             row.Fixed(s.celsius, kCelsiusDecimals).Integer(int64_t{s.temperatureRaw});
         } else {
@@ -43,7 +44,7 @@ std::string Text(const MonitorSeries& series, bool byteOrderMark) {
         } else {
             row.Empty().Empty();
         }
-        row.Text(IsoTime::WallClock(time)).End();
+        row.Text(IsoTime::WallClock(time.View())).End();
     }
     return out;
 }

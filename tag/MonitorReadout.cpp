@@ -85,6 +85,10 @@ bool MonitorReadout::Run(bool connected, std::time_t now) {
 
 void MonitorReadout::WriteReport(std::time_t now) {
     m_view.SetGauge(kGaugeHeaderWritten);
+    if (!m_view.WantsReport()) {
+        m_view.SetGauge(kGaugeTablesWritten);
+        return;
+    }
     m_view.ClearText();
     MonitorReport report(m_results);
     m_view.AppendText(report.HeaderAndParameters(now));

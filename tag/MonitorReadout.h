@@ -9,8 +9,8 @@
 class CReader;
 
 // "Get Monitor Results": powers the tag from the field, reads the UID, MONREG, USER and MONDAT banks,
-// decodes them into the results state and writes the report. Stops at the first failed read with its
-// error line and the field switched off.
+// decodes them into the results state and writes the report (when the view wants it). Stops at the first
+// failed read with its error line and the field switched off.
 class MonitorReadout {
 public:
     static constexpr int kGaugeRange = 8;

@@ -4,8 +4,11 @@
 #include "TagDate.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -26,6 +29,42 @@ std::string Format(const char* format, ...) {
         return {};
     }
     return std::string(text, std::min<size_t>(static_cast<size_t>(length), sizeof text - 1));
+}
+
+// A piece of a table row with one %<width>.<precision>f in it ("%5.2f\t", "\t%2.3f\r\n"): the number
+// made by to_chars, which writes the digits printf writes at a small part of its cost; a report has
+// thousands of them. Any other piece, or a number that is not finite, goes through printf.
+void AppendPiece(std::string& out, const char* piece, double value) {
+    const char* const percent = std::strchr(piece, '%');
+    const char* at = percent == nullptr ? nullptr : percent + 1;
+    int width = 0;
+    int precision = -1;
+    if (at != nullptr && std::isfinite(value)) {
+        while (*at >= '0' && *at <= '9') {
+            width = width * 10 + (*at++ - '0');
+        }
+        if (*at == '.') {
+            precision = 0;
+            for (++at; *at >= '0' && *at <= '9'; ++at) {
+                precision = precision * 10 + (*at - '0');
+            }
+        }
+    }
+    char digits[400];
+    std::to_chars_result made{};
+    if (precision < 0 || *at != 'f' || std::strchr(at, '%') != nullptr ||
+        (made = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision))
+                .ec != std::errc()) {
+        out += Format(piece, value);
+        return;
+    }
+    const size_t length = static_cast<size_t>(made.ptr - digits);
+    out.append(piece, percent);
+    if (length < static_cast<size_t>(width)) {
+        out.append(static_cast<size_t>(width) - length, ' ');
+    }
+    out.append(digits, length);
+    out += at + 1;
 }
 
 std::string LocalDate(int32_t seconds, const char* format) {
@@ -207,9 +246,19 @@ std::string MonitorReport::Tables() {
 }
 
 void MonitorReport::WriteRowStart(std::string& out, uint32_t minutes) {
-    out += Format("%03d ", m_rowCounter);
+    // "%03d " by hand, as the date: printf would cost most of the row.
+    char number[16];
+    const std::to_chars_result made = std::to_chars(number, number + sizeof number, m_rowCounter);
+    const size_t length = static_cast<size_t>(made.ptr - number);
+    if (m_rowCounter >= 0 && length < 3) {
+        out.append(3 - length, '0');
+    }
+    out.append(number, length);
+    out += ' ';
     ++m_rowCounter;
-    out += LocalDate(TagDate::MinutesToSeconds(minutes), "%d.%m.%Y %H:%M\t\t");
+    if (TagDate::AppendLocalDayAndMinute(out, TagDate::MinutesToSeconds(minutes))) {
+        out += "\t\t";
+    }
 }
 
 void MonitorReport::WriteMainTable(std::string& out, const MonitorSeries& series) {
@@ -229,13 +278,13 @@ void MonitorReport::WriteMainTable(std::string& out, const MonitorSeries& series
         }
         WriteRowStart(out, sample.minutes);
         if (layout->tempPiece != nullptr) {
-            out += Format(layout->tempPiece, sample.celsius);
+            AppendPiece(out, layout->tempPiece, sample.celsius);
         }
         if (layout->xPiece != nullptr) {
-            out += Format(layout->xPiece, sample.xPicofarad);
+            AppendPiece(out, layout->xPiece, sample.xPicofarad);
         }
         if (layout->yPiece != nullptr) {
-            out += Format(layout->yPiece, sample.yPicofarad);
+            AppendPiece(out, layout->yPiece, sample.yPicofarad);
         }
         out += layout->endPiece;
     }
@@ -249,9 +298,9 @@ void MonitorReport::WriteInterruptTable(std::string& out, const MonitorSeries& s
             continue;
         }
         WriteRowStart(out, sample.minutes);
-        out += Format("%2.3f", sample.xPicofarad);
+        AppendPiece(out, "%2.3f", sample.xPicofarad);
         if (sample.hasY) {
-            out += Format("\t\t%2.3f", sample.yPicofarad);
+            AppendPiece(out, "\t\t%2.3f", sample.yPicofarad);
         }
         out += "\r\n";
     }

@@ -17,6 +17,10 @@ public:
     virtual void AppendText(const std::string& text) = 0;
     // The readout starts from cleared bank images: the measurement page's status goes too.
     virtual void ResetMonitorData() = 0;
+    // Whether the readout writes the report into the text (ClearText, AppendText). A view that uses only
+    // the decoded results, as the command line's samples do, says no and spares the making of it before
+    // the field goes off; the text then keeps the last status.
+    virtual bool WantsReport() const { return true; }
     // After a complete readout, before the field goes off: everything decoded (for a plot of the samples,
     // say). Keep a copy of what you need; the next operation changes these results.
     virtual void ReadoutDecoded(const MonitorResults& results) { (void)results; }

@@ -2,6 +2,7 @@
 
 #include "CLocaleScope.h"
 
+#include <array>
 #include <cerrno>
 
 #ifdef _WIN32
@@ -45,6 +46,34 @@ std::string FormatLocal(std::time_t seconds, const char* format) {
     char text[kDateBufferSize];
     const size_t length = std::strftime(text, sizeof text, format, &local);
     return std::string(text, length);
+}
+
+bool AppendLocalDayAndMinute(std::string& out, std::time_t seconds) {
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) {
+        return false;
+    }
+    const int year = local.tm_year + 1900;
+    if (year < 1000 || year > 9999) {
+        const std::string text = FormatLocal(seconds, "%d.%m.%Y %H:%M");
+        out += text;
+        return !text.empty();
+    }
+    // dd.mm.yyyy hh:mm; every field of a struct tm from localtime_r is within two digits.
+    const auto two = [](int value) {
+        return std::array<char, 2>{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    };
+    const std::array<char, 2> day = two(local.tm_mday);
+    const std::array<char, 2> month = two(local.tm_mon + 1);
+    const std::array<char, 2> century = two(year / 100);
+    const std::array<char, 2> yearOfCentury = two(year % 100);
+    const std::array<char, 2> hour = two(local.tm_hour);
+    const std::array<char, 2> minute = two(local.tm_min);
+    const char text[] = {
+        day[0],           day[1],           '.', month[0], month[1], '.', century[0], century[1],
+        yearOfCentury[0], yearOfCentury[1], ' ', hour[0],  hour[1],  ':', minute[0],  minute[1]};
+    out.append(text, sizeof text);
+    return true;
 }
 
 std::optional<int64_t> ParseIso(const std::string& text) {

@@ -15,6 +15,10 @@ int32_t MinutesToSeconds(uint32_t minutes);
 // stay English.
 std::string FormatLocal(std::time_t seconds, const char* format);
 
+// FormatLocal(seconds, "%d.%m.%Y %H:%M") appended to out without strftime and locale switches, for the
+// report's rows; false, and nothing appended, where FormatLocal gives nothing.
+bool AppendLocalDayAndMinute(std::string& out, std::time_t seconds);
+
 // Seconds since 1970 of an ISO 8601 date "YYYY-MM-DD" or date and time "YYYY-MM-DDTHH:MM[:SS]" (a blank
 // for the T works too), local time unless followed by "Z" or "+HH:MM"/"-HH:MM"; nothing on anything else,
 // a day that does not exist included.

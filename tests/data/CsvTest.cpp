@@ -104,6 +104,31 @@ TEST(IsoTimeTest, LocalTimeCarriesTheZonesOffsetWithItsSign) {
     PinTimeZoneToUtc();
 }
 
+// The exports make these texts by hand: every field keeps its width at the ends of the tag's dates and of
+// four-digit years, and a longer year is written whole.
+TEST(IsoTimeTest, LocalTimeKeepsItsWidthsAtTheEndsOfTheRangeAndWritesLongerYearsWhole) {
+    const struct {
+        const char* zone;
+        int64_t seconds;
+        const char* expected;
+    } cases[] = {
+        {"UTC0", -2147483648LL, "1901-12-13T20:45:52+00:00"},
+        {"UTC0", 2147483647LL, "2038-01-19T03:14:07+00:00"},
+        {"XYZ4:30", 0, "1969-12-31T19:30:00-04:30"},
+        {"UTC0", -30610224001LL, "0999-12-31T23:59:59+00:00"},
+        {"CET-1", 253402300799LL - 3600, "9999-12-31T23:59:59+01:00"},
+        {"UTC0", 253402300800LL, "10000-01-01T00:00:00+00:00"},
+        {"LMT-0:19:32", 253402300800LL, "10000-01-01T00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(IsoTime::Local(c.seconds), c.expected) << c.zone << " " << c.seconds;
+        EXPECT_EQ(IsoTime::LocalChars(c.seconds).View(), c.expected) << c.zone << " " << c.seconds;
+    }
+    PinTimeZoneToUtc();
+}
+
 TEST(IsoTimeTest, TheWindowsDatesHaveASpaceForTheTAndOtherTextStaysAsItIs) {
     const struct {
         const char* text;

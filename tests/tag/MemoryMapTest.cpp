@@ -191,6 +191,28 @@ TEST(Dates, MinutesBecomeSignedSeconds) {
     EXPECT_EQ(TagDate::FormatLocal(0, "%d. %b %Y"), "01. Jan 1970");
 }
 
+// The report's rows write their dates by hand: the same text as strftime's in every zone, at the ends of
+// the tag's 32-bit seconds and beyond four-digit years; nothing where the time cannot be converted.
+TEST(Dates, RowDatesAreTheFormattedLocalDateInEveryZone) {
+    const char* const zones[] = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "NPT-5:45", "XYZ4:30"};
+    const int64_t instants[] = {INT32_MIN,      -60,        0,         1260001800,
+                                1774746000,     1772438400, INT32_MAX, -30610224001,
+                                253402300800LL, INT64_MAX};
+    for (const char* zone : zones) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (const int64_t instant : instants) {
+            const std::time_t seconds = static_cast<std::time_t>(instant);
+            std::string row = "001 ";
+            const bool dated = TagDate::AppendLocalDayAndMinute(row, seconds);
+            const std::string expected = TagDate::FormatLocal(seconds, "%d.%m.%Y %H:%M");
+            EXPECT_EQ(row, "001 " + expected) << zone << " " << instant;
+            EXPECT_EQ(dated, !expected.empty()) << zone << " " << instant;
+        }
+    }
+    PinTimeZoneToUtc();
+}
+
 TEST(FirstSample, ElementBehindInterruptArea) {
     MonitorResults r;
     r.monregBank.words[0] = 3;              // monCounter 3

@@ -48,7 +48,11 @@ public:
     void ClearText() override { text.clear(); }
     void AppendText(const std::string& value) override { text += value; }
     void ResetMonitorData() override {}
+    bool WantsReport() const override { return wantsReport; }
+    void ReadoutDecoded(const MonitorResults& results) override { decodedCounter = results.monCounter; }
 
+    bool wantsReport = true;
+    int decodedCounter = -1;
     std::string uidText;
     InventoryResult inventory;
     std::string status;
@@ -236,6 +240,24 @@ TEST_F(TagOperationsUnitTest, ReadoutReadsEveryBankWritesTheReportAndSwitchesThe
     EXPECT_EQ(tag.sent.front(), kRfOn);
     EXPECT_EQ(tag.sent.back(), kRfOff);
     EXPECT_NE(pages.text.find("UID:\t0xE03E48201A2B3C4D"), std::string::npos) << pages.text;
+    EXPECT_EQ(pages.gauge, MonitorReadout::kGaugeRange);
+}
+
+// The command line's samples come from the decoded results: without the report the readout reads and
+// decodes the same and leaves the text at its last status.
+TEST_F(TagOperationsUnitTest, AReadoutWithoutTheReportReadsAndDecodesTheSameAndWritesNoText) {
+    LogOneRecord();
+    EXPECT_TRUE(Readout().Run(true, FakeReaderClock::kStart));
+    const std::vector<std::string> withReport = tag.sent;
+    EXPECT_EQ(pages.decodedCounter, 1);
+
+    tag.sent.clear();
+    pages.decodedCounter = -1;
+    pages.wantsReport = false;
+    EXPECT_TRUE(Readout().Run(true, FakeReaderClock::kStart));
+    EXPECT_EQ(tag.sent, withReport);
+    EXPECT_EQ(pages.decodedCounter, 1);
+    EXPECT_EQ(pages.text, "Reading MONDAT Bank...");
     EXPECT_EQ(pages.gauge, MonitorReadout::kGaugeRange);
 }
 
