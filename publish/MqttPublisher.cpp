@@ -182,17 +182,18 @@ bool MqttPublisher::Connect() {
     // program's end) for minutes; the loop below sees the outcome.
     const int code = mosquitto_connect_async(m_client, m_settings.address.host.c_str(),
                                              m_settings.address.port, m_settings.keepAliveSeconds);
+    const int connectErrno = errno;
     if (code != MOSQ_ERR_SUCCESS) {
         const std::string where =
             m_settings.address.host + " port " + std::to_string(m_settings.address.port);
-        if (code == MOSQ_ERR_ERRNO) {
-            m_lastFailure = "cannot connect to " + where + " (" + std::strerror(errno) + ")";
-        } else if (code == MOSQ_ERR_EAI) {
-            m_lastFailure = "cannot find the broker's host " + m_settings.address.host;
-        } else if (TlsFailed(code)) {
+        if (TlsFailed(code)) {
             // On loopback the handshake can end before connect returns.
             m_lastFailure = TlsFailure();
             m_lastFailureFatal = true;
+        } else if (code == MOSQ_ERR_ERRNO) {
+            m_lastFailure = "cannot connect to " + where + " (" + std::strerror(connectErrno) + ")";
+        } else if (code == MOSQ_ERR_EAI) {
+            m_lastFailure = "cannot find the broker's host " + m_settings.address.host;
         } else {
             m_lastFailure = "cannot connect to " + where + " (" + mosquitto_strerror(code) + ")";
         }
