@@ -188,14 +188,14 @@ public:
     Readers(const std::string& cli, const std::vector<std::vector<int>>& groups, double every, double load,
             const std::string& errFile) {
         for (const std::vector<int>& group : groups) {
-            std::vector<std::string> args = {cli, "--json"};
+            std::vector<std::string> args = {cli, "--json", "measure"};
             for (const int com : group) {
                 args.push_back("--port");
                 args.push_back("COM" + std::to_string(com));
             }
             args.insert(args.end(),
-                        {"measure", "--load", std::to_string(load), "--every", std::to_string(every),
-                         "--publish", "mqtt://127.0.0.1:" + std::to_string(kBrokerPort) + "/" + kPrefix});
+                        {"--load", std::to_string(load), "--every", std::to_string(every), "--publish",
+                         "mqtt://127.0.0.1:" + std::to_string(kBrokerPort) + "/" + kPrefix});
             ChildOptions options;
             options.in = ChildStream::Null;
             options.out = ChildStream::Pipe;
