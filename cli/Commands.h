@@ -84,7 +84,7 @@ struct SetupOptions {
 // "history": the measurement history's sessions, or its records as CSV / JSON Lines.
 struct HistoryOptions {
     std::string store;                // empty: the window's measurement history
-    int64_t session = 0;              // 0: every session
+    std::string session;              // a session's number or name; empty: every session
     std::optional<std::string> since; // ISO 8601, checked by ParseHistoryTime at parsing
     std::optional<std::string> until;
     bool bom = false; // the CSV begins with a UTF-8 byte-order mark

@@ -322,8 +322,16 @@ int main(int argc, char** argv) {
     CLI::App* historyExport =
         history->add_subcommand("export", "the records as the window's CSV (JSON Lines with --json)");
     historyExport->fallthrough();
-    historyExport->add_option("--session", historyOptions.session, "only this session")
-        ->check(CLI::PositiveNumber);
+    historyExport
+        ->add_option("--session", historyOptions.session,
+                     "only this session, by its number or its name (digits alone are its number)")
+        ->type_name("ID|NAME")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                const std::string problem = MeasurementStore::SessionNameProblem(text);
+                return problem.empty() ? std::string() : "not a session number or name: " + problem;
+            },
+            "ID|NAME"));
     historyExport->add_flag("--bom", historyOptions.bom,
                             "begin the CSV with a UTF-8 byte-order mark (for spreadsheets)");
     const CLI::Validator isoTime(
@@ -362,7 +370,7 @@ int main(int argc, char** argv) {
                      {"--x-mode", "MODE"},       {"--y-mode", "MODE"},
                      {"--interrupt", "SETUP"},   {"--average", "EXP"},
                      {"--x-limits", "LOW,HIGH"}, {"--y-limits", "LOW,HIGH"},
-                     {"--session", "ID"},        {"--since", "TIME"},
+                     {"--session", "NAME"},      {"--since", "TIME"},
                      {"--until", "TIME"},        {"subcommand", "SUBCOMMAND"}});
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
