@@ -9,7 +9,8 @@
 
 // What the command line chose, shared by every subcommand.
 struct GlobalOptions {
-    std::string port; // empty: scan COM1 to COM9
+    std::string port;               // the first --port; empty: scan COM1 to COM9
+    std::vector<std::string> ports; // every --port, in order: measure and inventory --watch take several
     bool json = false;
     bool verbose = false;
 };
