@@ -40,6 +40,11 @@ int RunPublishing::Prepare(const PublishOptions& options) {
     if (!options.caFile.empty() && !address->tls) {
         return m_output.Fail(kExitUsage, "--mqtt-ca needs an mqtts:// URL");
     }
+    if (!options.caFile.empty()) {
+        if (const std::string problem = MqttPublisher::CaFileProblem(options.caFile); !problem.empty()) {
+            return m_output.Fail(kExitUsage, "--mqtt-ca: " + problem);
+        }
+    }
     const auto credentials = options.credentialsFile.empty()
                                  ? MqttCredentials::FromEnvironment(error)
                                  : MqttCredentials::FromFile(options.credentialsFile, error);

@@ -1,9 +1,15 @@
 #include "MqttPublisher.h"
 
 #include <mosquitto.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +46,29 @@ std::string ConnackText(int code) {
     }
 }
 
+// What OpenSSL logs when the other end closes or answers in plain text at the TLS handshake.
+bool NotTlsAtAll(const std::string& logged) {
+    return logged.find("unexpected eof") != std::string::npos ||
+           logged.find("wrong version number") != std::string::npos ||
+           logged.find("packet length too long") != std::string::npos;
+}
+
 } // namespace
+
+std::string MqttPublisher::CaFileProblem(const std::string& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "re"), &std::fclose);
+    if (!file) {
+        return "cannot read " + path + " (" + std::strerror(errno) + ")";
+    }
+    X509* certificate = PEM_read_X509(file.get(), nullptr, nullptr, nullptr);
+    ERR_clear_error();
+    if (certificate == nullptr) {
+        return path + " holds no certificate in PEM form (give the CA's certificate as the text from "
+                      "-----BEGIN CERTIFICATE-----)";
+    }
+    X509_free(certificate);
+    return {};
+}
 
 MqttPublisher::MqttPublisher(Settings settings, PublishQueue& queue, EventHandler handler)
     : m_settings(std::move(settings)), m_queue(queue), m_handler(std::move(handler)) {
@@ -140,6 +168,7 @@ bool MqttPublisher::Connect() {
             m_lastFailure = "cannot use the CA certificates " +
                             (caFile == nullptr ? std::string(kSystemCaFolder) : m_settings.caFile) + " (" +
                             mosquitto_strerror(code) + ")";
+            m_lastFailureFatal = true;
             mosquitto_destroy(m_client);
             m_client = nullptr;
             return false;
@@ -147,20 +176,24 @@ bool MqttPublisher::Connect() {
     }
     m_connectAnswered = false;
     m_lastLogError.clear();
+    m_hostNameRefused = false;
+    m_verifyResult = X509_V_OK;
     // Without waiting for the TCP handshake: a host that drops the packets would hold the thread (and the
     // program's end) for minutes; the loop below sees the outcome.
     const int code = mosquitto_connect_async(m_client, m_settings.address.host.c_str(),
                                              m_settings.address.port, m_settings.keepAliveSeconds);
+    const int connectErrno = errno;
     if (code != MOSQ_ERR_SUCCESS) {
         const std::string where =
             m_settings.address.host + " port " + std::to_string(m_settings.address.port);
-        if (code == MOSQ_ERR_ERRNO) {
-            m_lastFailure = "cannot connect to " + where + " (" + std::strerror(errno) + ")";
+        if (TlsFailed(code)) {
+            // On loopback the handshake can end before connect returns.
+            m_lastFailure = TlsFailure();
+            m_lastFailureFatal = true;
+        } else if (code == MOSQ_ERR_ERRNO) {
+            m_lastFailure = "cannot connect to " + where + " (" + std::strerror(connectErrno) + ")";
         } else if (code == MOSQ_ERR_EAI) {
             m_lastFailure = "cannot find the broker's host " + m_settings.address.host;
-        } else if (code == MOSQ_ERR_TLS) {
-            m_lastFailure = "TLS with " + where + " failed" +
-                            (m_lastLogError.empty() ? std::string() : ": " + m_lastLogError);
         } else {
             m_lastFailure = "cannot connect to " + where + " (" + mosquitto_strerror(code) + ")";
         }
@@ -272,10 +305,12 @@ void MqttPublisher::Run() {
                 break;
             }
             if (now >= nextAttempt) {
+                m_lastFailureFatal = false;
                 if (!Connect()) {
                     Event event;
                     event.kind = EventKind::ConnectFailed;
                     event.text = m_lastFailure;
+                    event.fatal = m_lastFailureFatal;
                     Emit(event);
                     NoteWaiting();
                     nextAttempt = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_retryMs);
@@ -306,11 +341,8 @@ void MqttPublisher::Run() {
                 if (answered) {
                     event.text = ConnackText(m_connackCode);
                     event.fatal = m_connackCode == 4 || m_connackCode == 5 || m_connackCode == 2;
-                } else if (code == MOSQ_ERR_TLS || m_lastLogError.find("SSL") != std::string::npos ||
-                           m_lastLogError.find("TLS") != std::string::npos) {
-                    event.text = "TLS with " + m_settings.address.host + " port " +
-                                 std::to_string(m_settings.address.port) + " failed" +
-                                 (m_lastLogError.empty() ? std::string() : ": " + m_lastLogError);
+                } else if (TlsFailed(code)) {
+                    event.text = TlsFailure();
                     event.fatal = true;
                 } else if (code == MOSQ_ERR_ERRNO && loopErrno != 0) {
                     event.text = "cannot connect to " + m_settings.address.host + " port " +
@@ -319,6 +351,10 @@ void MqttPublisher::Run() {
                 } else {
                     event.text = "the broker closed the connection before accepting it" +
                                  (m_lastLogError.empty() ? std::string() : " (" + m_lastLogError + ")");
+                    if (!m_settings.address.tls) {
+                        // A TLS listener does so with a client that speaks plain MQTT.
+                        event.text += "; if this port is the broker's TLS listener, use mqtts://";
+                    }
                 }
                 m_lastFailure = event.text;
                 Emit(event);
@@ -384,8 +420,65 @@ void MqttPublisher::OnPublish(mosquitto*, void* self, int mid) {
     }
 }
 
-void MqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text) {
-    if ((level & MOSQ_LOG_ERR) != 0 && text != nullptr) {
-        static_cast<MqttPublisher*>(self)->m_lastLogError = text;
+bool MqttPublisher::TlsFailed(int code) const {
+    return m_settings.address.tls &&
+           (code == MOSQ_ERR_TLS || m_hostNameRefused || m_verifyResult != X509_V_OK ||
+            m_lastLogError.find("SSL") != std::string::npos ||
+            m_lastLogError.find("TLS") != std::string::npos);
+}
+
+std::string MqttPublisher::TlsFailure() const {
+    const std::string& host = m_settings.address.host;
+    const std::string where = host + " port " + std::to_string(m_settings.address.port);
+    const std::string trusted = m_settings.caFile.empty()
+                                    ? std::string("a CA the system trusts (") + kSystemCaFolder + ")"
+                                    : "a CA in " + m_settings.caFile;
+    if (m_hostNameRefused) {
+        return "the broker's certificate is not made out for " + host +
+               " (put the host name the certificate names in the URL, or give the broker a certificate for " +
+               host + ")";
+    }
+    switch (m_verifyResult) {
+    case X509_V_OK:
+        break;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return "the broker's certificate is not signed by " + trusted +
+               " (give --mqtt-ca the certificate of the CA that signed the broker's certificate)";
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return "the broker's certificate has expired (renew it on the broker, or check this machine's clock)";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return "the broker's certificate is not valid yet (check this machine's clock and the broker's)";
+    default:
+        return "the broker's certificate was not accepted: " +
+               std::string(X509_verify_cert_error_string(m_verifyResult)) +
+               " (check the broker's certificate and --mqtt-ca)";
+    }
+    if (NotTlsAtAll(m_lastLogError)) {
+        return where + " does not speak TLS: it ended the handshake without a TLS answer (use mqtt:// for a "
+                       "plain MQTT listener, or the port of the broker's TLS listener)";
+    }
+    return "TLS with " + where + " failed" + (m_lastLogError.empty() ? std::string() : ": " + m_lastLogError);
+}
+
+void MqttPublisher::OnLog(mosquitto* client, void* self, int level, const char* text) {
+    if ((level & MOSQ_LOG_ERR) == 0 || text == nullptr) {
+        return;
+    }
+    auto* publisher = static_cast<MqttPublisher*>(self);
+    publisher->m_lastLogError = text;
+    // libmosquitto checks the host name itself and logs this before OpenSSL's general complaint.
+    if (std::strstr(text, "host name verification failed") != nullptr) {
+        publisher->m_hostNameRefused = true;
+    }
+    // The handshake's TLS session is still there while its failure is logged.
+    if (auto* ssl = static_cast<SSL*>(mosquitto_ssl_get(client)); ssl != nullptr) {
+        const long result = SSL_get_verify_result(ssl);
+        if (result != X509_V_OK) {
+            publisher->m_verifyResult = result;
+        }
     }
 }

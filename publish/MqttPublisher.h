@@ -65,6 +65,10 @@ public:
 
     const std::string& Prefix() const { return m_settings.address.prefix; }
 
+    // Why `path` cannot serve as the CA certificates of an mqtts connection (not readable, no PEM
+    // certificate in it), or empty when it can.
+    static std::string CaFileProblem(const std::string& path);
+
 private:
     void Run();
     bool Connect();
@@ -72,6 +76,9 @@ private:
     void FillWindow();
     void Emit(const Event& event);
     void NoteWaiting();
+    bool TlsFailed(int code) const;
+    // Why the TLS handshake failed and what mends it, from what the attempt logged.
+    std::string TlsFailure() const;
     std::string Topic(const std::string& below) const;
 
     static void OnConnect(mosquitto*, void* self, int code);
@@ -102,6 +109,9 @@ private:
     int64_t m_lastSent = 0;
     std::map<int, int64_t> m_inFlight; // message id -> queue entry id
     std::string m_lastLogError;
+    bool m_hostNameRefused = false; // the certificate's names do not include the URL's host
+    long m_verifyResult = 0;        // the certificate check's outcome (X509_V_OK: none failed)
     int m_retryMs = 500;
     std::string m_lastFailure;
+    bool m_lastFailureFatal = false; // trying again cannot mend m_lastFailure
 };

@@ -19,6 +19,10 @@ std::optional<MqttCredentials> MqttCredentials::FromFile(const std::string&, std
     return std::nullopt;
 }
 
+std::string MqttPublisher::CaFileProblem(const std::string&) {
+    return kUnavailable;
+}
+
 MqttPublisher::MqttPublisher(Settings settings, PublishQueue& queue, EventHandler handler)
     : m_settings(std::move(settings)), m_queue(queue), m_handler(std::move(handler)) {}
 

@@ -29,7 +29,9 @@ bool Listening(int port) {
 
 } // namespace
 
-BrokerProcess::BrokerProcess(int port, const std::string& user, const std::string& password) : port_(port) {
+BrokerProcess::BrokerProcess(int port, const std::string& user, const std::string& password,
+                             const BrokerTls& tls)
+    : port_(port), tlsPort_(tls.certFile.empty() ? 0 : tls.port) {
     char folder[] = "/tmp/tempmon-broker-XXXXXX";
     if (mkdtemp(folder) == nullptr) {
         throw std::runtime_error("cannot make the broker's folder");
@@ -45,6 +47,11 @@ BrokerProcess::BrokerProcess(int port, const std::string& user, const std::strin
            << "autosave_interval 1\n"
            << "log_dest file " << folder_ << "/mosquitto.log\n"
            << "log_type all\n";
+    if (tlsPort_ != 0) {
+        config << "listener " << tlsPort_ << " 127.0.0.1\n"
+               << "certfile " << tls.certFile << "\n"
+               << "keyfile " << tls.keyFile << "\n";
+    }
     if (user.empty()) {
         config << "allow_anonymous true\n";
     } else {
@@ -70,6 +77,10 @@ std::string BrokerProcess::Url(const std::string& prefix) const {
     return "mqtt://127.0.0.1:" + std::to_string(port_) + (prefix.empty() ? "" : "/" + prefix);
 }
 
+std::string BrokerProcess::TlsUrl(const std::string& prefix) const {
+    return "mqtts://127.0.0.1:" + std::to_string(tlsPort_) + (prefix.empty() ? "" : "/" + prefix);
+}
+
 void BrokerProcess::Start() {
     if (process_) {
         return;
@@ -82,7 +93,7 @@ void BrokerProcess::Start() {
     options.stopGraceMs = kStopGraceMs; // it saves its persistence first
     process_ = std::make_unique<ChildProcess>(std::vector<std::string>{"mosquitto", "-c", config_}, options);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Listening(port_)) {
+    while (!Listening(port_) || (tlsPort_ != 0 && !Listening(tlsPort_))) {
         if (!process_->Running()) {
             process_.reset();
             throw std::runtime_error("mosquitto ended at start: " + Log());

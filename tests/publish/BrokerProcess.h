@@ -9,9 +9,17 @@
 // thread's network namespace), with its configuration, persistence and log in a folder of its own.
 // Stop() ends it as an operator would (SIGTERM, persistence saved); Start() brings it back with what it
 // kept. With a user given, anonymous clients are refused and only that user's password is accepted.
+// With a certificate given it also listens with TLS on the TLS port, with the same users.
+struct BrokerTls {
+    int port = 8883;
+    std::string certFile; // empty: no TLS listener
+    std::string keyFile;
+};
+
 class BrokerProcess {
 public:
-    explicit BrokerProcess(int port = 1883, const std::string& user = {}, const std::string& password = {});
+    explicit BrokerProcess(int port = 1883, const std::string& user = {}, const std::string& password = {},
+                           const BrokerTls& tls = {});
     ~BrokerProcess();
     BrokerProcess(const BrokerProcess&) = delete;
     BrokerProcess& operator=(const BrokerProcess&) = delete;
@@ -21,11 +29,14 @@ public:
     bool Running() const { return process_ != nullptr; }
     int port() const { return port_; }
     std::string Url(const std::string& prefix = {}) const;
+    // mqtts:// on the TLS listener.
+    std::string TlsUrl(const std::string& prefix = {}) const;
     const std::string& folder() const { return folder_; }
     std::string Log() const;
 
 private:
     int port_;
+    int tlsPort_ = 0; // 0: none
     std::string folder_;
     std::string config_;
     std::unique_ptr<ChildProcess> process_;
