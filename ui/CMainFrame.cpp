@@ -31,7 +31,9 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#ifndef __WXMSW__
 #include <sys/utsname.h>
+#endif
 #include <wx/filename.h>
 #include <wx/utils.h>
 
@@ -56,11 +58,16 @@ const wxColour kLowLimitColour(30, 140, 200);
 
 // The toolkit's own description ("Linux 6.1.0-18-amd64 x86_64") starts a shell for uname; the system call
 // gives the same text without one.
+// On Windows the toolkit asks the system directly.
 wxString OsDescription() {
+#ifdef __WXMSW__
+    return wxGetOsDescription();
+#else
     utsname system;
     if (uname(&system) != 0)
         return wxGetOsDescription();
     return wxString::Format("%s %s %s", system.sysname, system.release, system.machine);
+#endif
 }
 
 // The data module speaks UTF-8; a file name that is not falls back to the system's encoding.
@@ -673,8 +680,7 @@ void CMainFrame::OnExportMeasurements(wxCommandEvent&) {
 
 void CMainFrame::SavePlot(CTimePlot* plot, const wxString& what) {
     const wxString path = SaveAsked(
-        "Save Plot", SuggestedName(what.utf8_string() + "-plot", "png"),
-        "PNG picture (*.png)|*.png|SVG drawing (*.svg)|*.svg",
+        "Save Plot", SuggestedName(what.utf8_string() + "-plot", "png"), CTimePlot::PictureWildcard(),
         [&](const std::string& file, int filter, bool overwrite) {
             return plot->SavePicture(
                 file, filter == 1 ? CTimePlot::PictureFormat::Svg : CTimePlot::PictureFormat::Png, overwrite);
@@ -903,15 +909,19 @@ void CMainFrame::FitSummaryColumns() {
 void CMainFrame::OnButtonSaveReport(wxCommandEvent&) {
     if (!m_buttonSaveReport->IsEnabled())
         return;
-    const wxString path =
-        SaveAsked("Save Report", SuggestedName("report", "txt"),
-                  "Text, UTF-8 (*.txt)|*.txt|Text, Windows-1252 as read (*.txt)|*.txt",
-                  [&](const std::string& file, int filter, bool overwrite) {
-                      return ReportFile::Save(file, m_shown.report,
-                                              filter == 1 ? ReportFile::Encoding::Windows1252
-                                                          : ReportFile::Encoding::Utf8,
-                                              overwrite);
-                  });
+#ifdef __WXMSW__
+    // Windows' own editors and spreadsheets read Windows-1252 with CR LF: the first, preselected type there.
+    const wxString wildcard = "Text, Windows-1252 as read (*.txt)|*.txt|Text, UTF-8 (*.txt)|*.txt";
+    const ReportFile::Encoding encodings[] = {ReportFile::Encoding::Windows1252, ReportFile::Encoding::Utf8};
+#else
+    const wxString wildcard = "Text, UTF-8 (*.txt)|*.txt|Text, Windows-1252 as read (*.txt)|*.txt";
+    const ReportFile::Encoding encodings[] = {ReportFile::Encoding::Utf8, ReportFile::Encoding::Windows1252};
+#endif
+    const wxString path = SaveAsked("Save Report", SuggestedName("report", "txt"), wildcard,
+                                    [&](const std::string& file, int filter, bool overwrite) {
+                                        return ReportFile::Save(file, m_shown.report,
+                                                                encodings[filter == 1 ? 1 : 0], overwrite);
+                                    });
     if (!path.empty())
         ShowDataMessage("Report saved to " + path);
 }

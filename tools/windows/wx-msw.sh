@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The window toolkit for tempmon.exe: wxWidgets 3.2 for Windows (MSW), static, cross-built with mingw-w64
+# from Debian's own source package, with libpng cross-built the same way from Debian's libpng1.6 source
+# package (plot pictures and screenshots are PNG); zlib is Debian's libz-mingw-w64-dev. Only the toolkit
+# parts the program uses are configured, which keeps the build short. Made once into OUT and kept there
+# (OUT/bin/wx-config is what the CMake configure is given).
+#   tools/windows/wx-msw.sh OUT [JOBS]
+set -euo pipefail
+out=$1
+jobs=${2:-$(nproc)}
+[[ -f "$out/.complete" ]] && exit 0
+host=x86_64-w64-mingw32
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d /tmp/wx-msw-source.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/lists/partial" "$work/source"
+cat >"$work/sources.list" <<SOURCES
+deb-src http://deb.debian.org/debian bookworm main
+deb-src http://deb.debian.org/debian-security bookworm-security main
+SOURCES
+apt_options=(-o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o "Dir::State::Lists=$work/lists" -o APT::Sandbox::User=root)
+apt-get "${apt_options[@]}" update -qq
+# The toolkit's version is the one Linux builds use. libpng: the version of the installed package, else
+# the newest source the registry can hand out (a mirror can list a version whose files it does not have).
+wx_version=$(dpkg-query -W -f='${Version}' libwxgtk3.2-dev 2>/dev/null || true)
+png_version=$(dpkg-query -W -f='${Version}' libpng-dev 2>/dev/null || true)
+fetch() { # package [version]: the source, unpacked with Debian's patches into $work/source/<package>
+    local package=$1 version
+    for version in "${2:-}" $(apt-cache "${apt_options[@]}" showsrc "$package" | sed -n 's/^Version: //p' |
+        sort -r -V); do
+        [[ -n "$version" ]] || continue
+        rm -f "$work/source/${package}"_*
+        (cd "$work/source" && apt-get "${apt_options[@]}" source --download-only -qq "$package=$version" \
+            >/dev/null 2>&1) && break
+    done
+    dpkg-source -x "$(ls "$work/source/${package}"_*.dsc | head -n 1)" "$work/source/$package" >/dev/null
+}
+fetch libpng1.6 "$png_version"
+fetch wxwidgets3.2 "$wx_version"
+
+# Static libpng only (no programs, no DLL), found by the toolkit's configure through the prefix.
+mkdir -p "$work/build/png"
+(cd "$work/build/png" && "$work/source/libpng1.6/configure" --host=$host --prefix="$out" \
+    --disable-shared --enable-static --disable-tools CPPFLAGS="-I/usr/$host/include" >/dev/null &&
+    make -s -j"$jobs" >/dev/null && make -s install >/dev/null)
+
+# What the program uses: core, base, adv, aui, html, regex, PNG, the Windows graphics context. Left out:
+# everything with another outside library (JPEG, TIFF, expat, curl, OpenGL) and the unused big parts.
+mkdir -p "$work/build/wx"
+(cd "$work/build/wx" && "$work/source/wxwidgets3.2/configure" --host=$host --build="$(gcc -dumpmachine)" \
+    --prefix="$out" --with-msw --disable-shared --disable-tests \
+    --with-zlib=sys --with-libpng=sys --without-libjpeg --without-libtiff --without-expat \
+    --without-liblzma --without-libcurl --without-opengl --with-regex=builtin \
+    --disable-xrc --disable-webview --disable-mediactrl --disable-stc --disable-richtext \
+    --disable-propgrid --disable-ribbon --disable-webrequest --disable-svg --disable-debugreport \
+    CPPFLAGS="-I$out/include" LDFLAGS="-L$out/lib" >"$work/configure.log" 2>&1 ||
+    { tail -n 40 "$work/configure.log" >&2; exit 1; })
+(cd "$work/build/wx" && make -s -j"$jobs" >"$work/make.log" 2>&1 && make -s install >>"$work/make.log" 2>&1) ||
+    { tail -n 40 "$work/make.log" >&2; exit 1; }
+touch "$out/.complete"
