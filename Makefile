@@ -94,7 +94,7 @@ windows: deps windows-deps
 	tools/windows/make-zip.sh $(WINDOWS)
 
 check-windows: windows $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j$(JOBS) --target readersim tempmon-cli
+	cmake --build $(BUILD) -j$(JOBS) --target readersim devserver tempmon-cli
 	tools/windows/check-windows.sh $(WINDOWS) $(BUILD)
 
 clean:

@@ -59,9 +59,11 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISP
 export TEMPMON_WINE_COM=COM5 TEMPMON_WINE_ABSENT=COM7 TEMPMON_WINE_CONTROL=$control_port
 status=0
 "$wine" "$windows/bin/dravlink_wine_tests.exe" || status=$?
+"$wine" "$windows/bin/tempmon_wine_tests.exe" || status=$?
 for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null || true
 done
 pids=()
 "$here/cli-checks.sh" "$windows" "$linux" "$ports" "$run" || status=$?
+"$here/gui-checks.sh" "$windows" "$linux" "$ports" "$run" || status=$?
 exit $status
