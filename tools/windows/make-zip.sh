@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows download: WINDOWS_BUILD/tempmon-<version>-windows-x64.zip with the three programs
+# The Windows downloads: WINDOWS_BUILD/tempmon-<version>-windows-x64.zip with the three programs
 # (tempmon.exe, tempmon-cli.exe, dravlink.dll) in one folder and the README's Windows section as
-# README-Windows.txt (CR LF). The programs may need only DLLs of Windows itself and dravlink.dll: a DLL
+# README-Windows.txt (CR LF), and the installer tempmon-<version>-windows-x64-setup.exe of the same files
+# (tools/windows/tempmon.nsi). The programs may need only DLLs of Windows itself and dravlink.dll: a DLL
 # of the compiler or of a library built here would be missing on the user's computer, so it stops the zip.
 #   tools/windows/make-zip.sh WINDOWS_BUILD
 set -euo pipefail
@@ -47,3 +48,8 @@ zip_file=$build/$folder.zip
 rm -f "$zip_file"
 (cd "$stage" && TZ=UTC zip -q -X -r "$zip_file" "$folder")
 echo "make-zip: $zip_file"
+# The installer of the same files.
+setup=$build/$folder-setup.exe
+rm -f "$setup"
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage/$folder" -DOUTFILE="$setup" "$here/tempmon.nsi" >/dev/null
+echo "make-zip: $setup"

@@ -36,26 +36,36 @@ fetch() { # package [version]: the source, unpacked with Debian's patches into $
         (cd "$work/source" && apt-get "${apt_options[@]}" source --download-only -qq "$package=$version" \
             >/dev/null 2>&1) && break
     done
-    dpkg-source -x "$(ls "$work/source/${package}"_*.dsc | head -n 1)" "$work/source/$package" >/dev/null
+    # apt has checked the files against the registry's signed lists; the maintainers' keys are not here.
+    dpkg-source -x "$(ls "$work/source/${package}"_*.dsc | head -n 1)" "$work/source/$package" >/dev/null 2>&1
 }
-fetch libpng1.6 "$png_version"
+# Static libpng only (no programs, no DLL), found by the toolkit's configure through the prefix.
+if [[ ! -f "$out/lib/libpng16.a" ]]; then
+    fetch libpng1.6 "$png_version"
+    mkdir -p "$work/build/png"
+    (cd "$work/build/png" && "$work/source/libpng1.6/configure" --host=$host --prefix="$out" \
+        CC=$host-gcc-posix --disable-shared --enable-static CPPFLAGS="-I/usr/$host/include" >/dev/null &&
+        make -s -j"$jobs" >/dev/null 2>&1 && make -s install >/dev/null)
+fi
 fetch wxwidgets3.2 "$wx_version"
 
-# Static libpng only (no programs, no DLL), found by the toolkit's configure through the prefix.
-mkdir -p "$work/build/png"
-(cd "$work/build/png" && "$work/source/libpng1.6/configure" --host=$host --prefix="$out" \
-    --disable-shared --enable-static --disable-tools CPPFLAGS="-I/usr/$host/include" >/dev/null &&
-    make -s -j"$jobs" >/dev/null && make -s install >/dev/null)
-
 # What the program uses: core, base, adv, aui, html, regex, PNG, the Windows graphics context. Left out:
-# everything with another outside library (JPEG, TIFF, expat, curl, OpenGL) and the unused big parts.
+# everything with another outside library (JPEG, TIFF, expat, curl, OpenGL) and the parts the program has
+# no use for; precompiled headers (windows.h and the toolkit's own) make it several times faster.
 mkdir -p "$work/build/wx"
 (cd "$work/build/wx" && "$work/source/wxwidgets3.2/configure" --host=$host --build="$(gcc -dumpmachine)" \
-    --prefix="$out" --with-msw --disable-shared --disable-tests \
+    --prefix="$out" --with-msw --disable-shared --disable-tests --enable-pch \
+    CC=$host-gcc-posix CXX=$host-g++-posix \
     --with-zlib=sys --with-libpng=sys --without-libjpeg --without-libtiff --without-expat \
     --without-liblzma --without-libcurl --without-opengl --with-regex=builtin \
     --disable-xrc --disable-webview --disable-mediactrl --disable-stc --disable-richtext \
     --disable-propgrid --disable-ribbon --disable-webrequest --disable-svg --disable-debugreport \
+    --disable-sockets --disable-ipc --disable-protocols --disable-url --disable-fs_inet \
+    --disable-grid --disable-dataviewctrl --disable-calendar --disable-datepick --disable-timepick \
+    --disable-treelist --disable-mdi --disable-mdidoc --disable-docview --disable-printarch \
+    --disable-postscript --disable-help --disable-mshtmlhelp --disable-htmlhelp --disable-wizarddlg \
+    --disable-joystick --disable-sound --disable-richtooltip --disable-taskbaricon --disable-notifmsg \
+    --disable-graphics-d2d --disable-fswatcher --disable-secretstore --disable-dialupman \
     CPPFLAGS="-I$out/include" LDFLAGS="-L$out/lib" >"$work/configure.log" 2>&1 ||
     { tail -n 40 "$work/configure.log" >&2; exit 1; })
 (cd "$work/build/wx" && make -s -j"$jobs" >"$work/make.log" 2>&1 && make -s install >>"$work/make.log" 2>&1) ||
