@@ -66,4 +66,5 @@ done
 pids=()
 "$here/cli-checks.sh" "$windows" "$linux" "$ports" "$run" || status=$?
 "$here/gui-checks.sh" "$windows" "$linux" "$ports" "$run" || status=$?
+"$here/package-checks.sh" "$windows" "$run" || status=$?
 exit $status

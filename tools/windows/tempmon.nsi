@@ -3,7 +3,8 @@
 ; "Apps & features". Made by tools/windows/make-zip.sh with Debian's makensis:
 ;   makensis -DVERSION=<version> -DSTAGE=<folder with the files> -DOUTFILE=<installer.exe> tempmon.nsi
 ; Silent use: tempmon-<version>-windows-x64-setup.exe /S [/D=C:\folder]; Uninstall.exe /S.
-Unicode true
+; A 64-bit installer for 64-bit programs (and the 64-bit Wine of the tests runs it).
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "x64.nsh"
 
