@@ -77,7 +77,7 @@ wxString FromData(const std::string& text) {
 }
 
 std::string ToFileName(const wxString& path) {
-    return std::string(path.fn_str());
+    return std::string(path.mb_str(*wxConvFileName)); // fn_str() is wide on Windows
 }
 
 } // namespace

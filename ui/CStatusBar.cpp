@@ -3,8 +3,14 @@
 #include <wx/control.h>
 #include <wx/dc.h>
 
+#ifdef __WXMSW__
+CStatusBar::CStatusBar(wxWindow* parent, const wxString& name)
+    : wxStatusBar(parent, wxID_ANY, wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_MIDDLE | wxFULL_REPAINT_ON_RESIZE,
+                  name) {}
+#else
 CStatusBar::CStatusBar(wxWindow* parent, const wxString& name)
     : wxStatusBar(parent, wxID_ANY, wxFULL_REPAINT_ON_RESIZE, name) {}
+#endif
 
 wxString CStatusBar::KeptEnd(const wxString& text) {
     size_t at = text.rfind(" - ");
@@ -24,6 +30,7 @@ wxString CStatusBar::Shown(const wxString& text, const wxDC& dc, int width) {
     return wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, width);
 }
 
+#ifndef __WXMSW__
 void CStatusBar::DrawFieldText(wxDC& dc, const wxRect& rect, int field, int textHeight) {
     const wxString text = GetStatusText(field);
     if (text.empty())
@@ -32,3 +39,4 @@ void CStatusBar::DrawFieldText(wxDC& dc, const wxRect& rect, int field, int text
     dc.DrawText(Shown(text, dc, rect.width - 2 * kMargin), rect.x + kMargin,
                 rect.y + (rect.height - textHeight) / 2);
 }
+#endif

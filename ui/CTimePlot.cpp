@@ -80,7 +80,11 @@ long LocalOffset(double seconds) {
     const std::time_t t = static_cast<std::time_t>(std::floor(seconds));
     std::tm local{};
     localtime_r(&t, &local);
+#ifdef _WIN32
+    return static_cast<long>(_mkgmtime(&local) - t); // the C runtime there has no tm_gmtoff
+#else
     return local.tm_gmtoff;
+#endif
 }
 
 wxString LocalText(double seconds, const char* format) {

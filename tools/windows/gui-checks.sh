@@ -11,6 +11,7 @@ linux=$2
 ports=$3
 work=$4
 wine=${TEMPMON_WINE:-/usr/lib/wine/wine64}
+wineserver=${TEMPMON_WINESERVER:-/usr/lib/wine/wineserver64}
 shots=$windows/screenshots
 failures=0
 pids=()
@@ -69,6 +70,9 @@ for _ in $(seq 50); do
 done
 [[ -s "$work/display" ]] || { fail "the virtual display starts"; exit $failures; }
 export DISPLAY=:$(head -n 1 "$work/display")
+# Wine's desktop process takes the display it starts with: a fresh server, so that it starts on this one.
+"$wineserver" -k 2>/dev/null
+"$wineserver" -w 2>/dev/null
 
 rm -f "$work/gui-sim.out" && mkfifo "$work/gui-sim.out"
 "$linux/sim/readersim" --link "$ports/com5" --log "$work/gui-commands.log" >"$work/gui-sim.out" </dev/null &
