@@ -11,8 +11,10 @@ WINDOWS   ?= build-windows
 # -noreset: the server stays up between test programs; a reset while the last client leaves refuses the
 # next program's display connection ("no display") when tests run in parallel.
 XVFB      := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
+# Ninja (in the package list) for a folder configured anew; one configured before keeps its generator.
+NINJA      = $$(test -f $(1)/CMakeCache.txt || ! command -v ninja >/dev/null || echo -GNinja)
 
-.PHONY: all deps build quick check test asan fuzz demo bench format format-check clean windows-deps windows check-windows
+.PHONY: all deps build quick check test asan asan-build fuzz fuzz-build demo bench format format-check clean windows-deps windows check-windows
 
 all: build
 
@@ -20,16 +22,16 @@ deps:
 	@tools/install-deps.sh
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(call NINJA,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
 # Every test: the normal build under a virtual display (as root also the Debian package: build, install,
-# run, remove), the sanitizer build, a bounded fuzz run.
-check: build
-	TEMPMON_PACKAGE_TEST=1 $(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
-	$(MAKE) asan fuzz
+# run, remove), the sanitizer build, a bounded fuzz run; the sanitizer and fuzz builds run beside the
+# normal build and its tests (tools/check.sh).
+check: deps
+	tools/check.sh $(BUILD) $(ASAN) $(FUZZ) $(JOBS) $(FUZZ_SECS)
 
 # The contributor's check before a commit: everything built with warnings as errors (its own build folder),
 # the unit tier (no processes, pseudo-terminals or windows: seconds), the formatting. Every test needs a
@@ -46,18 +48,25 @@ quick: deps
 test: build
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-# The library, simulator and domain code with AddressSanitizer and UndefinedBehaviorSanitizer (no windows).
-asan: deps
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTEMPMON_SANITIZE=ON -DTEMPMON_GUI=OFF
+# The library, simulator and domain code with AddressSanitizer and UndefinedBehaviorSanitizer (no windows;
+# nothing runs the benchmarks there).
+asan-build: deps
+	cmake -S . -B $(ASAN) $(call NINJA,$(ASAN)) -DCMAKE_BUILD_TYPE=Debug -DTEMPMON_SANITIZE=ON -DTEMPMON_GUI=OFF \
+	    -DTEMPMON_BENCH=OFF
 	cmake --build $(ASAN) -j$(JOBS)
+
+asan: asan-build
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir $(ASAN) --output-on-failure -j$(JOBS) -LE nosan
 
-fuzz: deps
-	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	    -DTEMPMON_FUZZ=ON -DTEMPMON_GUI=OFF -DTEMPMON_TESTS=OFF
+fuzz-build: deps
+	cmake -S . -B $(FUZZ) $(call NINJA,$(FUZZ)) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+	    -DCMAKE_CXX_COMPILER=clang++ -DTEMPMON_FUZZ=ON -DTEMPMON_GUI=OFF -DTEMPMON_TESTS=OFF
 	cmake --build $(FUZZ) -j$(JOBS) --target fuzzers
-	tools/run-fuzzers.sh $(FUZZ) $(FUZZ_SECS)
+
+# JOBS targets at a time, each for FUZZ_SECS.
+fuzz: fuzz-build
+	tools/run-fuzzers.sh $(FUZZ) $(FUZZ_SECS) $(JOBS)
 
 # Only what the demo runs: the program, the simulator and the tour (no tests, no benchmarks).
 demo: deps $(BUILD)/CMakeCache.txt

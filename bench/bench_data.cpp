@@ -60,7 +60,8 @@ int main() {
                 record.rawSample = 120 + i % 40;
             }
             record.loadTimeMs = 3000;
-            record.reader = "RKB on COM6";
+            record.reader = "RKB";
+            record.port = "COM6";
             status = store.Append(record);
         }
         const double seconds = SecondsSince(start);

@@ -95,7 +95,8 @@ bool MakeHistory(const std::string& path) {
         record.celsius = 21.25;
         record.rawSample = 125;
         record.loadTimeMs = 3000;
-        record.reader = "RKB on COM3";
+        record.reader = "RKB";
+        record.port = "COM3";
         if (status)
             status = store.Append(record);
         if (!status) {

@@ -45,7 +45,7 @@ public:
     explicit WireCounter(const CReader*& reader) : m_reader(reader) {}
     void Append(const char* text) override {
         if (m_reader != nullptr)
-            bytes += WireBytesOf(text, m_reader->commandLength);
+            bytes += WireBytesOf(text, m_reader->CurrentTextLength());
     }
     size_t bytes = 0;
 

@@ -1,9 +1,11 @@
 # The window benchmark drives the real main window with the test support against readersim, on a virtual
 # display of its own; the start-up figure compares tempmon with a bare wxWidgets frame and with a toolkit-only
-# frame of the main window's shape.
+# frame of the main window's shape, and tempmon with a 1,000,000-record history against an empty one.
 if(TEMPMON_GUI AND TEMPMON_TESTS)
     find_package(X11 REQUIRED)
-    target_link_libraries(bench_window PRIVATE tmui tempmon_windowdriver tempmon_simsupport X11::X11)
+    find_package(SQLite3 REQUIRED)
+    target_link_libraries(bench_window PRIVATE tmui tempmon_windowdriver tempmon_simsupport X11::X11
+                                               SQLite::SQLite3)
     add_executable(bare_wx_frame BareFrame.cpp)
     target_link_libraries(bare_wx_frame PRIVATE tempmon_wx)
     add_executable(skeleton_wx_frame SkeletonFrame.cpp)

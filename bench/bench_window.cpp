@@ -4,11 +4,15 @@
 //    the exchanges in between (everything beyond 1.0 is the program's own overhead), and the time from the
 //    click to the whole report being in the Results page;
 //  - start-up: from starting tempmon to its main window being mapped on the display, against the same for
-//    a bare wxWidgets frame, and for a frame of the main window's shape made with the toolkit alone (menus,
-//    tool bar, status bar, notebook of three empty pages), which shows what that shape costs by itself.
+//    a frame of the main window's shape made with the toolkit alone (menus, tool bar, status bar, notebook
+//    of three empty pages), the yardstick of the target, and for a bare wxWidgets frame;
+//  - start-up with a history of 1,000,000 measurements against an empty one: the history is read after the
+//    window shows, so its length must not delay the window.
 #include "BenchLine.h"
+#include "BenchSandbox.h"
 #include "CReader.h"
 #include "MainFrameProbe.h"
+#include "MeasurementStore.h"
 #include "MonitorReadout.h"
 #include "OwnDisplay.h"
 #include "ProgramInfo.h"
@@ -17,6 +21,8 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+
+#include <sqlite3.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -42,7 +48,9 @@ constexpr int kPort = 1;
 constexpr int kRuns = 7;
 constexpr int kStartRuns = 21;
 constexpr double kRatioTarget = 1.05;
-constexpr double kStartRatioTarget = 1.25;
+constexpr double kStartRatioTarget = 1.10;   // against the frame of the same shape
+constexpr double kHistoryRatioTarget = 1.10; // a 1,000,000-record history against an empty one
+constexpr int kHistoryRecords = 1000000;
 constexpr int kTimeoutMs = 30000;
 const char* const kFieldOn = "TX >> SF00001\n";
 const char* const kFieldOff = "TX >> SF00000\n";
@@ -70,7 +78,7 @@ public:
         if (!m_counting)
             return;
         if (reader != nullptr)
-            bytes += WireBytesOf(text, reader->commandLength);
+            bytes += WireBytesOf(text, reader->CurrentTextLength());
     }
     void Reset() {
         done = false;
@@ -102,9 +110,6 @@ bool Spin(const std::function<bool()>& finished, int timeoutMs) {
 bool ReadoutFigures() {
     SimProcess sim({"--family", "RKB", "--baud", std::to_string(kBaud), "--image",
                     SimProcess::imagePath("full-monitor.img")});
-    for (int port = 1; port <= 9; ++port)
-        ::setenv(("DRAVLINK_COM" + std::to_string(port)).c_str(),
-                 ("/nonexistent/bench-window-COM" + std::to_string(port)).c_str(), 1);
     sim.mapToCom(kPort);
     auto* frame = new MainFrameProbe();
     frame->Show(true);
@@ -116,7 +121,7 @@ bool ReadoutFigures() {
     WireWatch watch;
     frame->GetWorker().Call([&watch](TagSession& session) {
         watch.reader = session.reader.get();
-        session.reader->console = &watch;
+        session.reader->SetConsole(&watch);
     });
     frame->m_notebook->SetSelection(2);
 
@@ -217,7 +222,42 @@ double StartUpMs(Display* display, const char* program, const char* title) {
     return elapsed;
 }
 
-bool StartUpFigures() {
+// A history of count records in one session at path, made in one statement.
+bool MakeHistory(const std::string& path, int count) {
+    {
+        MeasurementStore store;
+        MeasurementRecord record;
+        record.unixTime = 1700000000;
+        record.tagUid = "E03E48201A2B3C4D";
+        record.celsius = 21.25;
+        record.rawSample = 125;
+        record.loadTimeMs = 3000;
+        record.reader = "RKB on COM3";
+        DataStatus status = store.Open(path);
+        if (status)
+            status = store.Append(record);
+        if (!status) {
+            std::printf("bench_window: %s\n", status.Message().c_str());
+            return false;
+        }
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(count - 1) +
+        ") INSERT INTO measurements(session_id, unix_time, time, tag_uid, celsius, failure, raw_sample, "
+        "load_time_ms, reader) SELECT m.session_id, m.unix_time + 2 * i, m.time, m.tag_uid, "
+        "20 + (i % 40) * 0.25, NULL, m.raw_sample, m.load_time_ms, m.reader FROM n, measurements m WHERE "
+        "m.id = 1";
+    const bool made = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!made)
+        std::printf("bench_window: %s\n", sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return made;
+}
+
+bool StartUpFigures(const std::string& emptyHistory, const std::string& longHistory) {
     const std::string title = std::string(kProgramName) + " " + kProgramVersion;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -225,34 +265,45 @@ bool StartUpFigures() {
         return false;
     }
     std::vector<double> program;
+    std::vector<double> withHistory;
     std::vector<double> bare;
     std::vector<double> skeleton;
     for (int run = 0; run < kStartRuns; ++run) {
+        ::setenv(MeasurementStore::kPathVariable, emptyHistory.c_str(), 1);
         const double p = StartUpMs(display, TEMPMON_PATH, title.c_str());
+        ::setenv(MeasurementStore::kPathVariable, longHistory.c_str(), 1);
+        const double h = StartUpMs(display, TEMPMON_PATH, title.c_str());
+        ::setenv(MeasurementStore::kPathVariable, emptyHistory.c_str(), 1);
         const double b = StartUpMs(display, BARE_FRAME_PATH, "bare wx frame");
         const double s = StartUpMs(display, SKELETON_FRAME_PATH, "skeleton wx frame");
-        if (p < 0 || b < 0 || s < 0) {
+        if (p < 0 || h < 0 || b < 0 || s < 0) {
             XCloseDisplay(display);
-            std::printf("bench_window: a window did not come up (tempmon %.0f ms, bare frame %.0f ms, "
-                        "skeleton frame %.0f ms)\n",
-                        p, b, s);
+            std::printf(
+                "bench_window: a window did not come up (tempmon %.0f ms, with the long history %.0f ms, "
+                "bare frame %.0f ms, skeleton frame %.0f ms)\n",
+                p, h, b, s);
             return false;
         }
         program.push_back(p);
+        withHistory.push_back(h);
         bare.push_back(b);
         skeleton.push_back(s);
     }
     XCloseDisplay(display);
-    const double ratio = Median(program) / Median(bare);
-    std::printf(
-        "start-up to the main window mapped: tempmon median %.1f ms, bare wx frame %.1f ms, ratio %.2f "
-        "(target <= %.2f) %s\n",
-        Median(program), Median(bare), ratio, kStartRatioTarget,
-        ratio <= kStartRatioTarget ? "OK" : "MISSED");
-    std::printf("start-up, the main window's shape alone (toolkit only, no page controls): median %.1f ms, "
-                "%.2f x the bare frame; tempmon is %.2f x that shape\n",
-                Median(skeleton), Median(skeleton) / Median(bare), Median(program) / Median(skeleton));
-    PrintBenchLine("window_start_up_per_bare_frame", ratio, "ratio", "<=", kStartRatioTarget);
+    const double ratio = Median(program) / Median(skeleton);
+    const double historyRatio = Median(withHistory) / Median(program);
+    std::printf("start-up to the main window mapped: tempmon median %.1f ms, the frame of its shape (toolkit "
+                "only, no page controls) %.1f ms, ratio %.2f (target <= %.2f) %s\n",
+                Median(program), Median(skeleton), ratio, kStartRatioTarget,
+                ratio <= kStartRatioTarget ? "OK" : "MISSED");
+    std::printf("start-up against a bare wx frame (%.1f ms): tempmon %.2f x, the frame of its shape %.2f x\n",
+                Median(bare), Median(program) / Median(bare), Median(skeleton) / Median(bare));
+    std::printf("start-up with a history of %d measurements: median %.1f ms, %.2f x an empty history's "
+                "(target <= %.2f) %s\n",
+                kHistoryRecords, Median(withHistory), historyRatio, kHistoryRatioTarget,
+                historyRatio <= kHistoryRatioTarget ? "OK" : "MISSED");
+    PrintBenchLine("window_start_up_per_skeleton", ratio, "ratio", "<=", kStartRatioTarget);
+    PrintBenchLine("window_start_up_1M_history", historyRatio, "ratio", "<=", kHistoryRatioTarget);
     return true;
 }
 
@@ -267,16 +318,17 @@ int main(int argc, char** argv) {
     // The programs started for the start-up figure must never reach a real port either, nor reopen the
     // user's remembered reader or open the user's measurement history; the benchmark's own reader and
     // history live in a folder that goes with it.
-    for (int port = 1; port <= 9; ++port)
-        ::setenv(("DRAVLINK_COM" + std::to_string(port)).c_str(),
-                 ("/nonexistent/bench-window-COM" + std::to_string(port)).c_str(), 1);
-    char configFolder[] = "/tmp/bench-window-config-XXXXXX";
-    if (::mkdtemp(configFolder) == nullptr)
+    const std::string configFolder = SealBenchmark("bench-window");
+    if (configFolder.empty())
         return 1;
-    ::setenv("XDG_CONFIG_HOME", configFolder, 1);
-    ::setenv("TEMPMON_MEASUREMENTS_DB", (std::string(configFolder) + "/measurements.sqlite3").c_str(), 1);
-    if (!StartUpFigures())
+    const std::string emptyHistory = configFolder + "/measurements.sqlite3";
+    const std::string longHistory = configFolder + "/long-history.sqlite3";
+    if (!MakeHistory(longHistory, kHistoryRecords))
         return 1;
+    PrintLoadAverage("bench_window");
+    if (!StartUpFigures(emptyHistory, longHistory))
+        return 1;
+    ::setenv(MeasurementStore::kPathVariable, emptyHistory.c_str(), 1);
 
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) {
@@ -286,5 +338,6 @@ int main(int argc, char** argv) {
     const bool ok = ReadoutFigures();
     wxEntryCleanup();
     std::filesystem::remove_all(configFolder);
+    PrintLoadAverage("bench_window");
     return ok ? 0 : 1;
 }

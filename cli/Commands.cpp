@@ -76,9 +76,9 @@ public:
     void SetGauge(int position) override { m_position = position; }
     void ReplaceText(const char* text) override {
         m_status = text;
-        m_failedStatus = m_reader.linkStatus;
+        m_failedStatus = m_reader.LinkStatus();
         m_failedText = LinkStatusText();
-        m_failedMalformed = m_reader.answerMalformed;
+        m_failedMalformed = m_reader.AnswerMalformed();
         m_output.Progress("[" + std::to_string(m_position) + "/" + std::to_string(m_range) + "] " +
                           ReaderTextAsUtf8(text));
     }
@@ -185,27 +185,6 @@ int RunDeviceConfig(const DeviceConfigOptions& config, Output& output) {
     return kExitOk;
 }
 
-int RunConsole(const GlobalOptions& options, const std::vector<std::string>& commands, Output& output) {
-    Session session(output, ConsoleMode::Results);
-    if (const int code = session.Connect(options.port); code != kExitOk) {
-        return code;
-    }
-    for (const std::string& command : commands) {
-        if (Interrupted()) {
-            return InterruptExitCode();
-        }
-        if (output.Failed()) {
-            return kExitFailure;
-        }
-        CReader& reader = session.reader();
-        reader.Exchange(command.c_str(), static_cast<int>(command.size()));
-        if (reader.linkStatus != 0) {
-            return session.FailTagOperation(command, reader.linkStatus, LinkStatusText());
-        }
-    }
-    return Interrupted() ? InterruptExitCode() : kExitOk;
-}
-
 namespace {
 
 // One sample with the names of the samples CSV's columns; what the monitor mode does not log is null, and
@@ -281,7 +260,7 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
         }
     } else if (read.csv) {
         const MonitorSeries series = ComputeMonitorSeries(results);
-        const std::string csv = SamplesCsv::Text(series);
+        const std::string csv = SamplesCsv::Text(series, read.bom);
         nlohmann::json fields = {{"csv", csv}};
         if (const std::string note = SamplesCsv::TimeNote(series); !note.empty()) {
             // The file says nothing of why its time column is empty; the user is told beside it.
@@ -313,6 +292,9 @@ int ReadHeld(const GlobalOptions& options, const ReadOptions& read, Output& outp
 } // namespace
 
 int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output) {
+    if (read.bom && options.json) {
+        return output.Fail(kExitUsage, "--bom is for the CSV text: JSON Lines begin without one");
+    }
     output.Hold();
     const int code = ReadHeld(options, read, output);
     output.Release(); // a failure is the output's: Close says why at the end

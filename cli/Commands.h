@@ -21,6 +21,14 @@ struct DeviceConfigOptions {
     std::string mask;
 };
 
+// "console": the reader commands to send, or typed at a prompt (interactive: standard input is a
+// terminal and no command was given); every console line also appended to the log file when named.
+struct ConsoleOptions {
+    std::vector<std::string> commands;
+    std::string logPath;
+    bool interactive = false;
+};
+
 // What "read" prints: the report (the default in text), the samples as CSV or JSON Lines (the default
 // with --json), or nothing but the tag image file.
 struct ReadOptions {
@@ -28,6 +36,7 @@ struct ReadOptions {
     bool csv = false;
     std::string imagePath;
     bool overwrite = false;
+    bool bom = false; // the CSV begins with a UTF-8 byte-order mark
 };
 
 // --publish and its companions, on `measure` and `inventory --watch`.
@@ -48,6 +57,7 @@ struct MeasureOptions {
     int count = 1;            // 0: until interrupted
     std::string store;        // empty: the window's measurement history
     bool noStore = false;
+    std::string session; // empty: a session of the run's own
     PublishOptions publish;
 };
 
@@ -77,6 +87,7 @@ struct HistoryOptions {
     int64_t session = 0;              // 0: every session
     std::optional<std::string> since; // ISO 8601, checked by ParseHistoryTime at parsing
     std::optional<std::string> until;
+    bool bom = false; // the CSV begins with a UTF-8 byte-order mark
 };
 
 // ISO 8601 date, or date and time with an optional zone (local time without one), as Unix time; none when
@@ -87,7 +98,7 @@ std::optional<int64_t> ParseHistoryTime(const std::string& text);
 int RunScan(const GlobalOptions& options, Output& output);
 int RunDevices(Output& output);
 int RunDeviceConfig(const DeviceConfigOptions& config, Output& output);
-int RunConsole(const GlobalOptions& options, const std::vector<std::string>& commands, Output& output);
+int RunConsole(const GlobalOptions& options, const ConsoleOptions& console, Output& output);
 int RunRead(const GlobalOptions& options, const ReadOptions& read, Output& output);
 int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output);
 int RunConfigure(const GlobalOptions& options, Output& output);

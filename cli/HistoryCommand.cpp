@@ -4,6 +4,7 @@
 #include "ExitCode.h"
 #include "HistoryCsv.h"
 #include "Interrupt.h"
+#include "IsoTime.h"
 #include "MeasurementStore.h"
 #include "TagDate.h"
 
@@ -34,7 +35,7 @@ nlohmann::json Text(std::string_view text) {
     return text.empty() ? nlohmann::json() : nlohmann::json(std::string(text));
 }
 
-// "a,b" as ["a", "b"]. Reader names hold no comma ("RKB on COM6", "RKB at 192.168.1.10:10001").
+// "a,b" as ["a", "b"]. Reader names hold no comma ("TORVEXA RKB").
 nlohmann::json List(const std::string& joined) {
     nlohmann::json list = nlohmann::json::array();
     size_t start = 0;
@@ -61,27 +62,37 @@ int RunHistoryList(const GlobalOptions& options, const HistoryOptions& history, 
     if (const DataStatus status = store.SessionSummaries(summaries); !status) {
         return output.Fail(kExitFailure, status.Message());
     }
+    // The session's own columns after the earlier ones, so that scripts reading those keep working.
     if (!options.json) {
-        std::printf("session\tstarted\tcount\tfirst\tlast\treaders\ttags\n");
+        std::printf("session\tstarted\tcount\tfirst\tlast\treaders\ttags\tprogram\tport\treader\tname\n");
     }
     for (const SessionSummary& s : summaries) {
-        const std::string text = std::to_string(s.session.id) + "\t" + s.session.started + "\t" +
-                                 std::to_string(s.session.count) + "\t" + s.firstTime + "\t" + s.lastTime +
-                                 "\t" + s.readers + "\t" + s.tags;
+        const MeasurementSession& session = s.session;
+        const std::string text = std::to_string(session.id) + "\t" + session.started + "\t" +
+                                 std::to_string(session.count) + "\t" + s.firstTime + "\t" + s.lastTime +
+                                 "\t" + s.readers + "\t" + s.tags + "\t" + session.program + "\t" +
+                                 session.port + "\t" + session.reader + "\t" + session.name;
         output.Record("session",
-                      {{"session", s.session.id},
-                       {"started", s.session.started},
-                       {"count", s.session.count},
+                      {{"session", session.id},
+                       {"started", session.started},
+                       {"count", session.count},
                        {"first", Text(s.firstTime)},
                        {"last", Text(s.lastTime)},
                        {"readers", List(s.readers)},
-                       {"tags", List(s.tags)}},
+                       {"tags", List(s.tags)},
+                       {"program", Text(session.program)},
+                       {"port", Text(session.port)},
+                       {"reader", Text(session.reader)},
+                       {"name", Text(session.name)}},
                       text);
     }
     return kExitOk;
 }
 
 int RunHistoryExport(const GlobalOptions& options, const HistoryOptions& history, Output& output) {
+    if (history.bom && options.json) {
+        return output.Fail(kExitUsage, "--bom is for the CSV text: JSON Lines begin without one");
+    }
     MeasurementStore store;
     if (const int opened = OpenHistory(history, store, output); opened != kExitOk) {
         return opened;
@@ -96,8 +107,8 @@ int RunHistoryExport(const GlobalOptions& options, const HistoryOptions& history
     }
     std::fflush(stdout);
     if (!options.json) {
-        if (const DataStatus status =
-                HistoryCsv::ExportTo(store, range, stdout, [] { return !Interrupted(); });
+        if (const DataStatus status = HistoryCsv::ExportTo(
+                store, range, stdout, [] { return !Interrupted(); }, history.bom);
             !status) {
             return output.Fail(kExitFailure, status.Message());
         }
@@ -124,7 +135,9 @@ int RunHistoryExport(const GlobalOptions& options, const HistoryOptions& history
             {"failure", Text(row.failure)},
             {"raw_sample", row.rawSample ? nlohmann::json(*row.rawSample) : nlohmann::json()},
             {"load_time_ms", row.loadTimeMs},
-            {"reader", std::string(row.reader)}};
+            {"reader", std::string(row.reader)},
+            {"port", std::string(row.port)},
+            {"local_time", Text(IsoTime::WallClock(row.time))}};
         chunk += record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         chunk += '\n';
         if (chunk.size() >= HistoryCsv::kChunkBytes) {

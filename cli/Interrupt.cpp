@@ -32,7 +32,7 @@ void OnInterrupt(int signalNumber) {
     }
     g_signal = signalNumber;
     if (CReader* reader = g_target.load()) {
-        reader->stopRequested = true;
+        reader->RequestStop();
     }
 }
 

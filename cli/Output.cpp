@@ -99,6 +99,12 @@ void Output::Notice(const char* event, nlohmann::json fields, const std::string&
     }
 }
 
+void Output::Warning(const std::string& text) {
+    EndProgress();
+    std::fprintf(m_err, "tempmon-cli: %s\n", text.c_str());
+    std::fflush(m_err);
+}
+
 void Output::Progress(const std::string& text) {
     if (!m_progressTerminal) {
         return;

@@ -20,6 +20,8 @@ public:
     void Block(const char* event, nlohmann::json fields, const std::string& text);
     // A notice beside the results (storing behind): a line on standard error, and with JSON a record too.
     void Notice(const char* event, nlohmann::json fields, const std::string& text);
+    // A line on standard error only, in either mode: advice about the options, not a result.
+    void Warning(const std::string& text);
     void Progress(const std::string& text);
     void EndProgress();
     // Prints the message and returns the exit code, for `return output.Fail(...)`.

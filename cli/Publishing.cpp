@@ -99,30 +99,52 @@ void RunPublishing::Say(const char* event, const std::string& text, nlohmann::js
     m_output.Notice(event, std::move(fields), text);
 }
 
-void RunPublishing::Queue(const std::string& uid, const char* kind, const nlohmann::json& payload,
-                          int64_t recordId, bool state) {
-    if (!m_publisher) {
-        return;
-    }
+namespace {
+
+PublishQueue::Entry EntryFor(const std::string& uid, const char* kind, const nlohmann::json& payload,
+                             int64_t recordId, bool state) {
     PublishQueue::Entry entry;
     entry.recordId = recordId;
     const std::string level = TopicLevel(uid);
     entry.topic = level + "/" + kind;
     entry.stateTopic = state && level != "unknown" ? level + "/state" : std::string();
     entry.payload = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return entry;
+}
+
+} // namespace
+
+void RunPublishing::Queue(const std::string& uid, const char* kind, const nlohmann::json& payload,
+                          int64_t recordId, bool state) {
+    if (!m_publisher) {
+        return;
+    }
     std::string error;
-    if (!m_queue->Add(entry, error)) {
+    if (!m_queue->Add(EntryFor(uid, kind, payload, recordId, state), error)) {
         Say("publish_error", "cannot queue the measurement for publishing: " + error, {{"reason", error}});
         return;
     }
     m_publisher->Wake();
 }
 
+std::string RunPublishing::HistoryDestination() const {
+    return m_publisher && !m_inMemory ? m_url : std::string();
+}
+
+PublishQueue::Entry RunPublishing::MeasurementEntry(const MeasurementRecord& record,
+                                                    const nlohmann::json& payload) {
+    return EntryFor(record.tagUid, "measurement", payload, record.id, true);
+}
+
 void RunPublishing::Measurement(const MeasurementRecord& record, const nlohmann::json& payload) {
-    if (!m_inMemory && record.id == 0) {
-        return; // not stored: it has no mark to keep and no id to be told apart by
+    if (!m_publisher) {
+        return;
     }
-    Queue(record.tagUid, "measurement", payload, record.id, true);
+    if (m_inMemory) {
+        Queue(record.tagUid, "measurement", payload, record.id, true);
+    } else if (record.id != 0) {
+        m_publisher->Wake(); // its mark was stored with it
+    }
 }
 
 void RunPublishing::Inventory(const std::string& uid, const nlohmann::json& payload) {

@@ -33,8 +33,15 @@ public:
     // or the exit code of a failure that trying again cannot mend (credentials, TLS).
     int Start(const std::string& historyPath);
 
-    // Queues a measurement with its JSON object (the payload) once it is stored (`record.id` given) or
-    // when the run does not store.
+    // Where the publish marks of stored measurements are kept in the history (the broker URL); empty when
+    // publishing is off or the queue is kept in memory.
+    std::string HistoryDestination() const;
+    // The queue entry of a measurement with its JSON object (the payload): its topics and message.
+    static PublishQueue::Entry MeasurementEntry(const MeasurementRecord& record,
+                                                const nlohmann::json& payload);
+    // A measurement to publish: when the run does not store, it is queued now; a stored one (`record.id`
+    // given) got its mark with it in the history (StoreBacklog::MarkForPublishing), and the publishing
+    // thread is woken for it.
     void Measurement(const MeasurementRecord& record, const nlohmann::json& payload);
     // Queues an inventory event of a tag that was found.
     void Inventory(const std::string& uid, const nlohmann::json& payload);

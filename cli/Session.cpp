@@ -3,35 +3,16 @@
 #include "ConnectProblem.h"
 #include "ExitCode.h"
 #include "Interrupt.h"
+#include "ReaderConnection.h"
 #include "ShownText.h"
 #include "dravlink.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 constexpr int kFirstScannedPort = 1;
 constexpr int kLastScannedPort = 9;
-
-// "COM<n>" in any letter case: the number, else 0.
-int ComNumber(const std::string& port) {
-    if (port.size() < 4 || port.size() > 6) {
-        return 0;
-    }
-    for (size_t i = 0; i < 3; ++i) {
-        if (std::toupper(static_cast<unsigned char>(port[i])) != "COM"[i]) {
-            return 0;
-        }
-    }
-    for (size_t i = 3; i < port.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(port[i]))) {
-            return 0;
-        }
-    }
-    return std::atoi(port.c_str() + 3);
-}
 
 } // namespace
 
@@ -78,13 +59,16 @@ void Session::Append(const char* text) {
         std::fprintf(stderr, "%s\n", line.c_str());
         return;
     }
+    if (m_lines) {
+        m_lines(line);
+        return;
+    }
     m_output.Record("console", {{"text", line}}, line);
 }
 
 bool Session::ScanOne(const std::string& port) {
-    // COM names go through the scan of the connect dialog; any other name the library takes by itself.
-    const int number = ComNumber(port);
-    const bool found = number > 0 ? m_reader->ScanPort(number) : m_reader->ConnectPort(port);
+    // As the connect dialog connects: COM names by the scan, any other name as the library takes it.
+    const bool found = ConnectReader(*m_reader, port).found;
     if (found) {
         m_port = port;
     }
@@ -192,6 +176,34 @@ void Session::TellReaderLost(int retryMs) {
     nlohmann::json details = LostDetails();
     details["retry_ms"] = retryMs;
     Tell("reader_lost", details, LostText() + "; reopening it every " + every + " s");
+}
+
+void Session::TellRetries() {
+    m_reader->SetTryFailed([this](const char* command, int attempt, int tries) {
+        const CReader& reader = *m_reader;
+        const int status = reader.LinkStatus();
+        if (reader.IsLinkLost() || (status == DRAVLINK_OK && !reader.AnswerMalformed())) {
+            return; // a lost reader is told as such; a proper answer is no news
+        }
+        std::string why;
+        if (status == DRAVLINK_TIMEOUT || status == DRAVLINK_TIMEOUT_ALIAS) {
+            why = "no answer from the reader in " + std::to_string(CReader::kReceiveTimeoutMs / 1000) + " s";
+        } else if (reader.AnswerMalformed()) {
+            why = "the reader's answer did not hold the data asked for";
+        } else {
+            why = "reader error " + std::to_string(status) + " " + LinkStatusText();
+        }
+        const std::string shown = NameControlBytes(command);
+        Tell("retry",
+             {{"port", m_port},
+              {"command", shown},
+              {"try", attempt},
+              {"tries", tries},
+              {"status", status},
+              {"status_text", LinkStatusText()}},
+             why + " to " + shown + " on " + m_port + " (try " + std::to_string(attempt) + " of " +
+                 std::to_string(tries) + "); trying again");
+    });
 }
 
 void Session::TellReaderBack() {

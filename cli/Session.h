@@ -4,6 +4,7 @@
 #include "ConsoleSink.h"
 #include "Output.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,8 +39,17 @@ public:
     // record in JSON, a line on standard error in text.
     void TellReaderLost(int retryMs);
     void TellReaderBack();
+    // From now on each failed try of a tag command that is retried because the reader stayed silent or
+    // answered garbled is told (a retry record in JSON, a line on standard error in text), instead of a
+    // wait in silence; a reader that answers each try properly (no tag in its field) is no news.
+    void TellRetries();
+    // A line on standard error in text, the event's record in JSON.
+    void Tell(const char* event, nlohmann::json fields, const std::string& text);
 
     void Append(const char* text) override;
+    // With ConsoleMode::Results, each console line (without its line end) goes here instead of the
+    // results when set.
+    void SetConsoleLines(std::function<void(const std::string& line)> lines) { m_lines = std::move(lines); }
 
     // Leaves the reader now (field off, link closed) instead of at the end of the run; the port's name
     // stays for the results.
@@ -49,10 +59,10 @@ private:
     bool ScanOne(const std::string& port);
     nlohmann::json LostDetails();
     std::string LostText();
-    void Tell(const char* event, nlohmann::json fields, const std::string& text);
 
     Output& m_output;
     ConsoleMode m_consoleMode;
+    std::function<void(const std::string&)> m_lines;
     std::unique_ptr<CReader> m_reader;
     std::string m_port;
     bool m_letGo = false;

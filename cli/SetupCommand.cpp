@@ -257,7 +257,7 @@ int RunSetup(const GlobalOptions& options, const SetupOptions& setupOptions, Out
         if (Interrupted()) {
             return InterruptExitCode(); // cut short, not a tag that did not answer
         }
-        return session.FailTagOperation(error, session.reader().linkStatus, LinkStatusText());
+        return session.FailTagOperation(error, session.reader().LinkStatus(), LinkStatusText());
     }
     const TagSetup before = TagSetupCodec::Decode(banks);
     TagSetup wanted = before;
@@ -301,7 +301,7 @@ int RunSetup(const GlobalOptions& options, const SetupOptions& setupOptions, Out
                            {{"port", session.port()}, {"blocks_written", WritesJson(written)}});
     }
     if (!operation.Read(readBack, error)) {
-        return session.FailTagOperation(error, session.reader().linkStatus, LinkStatusText());
+        return session.FailTagOperation(error, session.reader().LinkStatus(), LinkStatusText());
     }
     const TagSetup after = TagSetupCodec::Decode(readBack);
     output.Block("setup",

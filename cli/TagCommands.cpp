@@ -6,8 +6,10 @@
 #include "Interrupt.h"
 #include "InventoryOperation.h"
 #include "IsoTime.h"
+#include "MeasurementCycle.h"
 #include "MeasurementOperation.h"
 #include "MeasurementStore.h"
+#include "MeasurementTiming.h"
 #include "Publishing.h"
 #include "Session.h"
 #include "ShownText.h"
@@ -18,6 +20,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -27,6 +31,13 @@ constexpr int kFinalBusyTimeoutMs = 3000;
 
 int Milliseconds(double seconds) {
     return static_cast<int>(std::lround(seconds * 1000.0));
+}
+
+// "1.5", "3"
+std::string Seconds(int milliseconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", milliseconds / 1000.0);
+    return text;
 }
 
 std::string WithoutBlanks(std::string text) {
@@ -41,9 +52,9 @@ public:
     explicit StatusSnapshot(CReader& reader) : m_reader(reader) {}
     void Take(const std::string& text) {
         m_text = text;
-        m_status = m_reader.linkStatus;
+        m_status = m_reader.LinkStatus();
         m_statusText = LinkStatusText();
-        m_malformed = m_reader.answerMalformed;
+        m_malformed = m_reader.AnswerMalformed();
     }
     const std::string& text() const { return m_text; }
     int status() const { return m_status; }
@@ -106,10 +117,12 @@ private:
     std::chrono::steady_clock::time_point m_started;
 };
 
+// A watched inventory's lines begin with their time, as a series of measurements' do.
 void PrintInventory(Output& output, const Session& session, const InventoryResult& result,
-                    RunPublishing& publishing) {
+                    RunPublishing& publishing, bool timed = false) {
+    const std::string time = timed ? IsoTime::Local(std::time(nullptr)) + "  " : std::string();
     if (!result.found) {
-        output.Record("inventory", {{"port", session.port()}, {"found", false}}, "Not Found");
+        output.Record("inventory", {{"port", session.port()}, {"found", false}}, time + "Not Found");
         return;
     }
     const std::string uid = ReaderTextAsUtf8(WithoutBlanks(result.fields.uid));
@@ -117,26 +130,13 @@ void PrintInventory(Output& output, const Session& session, const InventoryResul
     const std::string dsfid = ReaderTextAsUtf8(result.fields.dsfid);
     const nlohmann::json fields = {
         {"port", session.port()}, {"found", true}, {"uid", uid}, {"afi", afi}, {"dsfid", dsfid}};
-    output.Record("inventory", fields, "UID " + uid + "  AFI " + afi + "  DSFID " + dsfid);
+    output.Record("inventory", fields, time + "UID " + uid + "  AFI " + afi + "  DSFID " + dsfid);
     if (publishing.Enabled()) {
         nlohmann::json message = {{"event", "inventory"}, {"time", IsoTime::Local(std::time(nullptr))}};
         message.update(fields);
         publishing.Inventory(uid, message);
         publishing.Report();
     }
-}
-
-// Waits out the load time, counting down on a terminal; false when interrupted.
-bool WaitLoadTime(Output& output, std::chrono::steady_clock::time_point started, int loadTimeMs) {
-    const auto end = started + std::chrono::milliseconds(loadTimeMs);
-    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-        output.Progress("Measuring... " + std::to_string((left + 999) / 1000) + " s left");
-        if (!WaitUnlessInterrupted(static_cast<int>(std::min<long long>(left, 250)))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The measurement's JSON Lines fields, which are also its published message.
@@ -244,6 +244,29 @@ private:
     std::string m_lastFailure;
 };
 
+// The end of a series: how many measurements, how many failed, and the temperatures' range and mean.
+void TellSummary(Session& session, const MeasurementCycle::Tally& tally) {
+    auto hundredths = [](double value) { return std::round(value * 100.0) / 100.0; };
+    nlohmann::json fields = {{"measurements", tally.measurements},
+                             {"failed", tally.failed},
+                             {"min_c", nullptr},
+                             {"max_c", nullptr},
+                             {"mean_c", nullptr}};
+    std::string text = "series: " + std::to_string(tally.measurements) +
+                       (tally.measurements == 1 ? " measurement, " : " measurements, ") +
+                       std::to_string(tally.failed) + " failed";
+    if (tally.measured > 0) {
+        fields["min_c"] = hundredths(tally.min);
+        fields["max_c"] = hundredths(tally.max);
+        fields["mean_c"] = hundredths(tally.Mean());
+        char range[128];
+        std::snprintf(range, sizeof range, "; min %.2f \u00b0C, max %.2f \u00b0C, mean %.2f \u00b0C",
+                      tally.min, tally.max, tally.Mean());
+        text += range;
+    }
+    session.Tell("summary", fields, text);
+}
+
 // One try to open a lost reader again by the name it was connected on; says so when it is back.
 bool ReopenReader(Session& session) {
     if (!session.reader().Reconnect()) {
@@ -275,6 +298,9 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
     WaitUnlessInterrupted(kInventoryDelayMs);
     const bool watch = inventory.watchSeconds > 0;
     const int periodMs = Milliseconds(inventory.watchSeconds);
+    if (watch) {
+        session.TellRetries();
+    }
     bool lost = false;
     do {
         const auto tick = std::chrono::steady_clock::now();
@@ -289,7 +315,7 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
             if (Interrupted()) {
                 break; // the tick was cut short: it found nothing worth a line
             }
-            const bool malformed = !result.found && reader.answerMalformed;
+            const bool malformed = !result.found && reader.AnswerMalformed();
             if (!watch) {
                 int code = kExitOk;
                 if (result.found) {
@@ -300,8 +326,8 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
                     if (!result.readerLost && !malformed) {
                         PrintInventory(output, session, result, publishing);
                     }
-                    code =
-                        session.FailTagOperation("inventory", reader.linkStatus, LinkStatusText(), malformed);
+                    code = session.FailTagOperation("inventory", reader.LinkStatus(), LinkStatusText(),
+                                                    malformed);
                 }
                 const int published = publishing.Finish(RunPublishing::kFinishWaitMs);
                 return code == kExitOk ? published : code;
@@ -310,7 +336,7 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
                 lost = true;
                 session.TellReaderLost(periodMs);
             } else {
-                PrintInventory(output, session, result, publishing);
+                PrintInventory(output, session, result, publishing, true);
                 if (output.Failed()) {
                     break; // nobody gets the lines: the field goes off below
                 }
@@ -357,6 +383,12 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     StoreBacklog backlog;
     StoringReport storing(output, backlog);
     const bool storingWanted = !measure.noStore;
+    backlog.Store().SetProgram("cli");
+    if (!measure.session.empty()) {
+        if (const DataStatus named = backlog.Store().NameSession(measure.session); !named) {
+            return output.Fail(kExitUsage, "--session: " + named.Message());
+        }
+    }
     if (storingWanted) {
         const std::string path = measure.store.empty() ? MeasurementStore::DefaultPath() : measure.store;
         // A file that is busy or on a full disk now may take the records later; any other is refused.
@@ -367,8 +399,16 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     if (const int code = publishing.Start(storingWanted ? backlog.Path() : std::string()); code != kExitOk) {
         return code;
     }
-    // Records written late are published once they have their id.
     std::string port = options.port;
+    // A stored measurement gets its publish mark in the same transaction, dated and numbered as its line.
+    if (const std::string destination = publishing.HistoryDestination(); !destination.empty()) {
+        backlog.MarkForPublishing(destination, [&port](const MeasurementRecord& stored, int64_t key) {
+            const int index = static_cast<int>(key);
+            return RunPublishing::MeasurementEntry(
+                stored, PublishedMeasurement(stored, MeasurementFields(port, stored, index)));
+        });
+    }
+    // Records written late are published once they have their id.
     auto publishLate = [&](const StoreBacklog::Outcome& outcome) {
         for (const StoreBacklog::Late& late : outcome.late) {
             const int index = static_cast<int>(late.key);
@@ -405,44 +445,36 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     const int loadTimeMs = Milliseconds(measure.loadSeconds);
     const int periodMs = Milliseconds(measure.everySeconds);
     const bool series = measure.count != 1;
-    const std::string readerName = session.readerName() + " on " + session.port();
+    const std::string readerName = session.readerName();
+    if (series) {
+        session.TellRetries();
+    }
 
-    // As the window: "RF On", then Start, which powers the field and starts after a short delay.
-    operation.SwitchFieldOn();
-    operation.PowerField();
-    WaitUnlessInterrupted(MeasurementOperation::kStartDelayMs);
+    // The window's measurement cycle, its steps run here at once and its timers waited for.
+    struct Steps : MeasurementCycle::Owner {
+        void Run(MeasurementCycle::Step step, int) override { pending = step; }
+        void NoReader() override {}
+        std::optional<MeasurementCycle::Step> pending;
+    } steps;
+    DeadlineClock clock;
+    MeasurementCycle cycle(clock, steps, MeasurementCycle::Rules{true});
+    cycle.SetConnected(true);
+    cycle.SetLoadTimeMs(loadTimeMs);
+    cycle.SetPeriodMs(series ? periodMs : MeasurementTiming::kFallbackPeriodMs);
+    cycle.SetContinuous(series);
+    if (series && cycle.PeriodStretched()) {
+        output.Warning(
+            "--every " + Seconds(periodMs) + " is shorter than the load time (" + Seconds(loadTimeMs) +
+            " s): each measurement starts when the previous one is read out, every load time plus readout");
+    }
+
     int exitCode = kExitOk;
+    std::optional<int> ended; // the exit code of a single measurement that failed
     bool lost = false;
-    for (int index = 1; !Interrupted() && (measure.count == 0 || index <= measure.count); ++index) {
-        const auto startedAt = std::chrono::steady_clock::now();
-        // A lost reader is looked for again by its name once a period, and its field set as at the start.
-        if (lost && ReopenReader(session)) {
-            lost = false;
-            operation.SwitchFieldOn();
-            operation.PowerField();
-            WaitUnlessInterrupted(MeasurementOperation::kStartDelayMs);
-        }
-        MeasurementResult result;
-        if (lost) {
-            // Due while the reader is gone: a measurement that failed, kept as such in the history.
-            result.time = std::time(nullptr);
-            result.failure = MeasurementOperation::kReaderLostFailure;
-        } else if (operation.Start()) {
-            if (!WaitLoadTime(output, printer.started(), loadTimeMs)) {
-                break; // interrupted while the tag measures: the field goes off below
-            }
-            result = operation.StopAndRead(loadTimeMs);
-        } else if (Interrupted()) {
-            break;
-        } else {
-            result.time = std::time(nullptr);
-            result.failure =
-                reader.IsLinkLost() ? MeasurementOperation::kReaderLostFailure : printer.snapshot().text();
-        }
-        if (Interrupted() && !result.completed) {
-            break; // cut short by the interrupt: no measurement to report
-        }
-        MeasurementRecord record = MeasurementRecord::Of(result, readerName);
+    int index = 0;
+    // A measurement read out, or failed before: stored, published and printed. False when the run ends.
+    auto report = [&](const MeasurementResult& result) {
+        MeasurementRecord record = MeasurementRecord::Of(result, readerName, session.port());
         if (record.time.empty()) {
             record.time = IsoTime::Local(record.unixTime);
         }
@@ -454,36 +486,117 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
             record.id = stored.storedId;
             storing.Before(stored);
         }
-        // Marked for publishing before its line is printed: a measurement that was shown stored is one
-        // the next run publishes, even when this one is killed right after the line.
+        // Stored with its publish mark before its line is printed: a measurement that was shown stored is
+        // one the next run publishes, even when this one is killed right after the line.
         const nlohmann::json fields = MeasurementFields(session.port(), record, index);
         publishLate(stored);
         publishing.Measurement(record, PublishedMeasurement(record, fields));
         PrintMeasurement(output, record, fields);
         storing.After(stored);
         publishing.Report();
+        cycle.MeasurementRead(result);
         if (series && !lost && reader.IsLinkLost()) {
             lost = true;
             session.TellReaderLost(periodMs);
         }
         if (!series && record.Failed()) {
             const StatusSnapshot& failed = printer.snapshot();
-            if (result.completed) {
-                return finish(
-                    output.Fail(kExitFailure, "Bat Error: the tag logged no sample (load it longer)"));
+            ended = result.completed
+                        ? output.Fail(kExitFailure, "Bat Error: the tag logged no sample (load it longer)")
+                        : session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
+                                                   failed.malformed());
+            return false;
+        }
+        // The measurement is stored, but nobody gets the lines: the field goes off below.
+        return !output.Failed();
+    };
+
+    // As the window: "RF On", then Start, which powers the field and starts after a short delay.
+    cycle.FieldButton();
+    bool started = false;
+    while (!Interrupted()) {
+        if (const std::optional<MeasurementCycle::Step> step = std::exchange(steps.pending, std::nullopt)) {
+            using Step = MeasurementCycle::Step;
+            if (*step == Step::SwitchFieldOn) {
+                operation.SwitchFieldOn();
+                // A field that did not come on is no reason to stop here: the start powers it again, and
+                // its failure (a lost reader too) is the measurement's.
+                cycle.StepEnded(true);
+                if (!started) {
+                    started = true;
+                    cycle.Start();
+                }
+            } else if (*step == Step::PowerField) {
+                operation.PowerField();
+                cycle.StepEnded(reader.FieldOn());
+            } else if (*step == Step::StartCommand) {
+                ++index;
+                if (measure.count > 0 && index >= measure.count) {
+                    cycle.SetContinuous(false); // the last of the series
+                }
+                // A lost reader is looked for again by its name once a period, and its field set as at
+                // the start.
+                if (lost && ReopenReader(session)) {
+                    lost = false;
+                    operation.SwitchFieldOn();
+                    operation.PowerField();
+                    WaitUnlessInterrupted(MeasurementOperation::kStartDelayMs);
+                }
+                if (!lost && operation.Start()) {
+                    cycle.MeasurementStarted();
+                    cycle.StepEnded(reader.FieldOn());
+                    continue;
+                }
+                if (Interrupted()) {
+                    break;
+                }
+                // Due while the reader is gone, or not started: a measurement that failed, kept as such in
+                // the history.
+                MeasurementResult result;
+                result.time = std::time(nullptr);
+                result.failure = lost || reader.IsLinkLost() ? MeasurementOperation::kReaderLostFailure
+                                                             : printer.snapshot().text();
+                if (!report(result)) {
+                    break;
+                }
+                cycle.StepEnded(reader.FieldOn());
+            } else if (*step == Step::StopAndRead) {
+                const MeasurementResult result = operation.StopAndRead(loadTimeMs);
+                if (Interrupted() && !result.completed) {
+                    break; // cut short by the interrupt: no measurement to report
+                }
+                if (!report(result)) {
+                    break;
+                }
+                cycle.StepEnded(reader.FieldOn());
             }
-            return finish(session.FailTagOperation(failed.text(), failed.status(), failed.statusText(),
-                                                   failed.malformed()));
+            continue;
         }
-        if (output.Failed()) {
-            break; // the measurement is stored, but nobody gets the lines: the field goes off below
+        const auto next = clock.Next();
+        if (!next) {
+            break; // the cycle has settled: the measurements are done
         }
-        const auto next = startedAt + std::chrono::milliseconds(periodMs);
-        const auto wait =
-            std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
-        if (measure.count == 0 || index < measure.count) {
-            WaitUnlessInterrupted(static_cast<int>(std::max<long long>(0, wait.count())));
+        // The load time counts down on a terminal.
+        for (auto now = std::chrono::steady_clock::now(); now < next->second && !Interrupted();
+             now = std::chrono::steady_clock::now()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(next->second - now).count();
+            if (next->first == MeasurementCycle::Timer::Stop) {
+                output.Progress("Measuring... " + std::to_string((left + 999) / 1000) + " s left");
+            }
+            WaitUnlessInterrupted(static_cast<int>(std::min<long long>(left, 250)));
         }
+        if (Interrupted()) {
+            break; // interrupted while the tag measures or waits: the field goes off below
+        }
+        clock.Take(next->first);
+        cycle.TimerExpired(next->first);
+    }
+    if (series && !(output.json() && output.Failed())) {
+        TellSummary(session, cycle.SeriesTally());
+    }
+    if (ended) {
+        return finish(*ended);
     }
     if (Interrupted()) {
         return finish(InterruptExitCode()); // the session switches the field off, quickly

@@ -1,7 +1,9 @@
 // tempmon-cli: the tag operations of tempmon from the command line, for scripts and long runs.
 #include "Commands.h"
 #include "ExitCode.h"
+#include "Help.h"
 #include "Interrupt.h"
+#include "MeasurementStore.h"
 #include "TempmonVersion.h"
 
 #include <CLI/CLI.hpp>
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -86,6 +89,60 @@ const CLI::Validator kNotEmpty(
     },
     "", "");
 
+// The subcommand the arguments went deepest into: the program itself when none.
+const CLI::App& DeepestParsed(const CLI::App& app) {
+    const CLI::App* at = &app;
+    while (!at->get_subcommands().empty()) {
+        at = at->get_subcommands().front();
+    }
+    return *at;
+}
+
+std::string Unknown(const UnknownWord& unknown) {
+    const bool top = unknown.command->get_parent() == nullptr;
+    std::string text = unknown.option ? "unknown option '" + unknown.word + "'"
+                                      : "'" + unknown.word + "' is not a subcommand" +
+                                            (top ? std::string() : " of " + unknown.command->get_name());
+    if (!unknown.nearest.empty()) {
+        return text + "; did you mean '" + unknown.nearest + "'?";
+    }
+    if (unknown.option) {
+        return text + " (tempmon-cli help " + (top ? std::string() : unknown.command->get_name() + " ") +
+               "lists the options)";
+    }
+    return text + " (tempmon-cli help lists them)";
+}
+
+// The parser's words where they are less plain than ours.
+std::string ParseErrorText(const CLI::App& command, const std::string& what) {
+    static const std::regex kMissingValue("(\\S+): 1 required (\\S+) missing");
+    if (std::smatch match; std::regex_match(what, match, kMissingValue)) {
+        return match[1].str() + " needs a value: " + match[2].str();
+    }
+    if (what == "A subcommand is required") {
+        std::string names;
+        for (const CLI::App* sub : command.get_subcommands([](const CLI::App*) { return true; })) {
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+        }
+        return "give a subcommand: " + names;
+    }
+    return what;
+}
+
+int UsageError(const CLI::App& command, const std::string& message) {
+    std::fprintf(stderr, "%s\ntempmon-cli: %s\n", UsageLine(command).c_str(), message.c_str());
+    return kExitUsage;
+}
+
+int PrintHelp(const std::string& text, bool outputClosed) {
+    Output output(false);
+    if (outputClosed) {
+        output.SetWriteFailed(EBADF);
+    }
+    output.Block("help", {}, text);
+    return output.Close();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,7 +156,7 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
 
-    CLI::App app{"The KTR4820 tag operations of tempmon from the command line.", "tempmon-cli"};
+    CLI::App app{"the KTR4820 tag operations of tempmon from the command line", "tempmon-cli"};
     app.require_subcommand(1);
     app.fallthrough(); // the global options may also follow the subcommand
     app.set_version_flag("--version", "tempmon-cli " TEMPMON_VERSION);
@@ -121,9 +178,10 @@ int main(int argc, char** argv) {
         app.add_subcommand("device-config", "give a device server a fixed address or switch it to DHCP");
     deviceConfig->add_option("--hardware-address", config.hardwareAddress, "e.g. 00:11:22:aa:bb:cc")
         ->required();
-    CLI::Option* dhcpFlag =
-        deviceConfig->add_flag("--dhcp", dhcp, "switch to DHCP (password from DRAVLINK_DEVICE_PASSWORD)");
-    CLI::Option* address = deviceConfig->add_option("--address", config.address, "fixed IPv4 address");
+    CLI::Option* dhcpFlag = deviceConfig->add_flag(
+        "--dhcp", dhcp, "switch to DHCP instead (password from DRAVLINK_DEVICE_PASSWORD)");
+    CLI::Option* address = deviceConfig->add_option("--address", config.address,
+                                                    "fixed IPv4 address (with --gateway and --mask)");
     CLI::Option* gateway = deviceConfig->add_option("--gateway", config.gateway, "gateway address");
     CLI::Option* mask = deviceConfig->add_option("--mask", config.mask, "subnet mask");
     address->excludes(dhcpFlag)->needs(gateway)->needs(mask);
@@ -131,14 +189,21 @@ int main(int argc, char** argv) {
     mask->needs(address);
     dhcpFlag->excludes(address);
 
-    std::vector<std::string> commands;
-    CLI::App* console = app.add_subcommand("console", "connect and print every console line of the session");
-    console->add_option("commands", commands, "reader commands to send after connecting, e.g. 4C16n");
+    ConsoleOptions consoleOptions;
+    CLI::App* console =
+        app.add_subcommand("console", "send reader commands and see every console line of the session");
+    console->add_option("commands", consoleOptions.commands,
+                        "reader commands to send after connecting, e.g. 4C16n; without them on a terminal: "
+                        "a prompt for them, with line editing and history, until Ctrl-D or quit");
+    console->add_option("--log", consoleOptions.logPath, "append every console line with its time to FILE")
+        ->type_name("FILE")
+        ->check(kNotEmpty);
 
     InventoryOptions inventoryOptions;
     CLI::App* inventory = app.add_subcommand("inventory", "UID, AFI and DSFID of the tag in the field");
     inventory
-        ->add_option("--watch", inventoryOptions.watchSeconds, "one inventory every SECONDS until Ctrl-C")
+        ->add_option("--watch", inventoryOptions.watchSeconds,
+                     "one inventory every SECONDS (0.1 to 86400) until Ctrl-C")
         ->check(NumberWithin(0.1, kLongestPeriodSeconds, "seconds"));
 
     auto addPublishOptions = [](CLI::App* command, PublishOptions& publish) {
@@ -156,17 +221,33 @@ int main(int argc, char** argv) {
 
     MeasureOptions measureOptions;
     CLI::App* measure = app.add_subcommand("measure", "batteryless measurement, once or as a series");
-    measure->add_option("--load", measureOptions.loadSeconds, "seconds the field powers the tag (default 3)")
+    measure
+        ->add_option("--load", measureOptions.loadSeconds,
+                     "seconds the field powers the tag, 0.1 to 3600 (default 3)")
         ->check(NumberWithin(0.1, 3600.0, "seconds"));
-    measure->add_option("--every", measureOptions.everySeconds, "seconds from one start to the next")
+    measure
+        ->add_option("--every", measureOptions.everySeconds,
+                     "a series: seconds from one start to the next, 0.1 to 86400")
         ->check(NumberWithin(0.1, kLongestPeriodSeconds, "seconds"));
-    CLI::Option* countOption =
-        measure->add_option("--count", measureOptions.count, "measurements (with --every: until Ctrl-C)")
-            ->check(NumberWithin(1, 2147483647.0, "measurements", true));
+    CLI::Option* countOption = measure
+                                   ->add_option("--count", measureOptions.count,
+                                                "measurements (default 1; with --every: until Ctrl-C)")
+                                   ->check(NumberWithin(1, 2147483647.0, "measurements", true));
     measure
         ->add_option("--store", measureOptions.store, "measurement database (default: the window's history)")
         ->check(kNotEmpty);
-    measure->add_flag("--no-store", measureOptions.noStore, "do not store the measurements");
+    CLI::Option* noStoreFlag =
+        measure->add_flag("--no-store", measureOptions.noStore, "do not store the measurements");
+    measure
+        ->add_option("--session", measureOptions.session,
+                     "store into the session of this name (made by the first measurement when new)")
+        ->check(CLI::Validator(
+            [](std::string& name) {
+                const std::string problem = MeasurementStore::SessionNameProblem(name);
+                return problem.empty() ? std::string() : "not a session name: " + problem;
+            },
+            "NAME"))
+        ->excludes(noStoreFlag);
     addPublishOptions(measure, measureOptions.publish);
 
     ReadOptions readOptions;
@@ -179,6 +260,8 @@ int main(int argc, char** argv) {
                                                 "write the tag's memory image (readersim --image) to FILE")
                                    ->check(kNotEmpty);
     read->add_flag("--overwrite", readOptions.overwrite, "let --image replace an existing file");
+    read->add_flag("--bom", readOptions.bom, "begin the CSV with a UTF-8 byte-order mark (for spreadsheets)")
+        ->needs(csvFlag);
     reportFlag->excludes(csvFlag)->excludes(imageOption);
     csvFlag->excludes(imageOption);
 
@@ -234,13 +317,15 @@ int main(int argc, char** argv) {
                         "measurement database (default: the window's history)");
     CLI::App* historyList =
         history->add_subcommand("list", "sessions: id, start, count, first and last time, "
-                                        "readers, tags");
+                                        "readers, tags, program, port, reader, name");
     historyList->fallthrough();
     CLI::App* historyExport =
         history->add_subcommand("export", "the records as the window's CSV (JSON Lines with --json)");
     historyExport->fallthrough();
     historyExport->add_option("--session", historyOptions.session, "only this session")
         ->check(CLI::PositiveNumber);
+    historyExport->add_flag("--bom", historyOptions.bom,
+                            "begin the CSV with a UTF-8 byte-order mark (for spreadsheets)");
     const CLI::Validator isoTime(
         [](std::string& text) {
             return ParseHistoryTime(text) ? std::string() : "not an ISO 8601 time: " + text;
@@ -258,18 +343,36 @@ int main(int argc, char** argv) {
                                            "records up to this time (ISO 8601)")
         ->check(isoTime);
 
+    std::vector<std::string> helpTopic;
+    CLI::App* help = app.add_subcommand("help", "this help, or the help of the subcommand named");
+    help->add_option("subcommand", helpTopic, "e.g. measure, or history export");
+
+    // The value each option takes, by what it is; the help shows these names.
+    NameValues(app, {{"--port", "NAME"},         {"--hardware-address", "MAC"},
+                     {"--address", "IP"},        {"--gateway", "IP"},
+                     {"--mask", "MASK"},         {"commands", "COMMAND"},
+                     {"--watch", "SECONDS"},     {"--publish", "URL"},
+                     {"--mqtt-ca", "FILE"},      {"--mqtt-credentials", "FILE"},
+                     {"--load", "SECONDS"},      {"--every", "SECONDS"},
+                     {"--count", "N"},           {"--store", "FILE"},
+                     {"--image", "FILE"},        {"--start", "TIME"},
+                     {"--delay", "MINUTES"},     {"--interval", "MINUTES"},
+                     {"--high", "CELSIUS"},      {"--low", "CELSIUS"},
+                     {"--log", "WHAT"}, // setup's; console's is named where it is made
+                     {"--x-mode", "MODE"},       {"--y-mode", "MODE"},
+                     {"--interrupt", "SETUP"},   {"--average", "EXP"},
+                     {"--x-limits", "LOW,HIGH"}, {"--y-limits", "LOW,HIGH"},
+                     {"--session", "ID"},        {"--since", "TIME"},
+                     {"--until", "TIME"},        {"subcommand", "SUBCOMMAND"}});
+
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {
         app.parse(argc, argv);
         if (*deviceConfig && !dhcp && config.address.empty()) {
             throw CLI::ValidationError("device-config", "give --dhcp or --address, --gateway and --mask");
         }
     } catch (const CLI::CallForHelp&) {
-        Output text(false);
-        if (outputClosed) {
-            text.SetWriteFailed(EBADF);
-        }
-        text.Block("help", {}, app.help());
-        return text.Close();
+        return PrintHelp(HelpText(DeepestParsed(app)), outputClosed);
     } catch (const CLI::CallForVersion& e) {
         Output text(false);
         if (outputClosed) {
@@ -278,11 +381,21 @@ int main(int argc, char** argv) {
         text.Record("version", {}, e.what());
         return text.Close();
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr,
-                     "usage: tempmon-cli [--port NAME] [--json] [-v] "
-                     "scan|inventory|configure|measure|read|console|devices|device-config [OPTIONS]\n");
-        std::fprintf(stderr, "tempmon-cli: %s\n", e.what());
-        return kExitUsage;
+        // A word that names nothing where it stands is named with what it may have meant, before what
+        // the parser made of it.
+        if (const UnknownWord unknown = FindUnknownWord(app, args); !unknown.word.empty()) {
+            return UsageError(*unknown.command, Unknown(unknown));
+        }
+        return UsageError(DeepestParsed(app), ParseErrorText(DeepestParsed(app), e.what()));
+    }
+
+    if (*help) {
+        UnknownWord unknown;
+        const CLI::App* named = CommandNamed(app, helpTopic, unknown);
+        if (named == nullptr) {
+            return UsageError(*help, Unknown(unknown));
+        }
+        return PrintHelp(HelpText(*named), outputClosed);
     }
 
     InstallInterruptHandler();
@@ -304,7 +417,10 @@ int main(int argc, char** argv) {
             return RunDeviceConfig(config, output);
         }
         if (*console) {
-            return RunConsole(options, commands, output);
+#ifndef _WIN32
+            consoleOptions.interactive = consoleOptions.commands.empty() && ::isatty(STDIN_FILENO) == 1;
+#endif
+            return RunConsole(options, consoleOptions, output);
         }
         if (*inventory) {
             return RunInventory(options, inventoryOptions, output);

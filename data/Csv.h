@@ -10,6 +10,10 @@
 // decimal separator, whatever the process locale. A text field that a spreadsheet would run as a formula
 // (one that begins with =, +, -, @, a tab or CR and is not simply a number like -12.50) gets a single quote
 // in front, so that it is shown as the text it is.
+// What a spreadsheet needs to read UTF-8 text as UTF-8 (the ° of a quantity, a reader's name), written
+// first when the user asks for it; other readers of the CSV may not expect it.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 class CsvRecord {
 public:
     explicit CsvRecord(std::string& out) : m_out(out) {}

@@ -1,6 +1,7 @@
 #include "HistoryCsv.h"
 
 #include "Csv.h"
+#include "IsoTime.h"
 #include "OutputFile.h"
 
 #include <cerrno>
@@ -12,9 +13,12 @@ namespace {
 // Temperatures are slope (hundredths) times an integer minus an integer offset: two decimals are exact.
 constexpr int kCelsiusDecimals = 2;
 
-void Header(CsvRecord& row) {
+void Header(std::string& out, CsvRecord& row, bool byteOrderMark) {
+    if (byteOrderMark) {
+        out += kUtf8ByteOrderMark;
+    }
     for (const char* name : {"record", "session", "time", "tag_uid", "temperature_c", "failure", "raw_sample",
-                             "load_time_ms", "reader"}) {
+                             "load_time_ms", "reader", "port", "local_time"}) {
         row.Text(name);
     }
     row.End();
@@ -31,28 +35,31 @@ template <typename Record> void Row(CsvRecord& row, const Record& record) {
         .Integer(record.rawSample)
         .Integer(static_cast<int64_t>(record.loadTimeMs))
         .Text(record.reader)
+        .Text(record.port)
+        .Text(IsoTime::WallClock(record.time))
         .End();
 }
 
 } // namespace
 
-std::string Text(const std::vector<MeasurementRecord>& records) {
+std::string Text(const std::vector<MeasurementRecord>& records, bool byteOrderMark) {
     std::string out;
-    out.reserve(64 + records.size() * 96);
+    out.reserve(96 + records.size() * 128);
     CsvRecord row(out);
-    Header(row);
+    Header(out, row, byteOrderMark);
     for (const MeasurementRecord& record : records) {
         Row(row, record);
     }
     return out;
 }
 
-DataStatus Write(const MeasurementStore& store, const RecordRange& range, const Sink& sink, bool& stopped) {
+DataStatus Write(const MeasurementStore& store, const RecordRange& range, const Sink& sink, bool& stopped,
+                 bool byteOrderMark) {
     stopped = false;
     std::string chunk;
     chunk.reserve(kChunkBytes + 1024);
     CsvRecord row(chunk);
-    Header(row);
+    Header(chunk, row, byteOrderMark);
     int64_t rows = 0;
     DataStatus status = store.ForEachRecord(range, [&](const MeasurementRow& record) {
         Row(row, record);
@@ -73,7 +80,7 @@ DataStatus Write(const MeasurementStore& store, const RecordRange& range, const 
 }
 
 DataStatus Export(const MeasurementStore& store, int64_t session, const std::string& path, bool overwrite,
-                  const std::function<bool(int64_t rows)>& keepGoing) {
+                  const std::function<bool(int64_t rows)>& keepGoing, bool byteOrderMark) {
     OutputFile file;
     DataStatus status = file.Open(path, overwrite);
     if (!status) {
@@ -88,7 +95,7 @@ DataStatus Export(const MeasurementStore& store, int64_t session, const std::str
             file.Write(chunk);
             return !keepGoing || keepGoing(rows);
         },
-        stopped);
+        stopped, byteOrderMark);
     if (!status) {
         return status; // the file is discarded unwritten
     }
@@ -99,7 +106,7 @@ DataStatus Export(const MeasurementStore& store, int64_t session, const std::str
 }
 
 DataStatus ExportTo(const MeasurementStore& store, const RecordRange& range, std::FILE* out,
-                    const std::function<bool()>& keepGoing) {
+                    const std::function<bool()>& keepGoing, bool byteOrderMark) {
     int error = 0;
     bool stopped = false;
     DataStatus status = Write(
@@ -112,7 +119,7 @@ DataStatus ExportTo(const MeasurementStore& store, const RecordRange& range, std
             }
             return !keepGoing || keepGoing();
         },
-        stopped);
+        stopped, byteOrderMark);
     if (status && error != 0) {
         return DataStatus::Fail(error == ENOSPC ? DataError::DiskFull : DataError::Io,
                                 "Cannot write to standard output: " + std::string(std::strerror(error)));

@@ -38,6 +38,23 @@ std::string LocalShown(int64_t unixSeconds) {
     return Spaced(Local(unixSeconds));
 }
 
+std::string WallClock(std::string_view iso) {
+    // YYYY-MM-DDTHH:MM:SS
+    constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
+    if (iso.size() < kShape.size()) {
+        return {};
+    }
+    for (size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = iso[i] >= '0' && iso[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : iso[i] != kShape[i]) {
+            return {};
+        }
+    }
+    std::string text(iso.substr(0, kShape.size()));
+    text[10] = ' ';
+    return text;
+}
+
 std::string Spaced(std::string text) {
     auto digits = [&text](size_t at, size_t count) {
         for (size_t i = at; i < at + count; ++i) {

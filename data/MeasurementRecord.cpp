@@ -3,7 +3,8 @@
 #include "MeasurementPageView.h"
 #include "ShownText.h"
 
-MeasurementRecord MeasurementRecord::Of(const MeasurementResult& result, const std::string& reader) {
+MeasurementRecord MeasurementRecord::Of(const MeasurementResult& result, const std::string& reader,
+                                        const std::string& port) {
     MeasurementRecord record;
     record.unixTime = static_cast<int64_t>(result.time);
     // The tag layer's texts are Windows-1252 and may carry what a reader sent; stored texts are UTF-8 with
@@ -11,6 +12,7 @@ MeasurementRecord MeasurementRecord::Of(const MeasurementResult& result, const s
     record.tagUid = ReaderTextAsUtf8(result.uid);
     record.loadTimeMs = result.loadTimeMs;
     record.reader = NameControlBytes(reader);
+    record.port = NameControlBytes(port);
     if (result.completed && result.measured) {
         record.celsius = result.celsius;
         record.rawSample = result.rawSample;

@@ -1,10 +1,12 @@
 #include "MeasurementStore.h"
 
 #include "IsoTime.h"
+#include "SqliteFile.h"
 #include "UserFolders.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -22,12 +24,20 @@ namespace {
 // Marks the file as ours, so a database of another program is recognised before anything is written.
 constexpr int kApplicationId = 0x544D4D44;
 
+// Sessions say which program stored them, through which port and reader they started, and the name the
+// user gave them; each record says which reader and port it came from, since runs with several readers
+// may share one file.
 constexpr const char* kCreateSchema = R"sql(
 CREATE TABLE IF NOT EXISTS sessions (
     id INTEGER PRIMARY KEY,
     started TEXT NOT NULL,
-    started_unix INTEGER NOT NULL
+    started_unix INTEGER NOT NULL,
+    program TEXT,
+    port TEXT,
+    reader TEXT,
+    name TEXT
 );
+CREATE UNIQUE INDEX IF NOT EXISTS sessions_by_name ON sessions(name) WHERE name IS NOT NULL;
 CREATE TABLE IF NOT EXISTS measurements (
     id INTEGER PRIMARY KEY,
     session_id INTEGER NOT NULL REFERENCES sessions(id),
@@ -39,63 +49,52 @@ CREATE TABLE IF NOT EXISTS measurements (
     raw_sample INTEGER,
     load_time_ms INTEGER NOT NULL,
     reader TEXT NOT NULL,
+    port TEXT NOT NULL DEFAULT '',
     CHECK ((celsius IS NULL) <> (failure IS NULL))
 );
 CREATE INDEX IF NOT EXISTS measurements_by_session ON measurements(session_id);
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 PRAGMA application_id = 1414352196;
 )sql";
 static_assert(kApplicationId == 1414352196, "the schema text names the application id");
-static_assert(MeasurementStore::kSchemaVersion == 1, "the schema text sets the schema version");
+static_assert(MeasurementStore::kSchemaVersion == 2, "the schema text sets the schema version");
 
-// Finalises on every return path.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        m_code = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
+// Version 1 to 2: the same columns at the end, as a new file has them. Version 1 knew nothing of
+// programs, ports or names: those stay empty, except what its records say (below).
+constexpr const char* kUpdateToVersion2 = R"sql(
+ALTER TABLE sessions ADD COLUMN program TEXT;
+ALTER TABLE sessions ADD COLUMN port TEXT;
+ALTER TABLE sessions ADD COLUMN reader TEXT;
+ALTER TABLE sessions ADD COLUMN name TEXT;
+CREATE UNIQUE INDEX sessions_by_name ON sessions(name) WHERE name IS NOT NULL;
+ALTER TABLE measurements ADD COLUMN port TEXT NOT NULL DEFAULT '';
+)sql";
+// After the records' readers are split: a session's port and reader are those of its first record.
+constexpr const char* kFinishVersion2 = R"sql(
+UPDATE sessions SET
+    reader = (SELECT reader FROM measurements WHERE session_id = sessions.id ORDER BY id LIMIT 1),
+    port = (SELECT nullif(port, '') FROM measurements WHERE session_id = sessions.id ORDER BY id LIMIT 1);
+PRAGMA user_version = 2;
+)sql";
+
+// The command line of version 1 stored "READER on PORT" as the reader; a port name holds no blank.
+bool SplitReaderOnPort(const std::string& stored, std::string& reader, std::string& port) {
+    const size_t on = stored.rfind(" on ");
+    if (on == std::string::npos || on == 0 || on + 4 >= stored.size() ||
+        stored.find(' ', on + 4) != std::string::npos) {
+        return false;
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    int PrepareCode() const { return m_code; }
-    sqlite3_stmt* Get() const { return m_statement; }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-    int m_code;
-};
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
+    reader = stored.substr(0, on);
+    port = stored.substr(on + 4);
+    return true;
 }
 
-// errno of a write access check (EROFS also for root), 0 when writable.
-int WriteAccessError(const std::string& path) {
-    return access(path.c_str(), W_OK) == 0 ? 0 : errno;
-}
+constexpr size_t kMaxSessionNameBytes = 100;
 
-std::string ReadOnlyReason(const std::string& path) {
-    const int fileError = WriteAccessError(path);
-    if (fileError == EROFS) {
-        return "it lies on a read-only file system";
-    }
-    if (fileError == EACCES) {
-        return "the file is read-only";
-    }
-    const int folderError = WriteAccessError(FolderOf(path));
-    if (folderError == EROFS) {
-        return "its folder lies on a read-only file system";
-    }
-    if (folderError == EACCES) {
-        return "its folder " + FolderOf(path) + " is read-only";
-    }
-    return {};
-}
+using SqliteFile::ColumnText;
+using SqliteFile::FolderOf;
+using SqliteFile::ReadOnlyReason;
+using SqliteFile::Statement;
 
 // mkdir -p; the XDG rules ask for 0700 on folders we create.
 int MakeFolders(const std::string& folder) {
@@ -134,11 +133,6 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text));
-}
-
 } // namespace
 
 std::string MeasurementStore::DefaultPath() {
@@ -158,11 +152,15 @@ MeasurementStore::~MeasurementStore() {
 void MeasurementStore::Close() {
     sqlite3_finalize(m_insertSession);
     sqlite3_finalize(m_insertRecord);
+    sqlite3_finalize(m_findSession);
+    sqlite3_finalize(m_insertMark);
     sqlite3_finalize(m_allRecords);
     sqlite3_finalize(m_sessionRecords);
     sqlite3_finalize(m_sessionPoints);
     m_insertSession = nullptr;
     m_insertRecord = nullptr;
+    m_findSession = nullptr;
+    m_insertMark = nullptr;
     m_allRecords = nullptr;
     m_sessionRecords = nullptr;
     m_sessionPoints = nullptr;
@@ -172,38 +170,7 @@ void MeasurementStore::Close() {
 }
 
 DataStatus MeasurementStore::Failure(const char* action, int code) const {
-    const std::string prefix = std::string(action) + " " + m_path + ": ";
-    const int systemError = m_db != nullptr ? sqlite3_system_errno(m_db) : 0;
-    const std::string detail = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
-    switch (code & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return DataStatus::Fail(DataError::Locked, prefix + "another program is writing to it");
-    case SQLITE_FULL:
-        return DataStatus::Fail(DataError::DiskFull, prefix + "the disk is full");
-    case SQLITE_NOTADB:
-        return DataStatus::Fail(DataError::NotDatabase, prefix + "it is not an SQLite database");
-    case SQLITE_CORRUPT:
-        return DataStatus::Fail(DataError::Io, prefix + "the database is damaged (" + detail + ")");
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_IOERR: {
-        if (systemError == ENOSPC || systemError == EDQUOT) {
-            return DataStatus::Fail(DataError::DiskFull, prefix + "the disk is full");
-        }
-        const std::string readOnly = ReadOnlyReason(m_path);
-        if (!readOnly.empty()) {
-            return DataStatus::Fail(DataError::ReadOnly, prefix + readOnly);
-        }
-        if (systemError != 0) {
-            return DataStatus::Fail(DataError::Io, prefix + detail + " (" + std::strerror(systemError) + ")");
-        }
-        return DataStatus::Fail(DataError::Io, prefix + detail);
-    }
-    default:
-        return DataStatus::Fail(DataError::Io, prefix + detail);
-    }
+    return SqliteFile::Failure(m_db, m_path, std::string(action) + " " + m_path + ": ", code);
 }
 
 DataStatus MeasurementStore::Execute(const char* action, const char* sql) {
@@ -239,29 +206,32 @@ DataStatus MeasurementStore::Open(const std::string& path, int busyTimeoutMs) {
                 return made;
             }
         }
-        const int code =
-            sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (code == SQLITE_OK) {
+        DataStatus opened = SqliteFile::OpenExisting(path, SQLITE_OPEN_NOMUTEX, busyTimeoutMs,
+                                                     std::string(kAction) + " " + path + ": ", m_db);
+        if (opened) {
             break;
         }
         const bool vanished = attempt == 0 && lstat(path.c_str(), &existing) != 0 && errno == ENOENT;
-        DataStatus status = Failure(kAction, code);
         Close();
         if (!vanished) {
-            return status;
+            return opened;
         }
     }
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     DataStatus status = CheckOrCreateSchema();
     if (status) {
-        const char* insertSession = "INSERT INTO sessions(started, started_unix) VALUES(?, ?)";
+        const char* insertSession =
+            "INSERT INTO sessions(started, started_unix, program, port, reader, name) "
+            "VALUES(?, ?, ?, ?, ?, ?)";
         const char* insertRecord =
             "INSERT INTO measurements(session_id, unix_time, time, tag_uid, celsius, "
-            "failure, raw_sample, load_time_ms, reader) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)";
+            "failure, raw_sample, load_time_ms, reader, port) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        const char* findSession = "SELECT id FROM sessions WHERE name = ?";
         int prepared = sqlite3_prepare_v2(m_db, insertSession, -1, &m_insertSession, nullptr);
         if (prepared == SQLITE_OK) {
             prepared = sqlite3_prepare_v2(m_db, insertRecord, -1, &m_insertRecord, nullptr);
+        }
+        if (prepared == SQLITE_OK) {
+            prepared = sqlite3_prepare_v2(m_db, findSession, -1, &m_findSession, nullptr);
         }
         if (prepared != SQLITE_OK) {
             status = Failure(kAction, prepared);
@@ -439,8 +409,17 @@ DataStatus MeasurementStore::CheckOrCreateSchema() {
     }
     if (sqlite3_db_readonly(m_db, "main") == 1) {
         const std::string reason = ReadOnlyReason(m_path);
-        return DataStatus::Fail(DataError::ReadOnly, std::string(kAction) + " " + m_path + ": " +
-                                                         (reason.empty() ? "it opens read-only" : reason));
+        const std::string prefix = !empty && shape.version < kSchemaVersion
+                                       ? UpdatePrefix(shape.version)
+                                       : std::string(kAction) + " " + m_path + ": ";
+        return DataStatus::Fail(DataError::ReadOnly,
+                                prefix + (reason.empty() ? "it opens read-only" : reason));
+    }
+    if (!empty && shape.version < kSchemaVersion) {
+        status = UpdateSchema(shape.version);
+        if (!status) {
+            return status;
+        }
     }
     if (empty) {
         // An empty file made by someone else (touch, a program stopped while making it): the schema and
@@ -476,6 +455,86 @@ DataStatus MeasurementStore::CheckOrCreateSchema() {
     return Execute(kAction, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
 }
 
+std::string MeasurementStore::UpdatePrefix(int fromVersion) const {
+    return "Cannot update the measurement file " + m_path + " from schema version " +
+           std::to_string(fromVersion) + " to " + std::to_string(kSchemaVersion) + ": ";
+}
+
+DataStatus MeasurementStore::UpdateSchema(int fromVersion) {
+    // One transaction: a refused update (read-only, full disk, another program writing) leaves the file as
+    // it was. The version is read again inside the write lock, as another program may have updated it.
+    const std::string prefix = UpdatePrefix(fromVersion);
+    int code = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    int version = fromVersion;
+    if (code == SQLITE_OK) {
+        Statement query(m_db, "PRAGMA user_version");
+        code = query.PrepareCode() == SQLITE_OK ? sqlite3_step(query.Get()) : query.PrepareCode();
+        if (code == SQLITE_ROW) {
+            version = sqlite3_column_int(query.Get(), 0);
+            code = SQLITE_OK;
+        }
+    }
+    if (code == SQLITE_OK && version == 1) {
+        code = sqlite3_exec(m_db, kUpdateToVersion2, nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK) {
+            code = SplitVersion1Readers();
+        }
+        if (code == SQLITE_OK) {
+            code = sqlite3_exec(m_db, kFinishVersion2, nullptr, nullptr, nullptr);
+        }
+    }
+    if (code == SQLITE_OK) {
+        code = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    if (code != SQLITE_OK) {
+        DataStatus status = SqliteFile::Failure(m_db, m_path, prefix, code);
+        if (sqlite3_get_autocommit(m_db) == 0) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        return status;
+    }
+    return {};
+}
+
+int MeasurementStore::SplitVersion1Readers() {
+    struct Split {
+        int64_t id;
+        std::string reader;
+        std::string port;
+    };
+    // Read first, then written: a table is not changed under a read of it.
+    std::vector<Split> splits;
+    Statement select(m_db, "SELECT id, reader FROM measurements WHERE reader LIKE '% on %'");
+    if (select.PrepareCode() != SQLITE_OK) {
+        return select.PrepareCode();
+    }
+    int code;
+    while ((code = sqlite3_step(select.Get())) == SQLITE_ROW) {
+        Split split{sqlite3_column_int64(select.Get(), 0), {}, {}};
+        if (SplitReaderOnPort(ColumnText(select.Get(), 1), split.reader, split.port)) {
+            splits.push_back(std::move(split));
+        }
+    }
+    if (code != SQLITE_DONE) {
+        return code;
+    }
+    Statement update(m_db, "UPDATE measurements SET reader = ?1, port = ?2 WHERE id = ?3");
+    if (update.PrepareCode() != SQLITE_OK) {
+        return update.PrepareCode();
+    }
+    for (const Split& split : splits) {
+        sqlite3_reset(update.Get());
+        sqlite3_bind_text(update.Get(), 1, split.reader.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(update.Get(), 2, split.port.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(update.Get(), 3, split.id);
+        code = sqlite3_step(update.Get());
+        if (code != SQLITE_DONE) {
+            return code;
+        }
+    }
+    return SQLITE_OK;
+}
+
 DataStatus MeasurementStore::SwitchToWal() {
     constexpr const char* kAction = "Cannot open the measurement file";
     // Files this program made are in WAL mode already and nothing is written. Otherwise the switch
@@ -501,19 +560,58 @@ DataStatus MeasurementStore::SwitchToWal() {
     }
 }
 
+namespace {
+
+void BindTextOrNull(sqlite3_stmt* statement, int index, const std::string& text) {
+    if (text.empty()) {
+        sqlite3_bind_null(statement, index);
+    } else {
+        sqlite3_bind_text(statement, index, text.c_str(), -1, SQLITE_TRANSIENT);
+    }
+}
+
+} // namespace
+
+DataStatus MeasurementStore::StartSession(const MeasurementRecord& record, int64_t& session) {
+    constexpr const char* kAction = "Cannot store the measurement in";
+    if (!m_sessionName.empty()) {
+        sqlite3_reset(m_findSession);
+        sqlite3_bind_text(m_findSession, 1, m_sessionName.c_str(), -1, SQLITE_TRANSIENT);
+        const int code = sqlite3_step(m_findSession);
+        if (code == SQLITE_ROW) {
+            session = sqlite3_column_int64(m_findSession, 0);
+        }
+        sqlite3_reset(m_findSession);
+        if (code != SQLITE_ROW && code != SQLITE_DONE) {
+            return Failure(kAction, code);
+        }
+        if (session != 0) {
+            return {};
+        }
+    }
+    sqlite3_reset(m_insertSession);
+    sqlite3_bind_text(m_insertSession, 1, record.time.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(m_insertSession, 2, record.unixTime);
+    BindTextOrNull(m_insertSession, 3, m_program);
+    BindTextOrNull(m_insertSession, 4, record.port);
+    BindTextOrNull(m_insertSession, 5, record.reader);
+    BindTextOrNull(m_insertSession, 6, m_sessionName);
+    const int code = sqlite3_step(m_insertSession);
+    sqlite3_reset(m_insertSession);
+    if (code != SQLITE_DONE) {
+        return Failure(kAction, code);
+    }
+    session = sqlite3_last_insert_rowid(m_db);
+    return {};
+}
+
 DataStatus MeasurementStore::Insert(MeasurementRecord& record) {
     constexpr const char* kAction = "Cannot store the measurement in";
     int64_t session = m_session;
     if (session == 0) {
-        sqlite3_reset(m_insertSession);
-        sqlite3_bind_text(m_insertSession, 1, record.time.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(m_insertSession, 2, record.unixTime);
-        const int code = sqlite3_step(m_insertSession);
-        sqlite3_reset(m_insertSession);
-        if (code != SQLITE_DONE) {
-            return Failure(kAction, code);
+        if (DataStatus started = StartSession(record, session); !started) {
+            return started;
         }
-        session = sqlite3_last_insert_rowid(m_db);
     }
     sqlite3_stmt* insert = m_insertRecord;
     sqlite3_reset(insert);
@@ -535,6 +633,7 @@ DataStatus MeasurementStore::Insert(MeasurementRecord& record) {
     }
     sqlite3_bind_int(insert, 8, record.loadTimeMs);
     sqlite3_bind_text(insert, 9, record.reader.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 10, record.port.c_str(), -1, SQLITE_TRANSIENT);
     const int code = sqlite3_step(insert);
     sqlite3_reset(insert);
     if (code != SQLITE_DONE) {
@@ -545,7 +644,31 @@ DataStatus MeasurementStore::Insert(MeasurementRecord& record) {
     return {};
 }
 
-DataStatus MeasurementStore::Append(MeasurementRecord& record) {
+DataStatus MeasurementStore::InsertMark(const MeasurementRecord& stored, const PublishMarking& marking) {
+    constexpr const char* kAction = "Cannot mark the measurement for publishing in";
+    if (m_insertMark == nullptr) {
+        const int prepared = sqlite3_prepare_v3(
+            m_db,
+            "INSERT INTO publish_marks(record_id, destination, topic, payload, state_topic) "
+            "VALUES(?, ?, ?, ?, ?)",
+            -1, SQLITE_PREPARE_PERSISTENT, &m_insertMark, nullptr);
+        if (prepared != SQLITE_OK) {
+            return Failure(kAction, prepared);
+        }
+    }
+    const PublishOutbox::Entry entry = marking.entryFor(stored);
+    sqlite3_reset(m_insertMark);
+    sqlite3_bind_int64(m_insertMark, 1, stored.id);
+    sqlite3_bind_text(m_insertMark, 2, marking.destination.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(m_insertMark, 3, entry.topic.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(m_insertMark, 4, entry.payload.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(m_insertMark, 5, entry.stateTopic.c_str(), -1, SQLITE_TRANSIENT);
+    const int code = sqlite3_step(m_insertMark);
+    sqlite3_reset(m_insertMark);
+    return code == SQLITE_DONE ? DataStatus() : Failure(kAction, code);
+}
+
+DataStatus MeasurementStore::Append(MeasurementRecord& record, const PublishMarking* marking) {
     const std::string prefix = "Cannot store the measurement in " + m_path + ": ";
     if (!IsOpen()) {
         return DataStatus::Fail(DataError::Io, "Cannot store the measurement: no measurement file is open");
@@ -566,6 +689,9 @@ DataStatus MeasurementStore::Append(MeasurementRecord& record) {
     }
     MeasurementRecord stored = record;
     status = Insert(stored);
+    if (status && marking != nullptr && marking->entryFor) {
+        status = InsertMark(stored, *marking);
+    }
     if (status) {
         status = Execute("Cannot store the measurement in", "COMMIT");
     }
@@ -580,16 +706,86 @@ DataStatus MeasurementStore::Append(MeasurementRecord& record) {
     return {};
 }
 
+std::string MeasurementStore::SessionNameProblem(const std::string& name) {
+    if (name.find_first_not_of(" \t") == std::string::npos) {
+        return "it is empty";
+    }
+    if (name.size() > kMaxSessionNameBytes) {
+        return "it is longer than " + std::to_string(kMaxSessionNameBytes) + " bytes";
+    }
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        return "it holds a control character";
+    }
+    return {};
+}
+
+DataStatus MeasurementStore::NameSession(const std::string& name) {
+    if (const std::string problem = SessionNameProblem(name); !problem.empty()) {
+        return DataStatus::Fail(DataError::BadInput, "Cannot name the session: " + problem);
+    }
+    if (m_session == 0) {
+        m_sessionName = name; // looked up, or made, by the first record
+        return {};
+    }
+    const std::string prefix = "Cannot name session " + std::to_string(m_session) + " in " + m_path + ": ";
+    DataStatus status = Execute("Cannot name the session in", "BEGIN IMMEDIATE");
+    if (!status) {
+        return status;
+    }
+    int64_t holder = 0;
+    sqlite3_reset(m_findSession);
+    sqlite3_bind_text(m_findSession, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    int code = sqlite3_step(m_findSession);
+    if (code == SQLITE_ROW) {
+        holder = sqlite3_column_int64(m_findSession, 0);
+        code = SQLITE_DONE;
+    }
+    sqlite3_reset(m_findSession);
+    if (code == SQLITE_DONE && holder != 0 && holder != m_session) {
+        status = DataStatus::Fail(DataError::Exists, prefix + "session " + std::to_string(holder) +
+                                                         " is called \"" + name + "\" already");
+    } else if (code == SQLITE_DONE) {
+        Statement rename(m_db, "UPDATE sessions SET name = ?1 WHERE id = ?2");
+        code = rename.PrepareCode();
+        if (code == SQLITE_OK) {
+            sqlite3_bind_text(rename.Get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(rename.Get(), 2, m_session);
+            code = sqlite3_step(rename.Get());
+        }
+        status = code == SQLITE_DONE ? Execute("Cannot name the session in", "COMMIT")
+                                     : SqliteFile::Failure(m_db, m_path, prefix, code);
+    } else {
+        status = SqliteFile::Failure(m_db, m_path, prefix, code);
+    }
+    if (!status) {
+        if (sqlite3_get_autocommit(m_db) == 0) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        return status;
+    }
+    m_sessionName = name;
+    return {};
+}
+
 namespace {
 
 constexpr const char* kRecordColumns = "SELECT id, session_id, unix_time, time, tag_uid, celsius, failure, "
-                                       "raw_sample, load_time_ms, reader FROM measurements ";
+                                       "raw_sample, load_time_ms, reader, port FROM measurements ";
 
 std::string_view ColumnView(sqlite3_stmt* statement, int column) {
     const unsigned char* text = sqlite3_column_text(statement, column);
     return text == nullptr ? std::string_view()
                            : std::string_view(reinterpret_cast<const char*>(text),
                                               static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// program, port, reader and name from `column` on.
+void ReadSessionStart(sqlite3_stmt* statement, int column, MeasurementSession& session) {
+    session.program = ColumnText(statement, column);
+    session.port = ColumnText(statement, column + 1);
+    session.reader = ColumnText(statement, column + 2);
+    session.name = ColumnText(statement, column + 3);
 }
 
 // Resets the statement on every return path, so it holds no read lock between reads.
@@ -664,6 +860,7 @@ DataStatus MeasurementStore::ForEachRecord(const RecordRange& range, const RowVi
         }
         record.loadTimeMs = sqlite3_column_int(row, 8);
         record.reader = ColumnView(row, 9);
+        record.port = ColumnView(row, 10);
         if (!visit(record)) {
             return {};
         }
@@ -751,7 +948,8 @@ DataStatus MeasurementStore::Sessions(std::vector<MeasurementSession>& sessions)
     }
     // One grouped pass over the session index instead of a count per session.
     Statement query(m_db,
-                    "SELECT s.id, s.started, s.started_unix, coalesce(c.n, 0) FROM sessions s "
+                    "SELECT s.id, s.started, s.started_unix, coalesce(c.n, 0), s.program, s.port, s.reader, "
+                    "s.name FROM sessions s "
                     "LEFT JOIN (SELECT session_id, count(*) AS n FROM measurements GROUP BY session_id) c "
                     "ON c.session_id = s.id ORDER BY s.id");
     if (query.PrepareCode() != SQLITE_OK) {
@@ -764,6 +962,7 @@ DataStatus MeasurementStore::Sessions(std::vector<MeasurementSession>& sessions)
         session.started = ColumnText(query.Get(), 1);
         session.startedUnixTime = sqlite3_column_int64(query.Get(), 2);
         session.count = sqlite3_column_int64(query.Get(), 3);
+        ReadSessionStart(query.Get(), 4, session);
         sessions.push_back(std::move(session));
     }
     return code == SQLITE_DONE ? DataStatus() : Failure(kAction, code);
@@ -784,7 +983,8 @@ DataStatus MeasurementStore::SessionSummaries(std::vector<SessionSummary>& summa
               "(SELECT group_concat(reader, ',') FROM (SELECT reader, min(id) AS f FROM measurements "
               " WHERE session_id = s.id GROUP BY reader ORDER BY f)), "
               "(SELECT group_concat(tag_uid, ',') FROM (SELECT tag_uid, min(id) AS f FROM measurements "
-              " WHERE session_id = s.id GROUP BY tag_uid ORDER BY f)) "
+              " WHERE session_id = s.id GROUP BY tag_uid ORDER BY f)), "
+              "s.program, s.port, s.reader, s.name "
               "FROM sessions s LEFT JOIN measurements m ON m.session_id = s.id GROUP BY s.id ORDER BY s.id");
     if (query.PrepareCode() != SQLITE_OK) {
         return Failure(kAction, query.PrepareCode());
@@ -800,6 +1000,7 @@ DataStatus MeasurementStore::SessionSummaries(std::vector<SessionSummary>& summa
         summary.lastTime = ColumnText(query.Get(), 5);
         summary.readers = ColumnText(query.Get(), 6);
         summary.tags = ColumnText(query.Get(), 7);
+        ReadSessionStart(query.Get(), 8, summary.session);
         summaries.push_back(std::move(summary));
     }
     return code == SQLITE_DONE ? DataStatus() : Failure(kAction, code);
@@ -821,6 +1022,7 @@ DataStatus MeasurementStore::Records(std::vector<MeasurementRecord>& records, in
         record.rawSample = row.rawSample;
         record.loadTimeMs = row.loadTimeMs;
         record.reader = std::string(row.reader);
+        record.port = std::string(row.port);
         records.push_back(std::move(record));
         return true;
     });

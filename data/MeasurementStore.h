@@ -2,6 +2,7 @@
 
 #include "DataStatus.h"
 #include "MeasurementRecord.h"
+#include "PublishOutbox.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,7 @@ struct MeasurementRow {
     std::optional<int> rawSample;
     int loadTimeMs = 0;
     std::string_view reader;
+    std::string_view port;
 };
 
 // Which records a read visits: one session or all, stored within [sinceUnixTime, untilUnixTime].
@@ -46,14 +48,23 @@ struct SessionSummary {
     std::string tags;
 };
 
+// A record's publish mark (PublishOutbox), written in the record's own transaction: made from the stored
+// record, whose id and session are given by then, for the destination named.
+struct PublishMarking {
+    std::string destination;
+    std::function<PublishOutbox::Entry(const MeasurementRecord& stored)> entryFor;
+};
+
 // The measurement history in an SQLite file. Every Append is its own committed transaction in WAL mode,
 // so a killed program loses at most the record in flight and never damages earlier ones. The first
-// Append of a store starts a new session. One thread uses a store at a time; other programs may use the
-// same file, waiting up to the busy timeout for each other's commits.
+// Append of a store starts a new session (or continues the one named by NameSession), which records the
+// program and the record's port and reader. One thread uses a store at a time; other programs may use the
+// same file, waiting up to the busy timeout for each other's commits. A file of schema version 1 is
+// updated to version 2 when opened, in one transaction.
 class MeasurementStore {
 public:
     static constexpr const char* kPathVariable = "TEMPMON_MEASUREMENTS_DB";
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     static constexpr int kDefaultBusyTimeoutMs = 1000;
     static constexpr int64_t kAllSessions = 0;
 
@@ -76,11 +87,23 @@ public:
     bool IsOpen() const { return m_db != nullptr; }
     const std::string& Path() const { return m_path; }
 
-    // Stores the record and fills in its id, session and (when empty) time. On failure nothing is stored
+    // Stores the record and fills in its id, session and (when empty) time; with `marking`, its publish
+    // mark too, in the same transaction, so that both are kept or neither. On failure nothing is stored
     // and the store stays usable for the next record.
-    DataStatus Append(MeasurementRecord& record);
+    DataStatus Append(MeasurementRecord& record, const PublishMarking* marking = nullptr);
     // This run's session: 0 until the first record is stored.
     int64_t CurrentSession() const { return m_session; }
+
+    // What the sessions this store starts say made them ("window", "cli"); empty leaves it unknown.
+    void SetProgram(const std::string& program) { m_program = program; }
+    // Names this run's session. Before its first record: the run's records go to the session of that
+    // name, made by the first record when there is none. Afterwards: the run's own session takes the
+    // name, unless another session has it (DataError::Exists). A name is 1 to 100 bytes of text without
+    // control characters and not only blanks (DataError::BadInput).
+    DataStatus NameSession(const std::string& name);
+    // What is wrong with a session name, or empty for a good one.
+    static std::string SessionNameProblem(const std::string& name);
+    const std::string& SessionName() const { return m_sessionName; }
 
     // Every session with its number of records, counted in one grouped pass over the session index.
     DataStatus Sessions(std::vector<MeasurementSession>& sessions) const;
@@ -108,6 +131,11 @@ public:
 private:
     DataStatus CreateInPlace();
     DataStatus CheckOrCreateSchema();
+    std::string UpdatePrefix(int fromVersion) const;
+    DataStatus UpdateSchema(int fromVersion);
+    int SplitVersion1Readers();
+    DataStatus StartSession(const MeasurementRecord& record, int64_t& session);
+    DataStatus InsertMark(const MeasurementRecord& stored, const PublishMarking& marking);
     DataStatus SwitchToWal();
     DataStatus Failure(const char* action, int code) const;
     DataStatus Execute(const char* action, const char* sql);
@@ -119,10 +147,14 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insertSession = nullptr;
     sqlite3_stmt* m_insertRecord = nullptr;
+    sqlite3_stmt* m_findSession = nullptr;
+    sqlite3_stmt* m_insertMark = nullptr; // prepared at the first mark: its table comes with publishing
     sqlite3_stmt* m_allRecords = nullptr;
     sqlite3_stmt* m_sessionRecords = nullptr;
     sqlite3_stmt* m_sessionPoints = nullptr;
     int64_t m_session = 0;
+    std::string m_program;
+    std::string m_sessionName;
     uint64_t m_openCount = 0;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
 };

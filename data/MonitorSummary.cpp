@@ -21,6 +21,8 @@ std::string Duration(int64_t minutes) {
 }
 
 constexpr const char* kLimitsNotSet = "limits not set";
+constexpr const char* kTimeAbove = "Time above high limit";
+constexpr const char* kTimeBelow = "Time below low limit";
 
 // The time a count of samples stands for; without an interval only the count.
 std::string TimeOutside(const MonitorSummary& s, int samples, int64_t minutes) {
@@ -105,8 +107,8 @@ std::vector<std::pair<std::string, std::string>> SummaryLines(const MonitorSumma
         lines.emplace_back(label + celsiusUnit, Decimal(celsius, 2));
     lines.emplace_back("High limit" + celsiusUnit, s.limitsSet ? Decimal(s.limitHigh, 2) : "not set");
     lines.emplace_back("Low limit" + celsiusUnit, s.limitsSet ? Decimal(s.limitLow, 2) : "not set");
-    lines.emplace_back("Time above high limit", TimeOutside(s, s.samplesAboveHigh, s.minutesAboveHigh));
-    lines.emplace_back("Time below low limit", TimeOutside(s, s.samplesBelowLow, s.minutesBelowLow));
+    lines.emplace_back(kTimeAbove, TimeOutside(s, s.samplesAboveHigh, s.minutesAboveHigh));
+    lines.emplace_back(kTimeBelow, TimeOutside(s, s.samplesBelowLow, s.minutesBelowLow));
     if (!s.limitsSet) {
         lines.emplace_back("First excursion", kLimitsNotSet);
     } else if (!s.excursion) {
@@ -121,4 +123,18 @@ std::vector<std::pair<std::string, std::string>> SummaryLines(const MonitorSumma
                                (s.excursionHigh ? " above high limit" : " below low limit"));
     }
     return lines;
+}
+
+std::optional<int64_t> SummaryLineMinutes(const MonitorSummary& s, const std::string& quantity) {
+    // As the text: only a duration that the text gives as one.
+    if (s.count == 0 || !s.limitsSet || s.intervalMinutes == 0) {
+        return std::nullopt;
+    }
+    if (quantity == kTimeAbove) {
+        return s.minutesAboveHigh;
+    }
+    if (quantity == kTimeBelow) {
+        return s.minutesBelowLow;
+    }
+    return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "MonitorSamples.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,3 +47,7 @@ MonitorSummary SummarizeMonitor(const MonitorResults& results, const MonitorSeri
 // separator, the unit of a value in its quantity. Without temperature samples only the count. What the
 // tag does not have set reads "not set (...)" with its reason, never as a value.
 std::vector<std::pair<std::string, std::string>> SummaryLines(const MonitorSummary& summary);
+
+// The minutes a summary line's duration stands for, to go beside its text: for the times above the high
+// and below the low limit where the limits and the interval are set; none for any other line.
+std::optional<int64_t> SummaryLineMinutes(const MonitorSummary& summary, const std::string& quantity);

@@ -1,6 +1,6 @@
 #include "OutputFile.h"
+#include "OutputFileParts.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,18 +13,7 @@ namespace {
 
 constexpr mode_t kPermissionBits = 0777;
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using OutputFileParts::Refused;
 
 bool Exists(const std::string& path) {
     struct stat info {};
@@ -49,10 +38,6 @@ std::string KindOf(mode_t mode) {
         return "a socket";
     }
     return "no regular file";
-}
-
-DataStatus Refused(const std::string& path, const std::string& reason) {
-    return DataStatus::Fail(DataError::Io, "Cannot write " + path + ": " + reason);
 }
 
 std::string LinkText(const std::string& path) {
@@ -103,34 +88,6 @@ DataStatus Examine(const std::string& path, std::string& target, bool& existing,
 
 } // namespace
 
-DataStatus WriteFailure(const std::string& path, int errorNumber) {
-    const std::string prefix = "Cannot write " + path + ": ";
-    switch (errorNumber) {
-    case ENOSPC:
-    case EDQUOT:
-        return DataStatus::Fail(DataError::DiskFull, prefix + "the disk is full");
-    case EROFS:
-        return DataStatus::Fail(DataError::ReadOnly, prefix + "the folder is on a read-only file system");
-    case EACCES:
-    case EPERM:
-        return DataStatus::Fail(DataError::ReadOnly, prefix + "no permission to write in " + FolderOf(path));
-    case ENOENT:
-        return DataStatus::Fail(DataError::Io, prefix + "the folder " + FolderOf(path) + " does not exist");
-    case EISDIR:
-        return DataStatus::Fail(DataError::Io, prefix + "it is a folder");
-    case ENOTDIR:
-        return DataStatus::Fail(DataError::Io, prefix + "a part of its folder path is a file");
-    case EEXIST:
-        return DataStatus::Fail(DataError::Exists, prefix + "the file exists already");
-    default:
-        return DataStatus::Fail(DataError::Io, prefix + std::strerror(errorNumber));
-    }
-}
-
-OutputFile::~OutputFile() {
-    Discard();
-}
-
 void OutputFile::Discard() {
     if (m_file != nullptr) {
         std::fclose(m_file);
@@ -162,10 +119,8 @@ DataStatus OutputFile::Open(const std::string& path, bool overwrite) {
     if (existing && !overwrite) {
         return WriteFailure(path, EEXIST);
     }
-    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = FolderOf(m_target) + "/." + BaseOf(m_target) + "." +
-                                      std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
+        const std::string candidate = OutputFileParts::TemporaryNameFor(m_target);
         // O_EXCL with mode 0666 gives a new file the permissions the user's umask asks for.
         const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -194,19 +149,6 @@ DataStatus OutputFile::Open(const std::string& path, bool overwrite) {
     return WriteFailure(path, EEXIST);
 }
 
-void OutputFile::Write(std::string_view bytes) {
-    if (m_standardOutput) {
-        m_pending.append(bytes);
-        return;
-    }
-    if (m_file == nullptr || m_writeErrno != 0 || bytes.empty()) {
-        return;
-    }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
-        m_writeErrno = errno != 0 ? errno : EIO;
-    }
-}
-
 DataStatus OutputFile::CommitToStandardOutput() {
     const std::string bytes = std::move(m_pending);
     Discard();
@@ -223,24 +165,8 @@ DataStatus OutputFile::Commit() {
     if (m_standardOutput) {
         return CommitToStandardOutput();
     }
-    if (m_file == nullptr) {
-        return DataStatus::Fail(DataError::Io, "Cannot write " + m_path + ": the file was not opened");
-    }
-    if (m_writeErrno == 0 && std::fflush(m_file) != 0) {
-        m_writeErrno = errno;
-    }
-    if (m_writeErrno == 0 && fsync(fileno(m_file)) != 0) {
-        m_writeErrno = errno;
-    }
-    const int closed = std::fclose(m_file);
-    m_file = nullptr;
-    if (m_writeErrno == 0 && closed != 0) {
-        m_writeErrno = errno;
-    }
-    if (m_writeErrno != 0) {
-        const int error = m_writeErrno;
-        Discard();
-        return WriteFailure(m_path, error);
+    if (DataStatus written = FinishWriting(); !written) {
+        return written;
     }
     if (m_overwrite) {
         // What is at the name may have changed while the file was written: never replace anything but a
@@ -283,14 +209,4 @@ DataStatus OutputFile::Commit() {
     }
     Discard();
     return {};
-}
-
-DataStatus OutputFile::WriteWhole(const std::string& path, std::string_view bytes, bool overwrite) {
-    OutputFile file;
-    DataStatus status = file.Open(path, overwrite);
-    if (!status) {
-        return status;
-    }
-    file.Write(bytes);
-    return file.Commit();
 }

@@ -36,6 +36,8 @@ public:
 
 private:
     void Discard();
+    // Flushes, syncs and closes the hidden file; on failure discards it and says why.
+    DataStatus FinishWriting();
     DataStatus CommitToStandardOutput();
 
     std::string m_path;   // as the caller named it, for messages

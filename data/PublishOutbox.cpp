@@ -1,5 +1,7 @@
 #include "PublishOutbox.h"
 
+#include "SqliteFile.h"
+
 #include <sqlite3.h>
 
 namespace {
@@ -22,26 +24,8 @@ CREATE INDEX IF NOT EXISTS publish_marks_waiting ON publish_marks(destination, r
 
 constexpr int kBusyTimeoutMs = 5000;
 
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        m_code = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    int PrepareCode() const { return m_code; }
-    sqlite3_stmt* Get() const { return m_statement; }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-    int m_code;
-};
-
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text));
-}
+using SqliteFile::ColumnText;
+using SqliteFile::Statement;
 
 } // namespace
 
@@ -58,17 +42,7 @@ void PublishOutbox::Close() {
 }
 
 DataStatus PublishOutbox::Failure(const char* action, int code) const {
-    const std::string detail = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
-    const std::string message = std::string(action) + " " + m_path + ": ";
-    switch (code & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return DataStatus::Fail(DataError::Locked, message + "another program is writing to it");
-    case SQLITE_FULL:
-        return DataStatus::Fail(DataError::DiskFull, message + "the disk is full");
-    default:
-        return DataStatus::Fail(DataError::Io, message + detail);
-    }
+    return SqliteFile::Failure(m_db, m_path, std::string(action) + " " + m_path + ": ", code);
 }
 
 DataStatus PublishOutbox::Open(const std::string& path, const std::string& destination) {
@@ -78,12 +52,12 @@ DataStatus PublishOutbox::Open(const std::string& path, const std::string& desti
     m_destination = destination;
     constexpr const char* kAction = "Cannot keep the publish marks in";
     // No CREATE: the measurement store makes the file whole; a missing one is not made half here.
-    int code = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (code == SQLITE_OK) {
-        sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-        code = sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    if (DataStatus opened = SqliteFile::OpenExisting(path, SQLITE_OPEN_FULLMUTEX, kBusyTimeoutMs,
+                                                     std::string(kAction) + " " + path + ": ", m_db);
+        !opened) {
+        return opened;
     }
+    int code = sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     if (code == SQLITE_OK) {
         Statement tables(m_db,
                          "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'measurements'");

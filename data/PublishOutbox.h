@@ -34,7 +34,8 @@ public:
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
 
-    // Marks the stored record as still to be published with this message.
+    // Marks a record stored earlier as still to be published with this message. A record stored now gets
+    // its mark with it, in one transaction (MeasurementStore::Append with a PublishMarking).
     DataStatus Add(const Entry& entry);
     // Records not acknowledged yet with an id above `afterId`, oldest first, at most `limit`.
     DataStatus Next(int64_t afterId, size_t limit, std::vector<Entry>& entries);

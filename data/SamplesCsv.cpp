@@ -12,22 +12,22 @@ constexpr int kCelsiusDecimals = 2;
 constexpr int kPicofaradDecimals = 3;
 } // namespace
 
-std::string Text(const MonitorSeries& series) {
+std::string Text(const MonitorSeries& series, bool byteOrderMark) {
     std::string out;
-    out.reserve(96 + series.samples.size() * 80);
+    out.reserve(128 + series.samples.size() * 104);
+    if (byteOrderMark) {
+        out += kUtf8ByteOrderMark;
+    }
     CsvRecord row(out);
     for (const char* name : {"record", "sample", "kind", "time", "temperature_c", "temperature_raw", "x_pf",
-                             "x_raw", "y_pf", "y_raw"}) {
+                             "x_raw", "y_pf", "y_raw", "local_time"}) {
         row.Text(name);
     }
     row.End();
     for (const MonitorSample& s : series.samples) {
         row.Integer(int64_t{s.record}).Integer(int64_t{s.sample}).Text(MonitorSample::KindName(s.kind));
-        if (series.TimesSet()) {
-            row.Text(IsoTime::Local(s.Seconds()));
-        } else {
-            row.Empty();
-        }
+        const std::string time = series.TimesSet() ? IsoTime::Local(s.Seconds()) : std::string();
+        row.Text(time);
         if (s.hasTemperature) {
             row.Fixed(s.celsius, kCelsiusDecimals).Integer(int64_t{s.temperatureRaw});
         } else {
@@ -43,7 +43,7 @@ std::string Text(const MonitorSeries& series) {
         } else {
             row.Empty().Empty();
         }
-        row.End();
+        row.Text(IsoTime::WallClock(time)).End();
     }
     return out;
 }
@@ -56,22 +56,32 @@ std::string TimeNote(const MonitorSeries& series) {
            ": the time column is empty, the rows are in the tag's order";
 }
 
-std::string SummaryText(const MonitorSummary& summary) {
+std::string SummaryText(const MonitorSummary& summary, bool byteOrderMark) {
     std::string out;
+    if (byteOrderMark) {
+        out += kUtf8ByteOrderMark;
+    }
     CsvRecord row(out);
-    row.Text("quantity").Text("value").End();
+    row.Text("quantity").Text("value").Text("minutes").End();
     for (const auto& [quantity, value] : SummaryLines(summary)) {
-        row.Text(quantity).Text(value).End();
+        row.Text(quantity).Text(value);
+        if (const std::optional<int64_t> minutes = SummaryLineMinutes(summary, quantity)) {
+            row.Integer(*minutes);
+        } else {
+            row.Empty();
+        }
+        row.End();
     }
     return out;
 }
 
-DataStatus Export(const MonitorSeries& series, const std::string& path, bool overwrite) {
-    return OutputFile::WriteWhole(path, Text(series), overwrite);
+DataStatus Export(const MonitorSeries& series, const std::string& path, bool overwrite, bool byteOrderMark) {
+    return OutputFile::WriteWhole(path, Text(series, byteOrderMark), overwrite);
 }
 
-DataStatus ExportSummary(const MonitorSummary& summary, const std::string& path, bool overwrite) {
-    return OutputFile::WriteWhole(path, SummaryText(summary), overwrite);
+DataStatus ExportSummary(const MonitorSummary& summary, const std::string& path, bool overwrite,
+                         bool byteOrderMark) {
+    return OutputFile::WriteWhole(path, SummaryText(summary, byteOrderMark), overwrite);
 }
 
 } // namespace SamplesCsv

@@ -19,6 +19,11 @@ void StoreBacklog::SetBusyTimeout(int busyTimeoutMs) {
     m_store.SetBusyTimeout(busyTimeoutMs);
 }
 
+void StoreBacklog::MarkForPublishing(const std::string& destination, MarkMaker entryFor) {
+    m_markDestination = destination;
+    m_markEntry = std::move(entryFor);
+}
+
 bool StoreBacklog::MayPass(const DataStatus& status) {
     return status.Error() == DataError::Locked || status.Error() == DataError::DiskFull;
 }
@@ -77,7 +82,14 @@ StoreBacklog::Outcome StoreBacklog::Drain(uint64_t newSequence) {
     }
     while (!m_waiting.empty()) {
         Entry& entry = m_waiting.front();
-        const DataStatus stored = m_store.Append(entry.record);
+        PublishMarking marking;
+        if (m_markEntry) {
+            marking.destination = m_markDestination;
+            marking.entryFor = [this, key = entry.key](const MeasurementRecord& stored) {
+                return m_markEntry(stored, key);
+            };
+        }
+        const DataStatus stored = m_store.Append(entry.record, m_markEntry ? &marking : nullptr);
         if (stored.Error() == DataError::BadInput) {
             // A record the store can never take must not hold up the ones behind it.
             outcome.status = stored;

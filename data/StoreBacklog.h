@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
     DataStatus Open(const std::string& path, int busyTimeoutMs = MeasurementStore::kDefaultBusyTimeoutMs);
     // How long the next attempts wait for another program's commit (a longer wait for the last one).
     void SetBusyTimeout(int busyTimeoutMs);
+    // Every record written from now on gets its publish mark for `destination` in the same transaction,
+    // made from the stored record and the key its caller gave it; a record that waits gets it when it is
+    // written.
+    using MarkMaker = std::function<PublishOutbox::Entry(const MeasurementRecord& stored, int64_t key)>;
+    void MarkForPublishing(const std::string& destination, MarkMaker entryFor);
     // Failures after which a later attempt may succeed: another program writing, a full disk.
     static bool MayPass(const DataStatus& status);
 
@@ -75,6 +81,8 @@ private:
     MeasurementStore m_store;
     std::string m_path;
     int m_busyTimeoutMs = MeasurementStore::kDefaultBusyTimeoutMs;
+    std::string m_markDestination;
+    MarkMaker m_markEntry;
     size_t m_capacity;
     std::deque<Entry> m_waiting;
     uint64_t m_nextSequence = 1;

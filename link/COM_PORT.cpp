@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
-COM_PORT::COM_PORT() : device(new SerialDevice) {
+struct COM_PORT::Device : SerialDevice {};
+
+COM_PORT::COM_PORT() : device(new Device) {
     baud = kDefaultSerialBaud;
 }
 
-COM_PORT::COM_PORT(const COM_PORT& other) : STXETX(other), device(new SerialDevice) {}
+COM_PORT::COM_PORT(const COM_PORT& other) : STXETX(other), device(new Device) {}
 
 COM_PORT& COM_PORT::operator=(const COM_PORT& other) {
     if (this != &other) {

@@ -10,11 +10,6 @@ constexpr const char* kConsoles = "/proc/consoles";
 constexpr const char* kActiveConsoles = "/sys/class/tty/console/active";
 constexpr const char* kSystemRootVariable = "DRAVLINK_SYSTEM_ROOT";
 
-std::string underRoot(const char* path) {
-    const char* root = std::getenv(kSystemRootVariable);
-    return std::string(root != nullptr ? root : "") + path;
-}
-
 std::string baseName(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -25,7 +20,14 @@ bool endsWith(const std::string& text, const std::string& ending) {
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-std::string canonical(const std::string& path) {
+} // namespace
+
+std::string underSystemRoot(const char* path) {
+    const char* root = std::getenv(kSystemRootVariable);
+    return std::string(root != nullptr ? root : "") + path;
+}
+
+std::string canonicalPath(const std::string& path) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
         return path;
@@ -35,11 +37,9 @@ std::string canonical(const std::string& path) {
     return result;
 }
 
-} // namespace
-
 std::set<std::string> consoleNames() {
     std::set<std::string> names;
-    std::ifstream consoles(underRoot(kConsoles));
+    std::ifstream consoles(underSystemRoot(kConsoles));
     std::string line;
     while (std::getline(consoles, line)) {
         std::istringstream words(line);
@@ -48,7 +48,7 @@ std::set<std::string> consoleNames() {
             names.insert(name);
         }
     }
-    std::ifstream active(underRoot(kActiveConsoles));
+    std::ifstream active(underSystemRoot(kActiveConsoles));
     std::string name;
     while (active >> name) {
         names.insert(name);
@@ -57,7 +57,7 @@ std::set<std::string> consoleNames() {
 }
 
 bool isConsoleDevice(const std::string& path, const std::set<std::string>& consoles) {
-    const std::string device = canonical(path);
+    const std::string device = canonicalPath(path);
     for (const std::string& name : consoles) {
         if (baseName(path) == name || baseName(device) == name || endsWith(device, "/dev/" + name)) {
             return true;

@@ -16,4 +16,12 @@ std::set<std::string> consoleNames();
 // /dev ("pts/3" for /dev/pts/3) or by its last path element ("ttyS0").
 bool isConsoleDevice(const std::string& path, const std::set<std::string>& consoles);
 
+// path ("/dev", "/proc/consoles") below DRAVLINK_SYSTEM_ROOT when that is set, so that a test can show the
+// library a machine of its own making.
+std::string underSystemRoot(const char* path);
+
+// The device a path leads to through its links (a by-id entry to /dev/ttyUSB0), or the path itself when it
+// cannot be resolved.
+std::string canonicalPath(const std::string& path);
+
 #endif

@@ -39,8 +39,8 @@ int reportError(int code) {
 bool replaceErrorText(int code, const char* text) {
     ensureDefaults();
     const bool accepted =
-        code == Status::Ok || (code >= Status::InvalidName && code <= Status::WrongAddressFormat) ||
-        code == Status::TimeoutAlias || code == Status::NotOpen || code == Status::UdpSocket;
+        code == DRAVLINK_OK || (code >= DRAVLINK_INVALID_NAME && code <= DRAVLINK_WRONG_ADDRESS_FORMAT) ||
+        code == DRAVLINK_TIMEOUT_ALIAS || code == DRAVLINK_NOT_OPEN || code == DRAVLINK_UDP_SOCKET;
     if (!accepted || text == nullptr) {
         return false;
     }

@@ -43,56 +43,56 @@ int answerLengthOf(const USERINST* link) {
 
 int openPort(char* port) {
     if (isMissingName(port)) {
-        return reportError(Status::InvalidName);
+        return reportError(DRAVLINK_INVALID_NAME);
     }
     if (findInstance(port) != kNotFound) {
-        return reportError(Status::CannotOpen);
+        return reportError(DRAVLINK_CANNOT_OPEN);
     }
     const PortKind kind = portKind(port);
     // A device path is stored whole: one longer than a stored name can be is refused, not cut.
     if (kind == PortKind::Invalid || (port[0] == '/' && strnlen(port, kPortNameSize) >= kPortNameSize)) {
-        return reportError(Status::InvalidName);
+        return reportError(DRAVLINK_INVALID_NAME);
     }
     // RS-485 names have no transport of their own; a full table takes no more links.
     if (kind == PortKind::Rs485 || instCount >= kMaxLinks) {
-        return reportError(Status::CannotOpen);
+        return reportError(DRAVLINK_CANNOT_OPEN);
     }
     USERINST* link = createLink(kind);
     if (link == nullptr) {
-        return reportError(Status::CannotOpen);
+        return reportError(DRAVLINK_CANNOT_OPEN);
     }
     copyText(link->portName, sizeof link->portName, storedName(port).c_str());
     forgetLinkRestorations(link->portName);
     const int slot = instCount++;
     instTable[slot] = link;
-    if (link->openPort(port) != Status::Ok) {
+    if (link->openPort(port) != DRAVLINK_OK) {
         --instCount;
         instTable[slot] = nullptr;
         delete link;
-        return reportError(Status::CannotOpen);
+        return reportError(DRAVLINK_CANNOT_OPEN);
     }
     forgetFailureReason(link->portName);
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }
 
 int closePort(char* port) {
     if (instCount == 0 || isMissingName(port)) {
-        return reportError(Status::PortError);
+        return reportError(DRAVLINK_LINK_LOST);
     }
     if (std::strncmp(port, "ALL", 2) == 0) {
         destroySlot(--instCount);
         clearDeviceLists();
-        return reportError(Status::Ok);
+        return reportError(DRAVLINK_OK);
     }
     const int slot = findInstance(port);
     if (slot == kNotFound) {
-        return reportError(Status::NotOpen);
+        return reportError(DRAVLINK_NOT_OPEN);
     }
     destroySlot(slot);
     const int last = --instCount;
     instTable[slot] = instTable[last];
     instTable[last] = nullptr;
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }
 
 int setPort(int) {
@@ -102,10 +102,10 @@ int setPort(int) {
 int readResponse(char* port, char* answer, int* answerLength) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(Status::InvalidName);
+        return reportError(DRAVLINK_INVALID_NAME);
     }
     if (answerLength == nullptr) {
-        return reportError(Status::NullPointer);
+        return reportError(DRAVLINK_NULL_POINTER);
     }
     const int code = link->leseDaten(answer, *answerLength);
     if (dravlink_carries_text(code)) {
@@ -118,26 +118,26 @@ int readResponse(char* port, char* answer, int* answerLength) {
 int readResponseVB(char* port, char* answer, int answerCapacity) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(Status::InvalidName);
+        return reportError(DRAVLINK_INVALID_NAME);
     }
     // The one exception to the texts that come with a code: hosts of the VB variants take a checksum error
     // as no answer at all.
     int code = link->leseDaten(answer, answerCapacity);
-    if (dravlink_carries_text(code) && code != Status::ChecksumError) {
+    if (dravlink_carries_text(code) && code != DRAVLINK_CHECKSUM_ERROR) {
         keepResponse(link);
     } else {
-        code = Status::Timeout;
+        code = DRAVLINK_TIMEOUT;
     }
     return reportError(code);
 }
 
 int writeCommand(char* port, char* command, int commandLength) {
     if (isMissingName(port)) {
-        return reportError(Status::InvalidName);
+        return reportError(DRAVLINK_INVALID_NAME);
     }
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(Status::NotOpen);
+        return reportError(DRAVLINK_NOT_OPEN);
     }
     return reportError(link->writeCommand(command, commandLength));
 }
@@ -145,7 +145,7 @@ int writeCommand(char* port, char* command, int commandLength) {
 int clearBuffer(char* port) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(Status::InvalidName);
+        return reportError(DRAVLINK_INVALID_NAME);
     }
     return reportError(link->clearBuffer());
 }
@@ -155,11 +155,11 @@ namespace {
 // Steps shared by request and requestVB: clear, send; 0 when the answer may be read.
 int clearAndSend(char* port, char* command, int commandLength) {
     if (isMissingName(port)) {
-        return Status::CannotOpen;
+        return DRAVLINK_CANNOT_OPEN;
     }
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return Status::NotOpen;
+        return DRAVLINK_NOT_OPEN;
     }
     const int cleared = link->clearBuffer();
     if (cleared != 0) {
@@ -188,11 +188,11 @@ int requestVB(char* port, char* command, int commandLength, char* answer, int an
 
 int readRaw(char* port, char* buffer, unsigned count) {
     if (isMissingName(port) || buffer == nullptr) {
-        return reportError(Status::NullPointer);
+        return reportError(DRAVLINK_NULL_POINTER);
     }
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(Status::NotOpen);
+        return reportError(DRAVLINK_NOT_OPEN);
     }
     return reportError(link->readRaw(buffer, count));
 }
@@ -201,24 +201,24 @@ int writeRaw(char* port, char* buffer, unsigned count) {
     if (USERINST* link = findLink(port); link != nullptr && buffer != nullptr) {
         link->writeRaw(buffer, count);
     }
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }
 
 int dravlink_last_reason(char* port, char* text, unsigned capacity) {
     if (isMissingName(port) || text == nullptr || capacity == 0) {
-        return Status::NullPointer;
+        return DRAVLINK_NULL_POINTER;
     }
     copyText(text, capacity, failureReasonOf(port).c_str());
-    return Status::Ok;
+    return DRAVLINK_OK;
 }
 
 int dravlink_link_restorations(char* port, unsigned long* count) {
     if (isMissingName(port) || count == nullptr) {
-        return Status::NullPointer;
+        return DRAVLINK_NULL_POINTER;
     }
     if (findLink(port) == nullptr) {
-        return Status::NotOpen;
+        return DRAVLINK_NOT_OPEN;
     }
     *count = linkRestorationsOf(port);
-    return Status::Ok;
+    return DRAVLINK_OK;
 }

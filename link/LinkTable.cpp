@@ -24,10 +24,6 @@ char* allOnesPointer() {
     return reinterpret_cast<char*>(~uintptr_t{0});
 }
 
-bool startsWithIgnoringCase(const char* name, const char* prefix, size_t length) {
-    return strncasecmp(name, prefix, length) == 0;
-}
-
 } // namespace
 
 bool isMissingName(const char* name) {
@@ -36,22 +32,7 @@ bool isMissingName(const char* name) {
 }
 
 PortKind portKind(const char* name) {
-    if (name[0] == '/') {
-        return PortKind::Serial; // a serial device by its path
-    }
-    if (startsWithIgnoringCase(name, "COM", 2)) {
-        return PortKind::Serial;
-    }
-    if (startsWithIgnoringCase(name, "USB", 2)) {
-        return PortKind::Usb;
-    }
-    if (startsWithIgnoringCase(name, "RS485", 4)) {
-        return PortKind::Rs485;
-    }
-    if (!std::isalpha(static_cast<unsigned char>(name[0]))) {
-        return PortKind::Network;
-    }
-    return PortKind::Invalid;
+    return PortName::parse(name).kind();
 }
 
 std::string storedName(const char* name) {

@@ -2,14 +2,14 @@
 #ifndef DRAVLINK_LINKTABLE_H
 #define DRAVLINK_LINKTABLE_H
 
+#include "LinkLimits.h"
+#include "PortName.h"
 #include "USERINST.h"
 
 #include <string>
 
 constexpr int kMaxLinks = 100;
 constexpr int kNotFound = -2;
-
-enum class PortKind { Serial, Usb, Rs485, Network, Invalid };
 
 // Open links occupy slots 0 to instCount-1.
 extern USERINST* instTable[kMaxLinks];

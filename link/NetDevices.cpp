@@ -1,8 +1,10 @@
 // Network device search and configuration exports, each on a temporary TCPIP instance that lives for
 // the one call, plus the network-specific link settings.
+#include "DeviceCommands.h"
 #include "ErrorTexts.h"
 #include "LinkClock.h"
 #include "LinkTable.h"
+#include "NetAddress.h"
 #include "NetworkSeam.h"
 #include "StatusCodes.h"
 #include "TCPIP.h"
@@ -129,26 +131,26 @@ int setFixedAddress(const unsigned char* address, const unsigned char* mask, con
     fixed.add(hardware, kHardwareGroups);
     fixed.add(0); // no password
     if (!answered(device, fixed, answer)) {
-        return reportError(Status::IpNotSet);
+        return reportError(DRAVLINK_IP_NOT_SET);
     }
     const bool accepted = std::memcmp(answer + kAcceptedAt, kAccepted, std::strlen(kAccepted)) == 0;
     sleepMs(kRestartPauseMs);
     if (!accepted) {
-        return reportError(Status::DeviceError);
+        return reportError(DRAVLINK_DEVICE_ERROR);
     }
     DeviceMessage restart(kRestart);
     restart.add(hardware, kHardwareGroups);
     restart.add(0);
     if (!answered(device, restart, answer) || !awaitComeback(device, hardware, answer)) {
-        return reportError(Status::IpNotSet);
+        return reportError(DRAVLINK_IP_NOT_SET);
     }
-    return reportError(Status::Configured);
+    return reportError(DRAVLINK_CONFIGURED);
 }
 
 int switchToDhcp(const unsigned char* hardware) {
     const char* password = std::getenv(kPasswordVariable);
     if (password == nullptr || std::strlen(password) != kPasswordSize) {
-        return reportError(Status::FunctionSpecific); // nothing is sent without the configured password
+        return reportError(DRAVLINK_FUNCTION_ERROR); // nothing is sent without the configured password
     }
     TCPIP device;
     char answer[kUdpAnswerSize];
@@ -162,7 +164,7 @@ int switchToDhcp(const unsigned char* hardware) {
     restart.add(0);
     const bool back = answered(device, dhcp, answer) && answered(device, restart, answer) &&
                       awaitComeback(device, hardware, answer);
-    return reportError(back ? Status::Ok : Status::IpNotSet);
+    return reportError(back ? DRAVLINK_OK : DRAVLINK_IP_NOT_SET);
 }
 
 // Entry device (counted from 1) of the last search, or null when no search filled devs or its list
@@ -204,11 +206,11 @@ int runSearch(char* list) {
 TCPIP* networkLink(char* port, int* code) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        *code = Status::NotOpen;
+        *code = DRAVLINK_NOT_OPEN;
         return nullptr;
     }
     auto* network = dynamic_cast<TCPIP*>(link);
-    *code = network == nullptr ? Status::WrongKind : Status::Ok;
+    *code = network == nullptr ? DRAVLINK_WRONG_KIND : DRAVLINK_OK;
     return network;
 }
 
@@ -219,12 +221,12 @@ bool validPort(int number) {
 // The checks both port setters share: a name, an open network link, a usable number.
 TCPIP* networkLinkForPortSetting(char* port, int number, int* code) {
     if (isMissingName(port)) {
-        *code = Status::FunctionSpecific;
+        *code = DRAVLINK_FUNCTION_ERROR;
         return nullptr;
     }
     TCPIP* network = networkLink(port, code);
     if (network != nullptr && !validPort(number)) {
-        *code = Status::FunctionSpecific;
+        *code = DRAVLINK_FUNCTION_ERROR;
         return nullptr;
     }
     return network;
@@ -236,10 +238,10 @@ int _showDeviceList(char* text) {
     const bool ownList = text == deviceList || isMissingName(text);
     const int devices = runSearch(ownList ? nullptr : text);
     if (devices <= 0) {
-        return reportError(Status::NoDevice);
+        return reportError(DRAVLINK_NO_DEVICE);
     }
     std::memcpy(response, deviceList, kDeviceEntrySize);
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }
 
 int showDeviceListVB(char* text, int* count) {
@@ -253,13 +255,13 @@ int showDeviceListVB(char* text, int* count) {
     if (count != nullptr) {
         *count = devices > 0 ? devices : 0;
     }
-    return reportError(devices > 0 ? Status::Ok : Status::NoDevice);
+    return reportError(devices > 0 ? DRAVLINK_OK : DRAVLINK_NO_DEVICE);
 }
 
 int setDeviceIP(char* address, char* hardwareAddress, char* gateway, char* mask) {
     unsigned char hardware[kHardwareGroups];
     if (!readGroups(hardwareAddress, kHardwareGroups, hardware) || isMissingName(address)) {
-        return reportError(Status::IpNotSet);
+        return reportError(DRAVLINK_IP_NOT_SET);
     }
     if (strcasecmp(address, "DHCP") == 0) {
         return switchToDhcp(hardware);
@@ -269,7 +271,7 @@ int setDeviceIP(char* address, char* hardwareAddress, char* gateway, char* mask)
     unsigned char router[kIpv4Groups];
     if (!readGroups(address, kIpv4Groups, ip) || !readGroups(mask, kIpv4Groups, subnet) ||
         !readGroups(gateway, kIpv4Groups, router)) {
-        return reportError(Status::IpNotSet);
+        return reportError(DRAVLINK_IP_NOT_SET);
     }
     return setFixedAddress(ip, subnet, router, hardware);
 }
@@ -284,65 +286,65 @@ int setIp(char* address, int device) {
         std::memcpy(address, entry, length);
         address[length] = '\0';
     }
-    TCPIP::normaliseAddress(address);
+    normaliseAddress(address);
     return 0;
 }
 
 int _set_tcpipTimeout(char* sendTime, char* address) {
     // The value becomes part of a device command line: anything but digits could add commands of its own.
     if (!onlyDigits(sendTime)) {
-        return reportError(Status::FunctionSpecific);
+        return reportError(DRAVLINK_FUNCTION_ERROR);
     }
     char sendTimeCommand[kCommandSize];
     std::snprintf(sendTimeCommand, sizeof sendTimeCommand, "set tcpserial sendtime=%s\n", sendTime);
     const char* const commands[] = {"set tcpserial buffered=on\n", "set tcpserial sendcount=1002\n",
                                     sendTimeCommand};
-    return reportError(TCPIP::sendDeviceCommands(isMissingName(address) ? nullptr : address, commands,
-                                                 static_cast<int>(std::size(commands))));
+    return reportError(sendDeviceCommands(isMissingName(address) ? nullptr : address, commands,
+                                          static_cast<int>(std::size(commands))));
 }
 
 int setMac(char* text, int device) {
     if (isMissingName(text)) {
-        return reportError(Status::WrongAddressFormat);
+        return reportError(DRAVLINK_WRONG_ADDRESS_FORMAT);
     }
     text[0] = '\0';
     const char* entry = searchEntry(device);
     if (entry == nullptr || strnlen(entry, kHardwareFieldAt + kHardwareFieldSize) <
                                 static_cast<size_t>(kHardwareFieldAt + kHardwareFieldSize)) {
-        return reportError(Status::WrongAddressFormat);
+        return reportError(DRAVLINK_WRONG_ADDRESS_FORMAT);
     }
     // Right-aligned for fixed-length strings: the line feed at 22, the terminator behind it.
     text[kSetMacLineFeedAt + 1] = '\0';
     for (int i = 0; i < kHardwareFieldSize; ++i) {
         text[kSetMacLineFeedAt - i] = entry[kHardwareFieldAt + kHardwareFieldSize - 1 - i];
     }
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }
 
 int setMacNew(char* destination, char* source) {
     if (isMissingName(destination) || isMissingName(source) || source[0] != '\t') {
-        return reportError(Status::WrongAddressFormat);
+        return reportError(DRAVLINK_WRONG_ADDRESS_FORMAT);
     }
     const size_t length = strnlen(source + 1, kHardwareFieldSize);
     std::memcpy(destination, source + 1, length);
     destination[length] = '\0';
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }
 
 int _getPort(char* port, unsigned* tcpPort) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(Status::NoDevice);
+        return reportError(DRAVLINK_NO_DEVICE);
     }
     auto* network = dynamic_cast<TCPIP*>(link);
     if (network == nullptr) {
-        return reportError(Status::WrongKind);
+        return reportError(DRAVLINK_WRONG_KIND);
     }
     if (tcpPort == nullptr) {
-        return reportError(Status::NullPointer);
+        return reportError(DRAVLINK_NULL_POINTER);
     }
     *tcpPort = static_cast<unsigned>(network->tcpPort);
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }
 
 int setTcpPort(char* port, int number) {
@@ -364,12 +366,12 @@ int setUdpPort(char* port, int number) {
         return reportError(code);
     }
     network->setUDPPort(number);
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }
 
 int sendNetworkBaud(const char* address, unsigned long baud) {
     char command[kCommandSize];
     std::snprintf(command, sizeof command, "set serial baudrate=%lu\n", baud);
     const char* const commands[] = {command};
-    return TCPIP::sendDeviceCommands(address, commands, 1);
+    return sendDeviceCommands(address, commands, 1);
 }

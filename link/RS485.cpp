@@ -1,5 +1,7 @@
 #include "RS485.h"
 
+#include "LinkLimits.h"
+
 RS485::RS485(const RS485& other) : COM_PORT(other) {}
 
 RS485& RS485::operator=(const RS485& other) {

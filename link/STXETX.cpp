@@ -1,5 +1,6 @@
 #include "STXETX.h"
 
+#include "FrameBytes.h"
 #include "LinkClock.h"
 #include "StatusCodes.h"
 
@@ -63,10 +64,10 @@ void STXETX::copyRxBuffer(const STXETX& other) {
 int STXETX::stxetxSende(char* data, int length, char* checksum) {
     sendTicks = monotonicMs();
     if (length < 0 || length > kMaxCommandLength) {
-        return Status::Overflow; // does not fit the frame buffer: nothing is sent
+        return DRAVLINK_OVERFLOW; // does not fit the frame buffer: nothing is sent
     }
     if (data == nullptr && length > 0) {
-        return Status::NullPointer;
+        return DRAVLINK_NULL_POINTER;
     }
     char frame[kFrameBufferSize];
     frame[0] = kStx;
@@ -113,7 +114,7 @@ int STXETX::stxetxEmpfange() {
     case kNak:
         storeByte(0, 'N');
         rxBuffer[1] = '\0';
-        return Status::Ok;
+        return DRAVLINK_OK;
     default:
         return receiveRaw(first, deadline);
     }
@@ -131,7 +132,7 @@ int STXETX::receiveData(int position, long deadline) {
     while (position == 0 || rxBuffer[position - 1] != kEtx) {
         if (position > DRAVLINK_MAX_ANSWER_LENGTH) {
             resetRxBuffer();
-            return Status::Overflow;
+            return DRAVLINK_OVERFLOW;
         }
         char byte = 0;
         const TransportResult got = receiveByte(&byte, deadline);
@@ -148,7 +149,7 @@ int STXETX::receiveData(int position, long deadline) {
 int STXETX::breakOff(TransportResult got, int position, long deadline) {
     if (got == TransportResult::TimedOut && monotonicMs() < deadline) {
         rxBuffer[position] = '\0';
-        return Status::MissingControl;
+        return DRAVLINK_MISSING_CONTROL;
     }
     resetRxBuffer();
     return statusOf(got, TransferStep::Receive);
@@ -162,7 +163,7 @@ int STXETX::receiveChecksum(int position, long deadline) {
     const TransportResult got = receiveByte(&bcc, deadline);
     if (got == TransportResult::TimedOut) {
         rxBuffer[last] = '\0';
-        return Status::MissingChecksum;
+        return DRAVLINK_MISSING_CHECKSUM;
     }
     if (got != TransportResult::Ok) {
         resetRxBuffer();
@@ -170,7 +171,7 @@ int STXETX::receiveChecksum(int position, long deadline) {
     }
     storeByte(last, bcc);
     rxBuffer[last + 1] = '\0';
-    const int code = crcPruefe(rxBuffer, last + 1) != 0 ? Status::ChecksumError : Status::Ok;
+    const int code = crcPruefe(rxBuffer, last + 1) != 0 ? DRAVLINK_CHECKSUM_ERROR : DRAVLINK_OK;
     rxBuffer[last] = '\0';
     return code;
 }
@@ -189,7 +190,7 @@ int STXETX::receiveRaw(char first, long deadline) {
         return statusOf(got, TransferStep::Receive);
     }
     rxBuffer[position] = '\0';
-    return Status::MissingControl;
+    return DRAVLINK_MISSING_CONTROL;
 }
 
 // After a failed answer the buffer goes back to its first size: a hostile peer leaves no memory behind.

@@ -1,6 +1,7 @@
 #include "SerialNameMap.h"
 
 #include "ConsoleDevices.h"
+#include "PortName.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,33 +15,10 @@
 
 namespace {
 
-constexpr const char* kSerialPrefix = "COM";
 constexpr const char* kEnvironmentPrefix = "DRAVLINK_COM";
 constexpr const char* kById = "/dev/serial/by-id";
 constexpr const char* kDevDir = "/dev";
 constexpr const char* kSysTty = "/sys/class/tty/";
-// Put in front of the paths above (and of the console files, see ConsoleDevices.h), so that a test can
-// show the library a machine of its own making.
-constexpr const char* kSystemRootVariable = "DRAVLINK_SYSTEM_ROOT";
-
-std::string underRoot(const char* path) {
-    const char* root = std::getenv(kSystemRootVariable);
-    return std::string(root != nullptr ? root : "") + path;
-}
-
-// The number of a COM<n> name; 0 when the name has another form.
-unsigned long comNumber(const char* name) {
-    const size_t prefix = std::strlen(kSerialPrefix);
-    if (strncasecmp(name, kSerialPrefix, prefix) != 0) {
-        return 0;
-    }
-    const char* digits = name + prefix;
-    if (*digits == '\0' || std::strspn(digits, "0123456789") != std::strlen(digits) ||
-        std::strlen(digits) > 9) {
-        return 0;
-    }
-    return std::strtoul(digits, nullptr, 10);
-}
 
 std::vector<std::string> directoryEntries(const std::string& directory) {
     std::vector<std::string> names;
@@ -61,7 +39,7 @@ std::vector<std::string> directoryEntries(const std::string& directory) {
 // tty devices named prefix<number>, by number (ttyUSB2 before ttyUSB10).
 std::vector<std::string> numberedTtys(const std::string& prefix) {
     std::vector<std::pair<unsigned long, std::string>> found;
-    for (const std::string& name : directoryEntries(underRoot(kDevDir))) {
+    for (const std::string& name : directoryEntries(underSystemRoot(kDevDir))) {
         if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) {
             continue;
         }
@@ -80,26 +58,16 @@ std::vector<std::string> numberedTtys(const std::string& prefix) {
 
 // The kernel lists every possible 8250 port; only those with a known UART type exist.
 bool hasUart(const std::string& ttyName) {
-    std::ifstream type(underRoot(kSysTty) + ttyName + "/type");
+    std::ifstream type(underSystemRoot(kSysTty) + ttyName + "/type");
     int uart = 0;
     return static_cast<bool>(type >> uart) && uart != 0;
-}
-
-std::string canonical(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return path;
-    }
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
 }
 
 } // namespace
 
 std::vector<std::string> defaultSerialDevices() {
-    const std::string byId = underRoot(kById);
-    const std::string devDir = underRoot(kDevDir);
+    const std::string byId = underSystemRoot(kById);
+    const std::string devDir = underSystemRoot(kDevDir);
     std::vector<std::string> candidates;
     for (const std::string& name : directoryEntries(byId)) {
         candidates.push_back(byId + "/" + name);
@@ -118,7 +86,7 @@ std::vector<std::string> defaultSerialDevices() {
     std::vector<std::string> devices;
     std::set<std::string> seen;
     for (const std::string& path : candidates) {
-        const std::string device = canonical(path);
+        const std::string device = canonicalPath(path);
         if (!isConsoleDevice(path, consoles) && seen.insert(device).second) {
             devices.push_back(path);
         }
@@ -130,7 +98,7 @@ std::string serialDevicePath(const char* name) {
     if (name[0] == '/') {
         return name;
     }
-    const unsigned long number = comNumber(name);
+    const unsigned long number = PortName::parse(name).comNumber();
     if (number == 0) {
         return {};
     }

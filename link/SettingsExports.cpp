@@ -16,7 +16,7 @@ constexpr const char* kNoOpenLinkText = "no device found!";
 
 int reportNoOpenLink() {
     copyText(errtxt, sizeof errtxt, kNoOpenLinkText);
-    return Status::NoDevice;
+    return DRAVLINK_NO_DEVICE;
 }
 
 bool takesSerialSettings(const USERINST* link) {
@@ -27,10 +27,10 @@ bool takesSerialSettings(const USERINST* link) {
 // Checks shared by the timeout and rate functions: 110 no name, 108 not open.
 int settingsLink(const char* port, USERINST** link) {
     if (isMissingName(port)) {
-        return Status::NullPointer;
+        return DRAVLINK_NULL_POINTER;
     }
     *link = findLink(port);
-    return *link == nullptr ? Status::NoDevice : 0;
+    return *link == nullptr ? DRAVLINK_NO_DEVICE : 0;
 }
 
 } // namespace
@@ -53,14 +53,14 @@ int getTimeout(char* port, unsigned* milliseconds) {
 
 int setFirstTimeout(char* port, unsigned milliseconds) {
     if (isMissingName(port)) {
-        return reportError(Status::NullPointer);
+        return reportError(DRAVLINK_NULL_POINTER);
     }
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(Status::InvalidName);
+        return reportError(DRAVLINK_INVALID_NAME);
     }
     if (portKind(link->portName) == PortKind::Usb) {
-        return reportError(Status::WrongKind);
+        return reportError(DRAVLINK_WRONG_KIND);
     }
     return reportError(link->setFirstTimeout(milliseconds));
 }
@@ -78,13 +78,13 @@ int setBaud(char* port, unsigned long baud) {
         return reportError(sendNetworkBaud(port, baud));
     }
     if (!takesSerialSettings(link)) {
-        return reportError(Status::WrongKind);
+        return reportError(DRAVLINK_WRONG_KIND);
     }
     link->baud = baud;
     link->trenneAnschluss();
     // UnknownError: the link stays in the table with its port closed.
-    return reportError(link->oeffneAnschluss(port) == TransportResult::Ok ? Status::Ok
-                                                                          : Status::UnknownError);
+    return reportError(link->oeffneAnschluss(port) == TransportResult::Ok ? DRAVLINK_OK
+                                                                          : DRAVLINK_UNKNOWN_ERROR);
 }
 
 int getBaud(char* port, unsigned long* baud) {
@@ -93,30 +93,30 @@ int getBaud(char* port, unsigned long* baud) {
         return reportError(code);
     }
     if (!takesSerialSettings(link)) {
-        return reportError(Status::WrongKind);
+        return reportError(DRAVLINK_WRONG_KIND);
     }
     if (baud == nullptr) {
-        return reportError(Status::NullPointer);
+        return reportError(DRAVLINK_NULL_POINTER);
     }
     *baud = link->baud;
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }
 
 int setProtocol(char*, char protocol) {
-    return reportError(protocol == 0 ? Status::Ok : Status::MissingControl);
+    return reportError(protocol == 0 ? DRAVLINK_OK : DRAVLINK_MISSING_CONTROL);
 }
 
 int getProtocol(char* port, char* protocol) {
     USERINST* link = findLink(port);
     if (link == nullptr) {
-        return reportError(Status::NoDevice);
+        return reportError(DRAVLINK_NO_DEVICE);
     }
     return reportError(link->getProtocol(protocol));
 }
 
 int errTxt(char* text) {
     if (text == nullptr) {
-        return Status::NullPointer;
+        return DRAVLINK_NULL_POINTER;
     }
     copyText(text, sizeof errtxt, errtxt);
     return 0;
@@ -124,7 +124,7 @@ int errTxt(char* text) {
 
 int setErrTxt(char* text, int code) {
     replaceErrorText(code, text);
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }
 
 int dravlink_version(char* text, unsigned capacity) {
@@ -146,18 +146,18 @@ int _getOpenedDevices(char** names, int max) {
             devs[i + 1] = nullptr;
         }
     }
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }
 
 // Whole names only: a name that does not fit with its blank and the terminator ends the list.
 int getOpenedDevicesVB(char* text, unsigned capacity) {
     clearDeviceLists();
     if (text == nullptr) {
-        return reportError(Status::NullPointer);
+        return reportError(DRAVLINK_NULL_POINTER);
     }
     if (capacity == 0) {
         // no room for even a terminator
-        return instCount == 0 ? reportNoOpenLink() : reportError(Status::Ok);
+        return instCount == 0 ? reportNoOpenLink() : reportError(DRAVLINK_OK);
     }
     if (instCount == 0) {
         text[0] = '\0';
@@ -183,5 +183,5 @@ int getOpenedDevicesVB(char* text, unsigned capacity) {
     if (appended) {
         text[length - 1] = kCarriageReturn;
     }
-    return reportError(Status::Ok);
+    return reportError(DRAVLINK_OK);
 }

@@ -8,17 +8,17 @@ int statusOf(TransportResult result, TransferStep step) {
         int failed;
     };
     static constexpr Codes kByStep[] = {
-        /* Open      */ {Status::CannotOpen, Status::CannotOpen, Status::CannotOpen},
-        /* Close     */ {Status::LinkLost, Status::LinkLost, Status::LinkLost},
-        /* Send      */ {Status::FileHandle, Status::LinkLost, Status::FileHandle},
-        /* Receive   */ {Status::Timeout, Status::LinkLost, Status::FileHandle},
-        /* Clear     */ {Status::FunctionSpecific, Status::FunctionSpecific, Status::FunctionSpecific},
-        /* Reconnect */ {Status::FunctionSpecific, Status::FunctionSpecific, Status::FunctionSpecific},
+        /* Open      */ {DRAVLINK_CANNOT_OPEN, DRAVLINK_CANNOT_OPEN, DRAVLINK_CANNOT_OPEN},
+        /* Close     */ {DRAVLINK_LINK_LOST, DRAVLINK_LINK_LOST, DRAVLINK_LINK_LOST},
+        /* Send      */ {DRAVLINK_TRANSFER_FAILED, DRAVLINK_LINK_LOST, DRAVLINK_TRANSFER_FAILED},
+        /* Receive   */ {DRAVLINK_TIMEOUT, DRAVLINK_LINK_LOST, DRAVLINK_TRANSFER_FAILED},
+        /* Clear     */ {DRAVLINK_FUNCTION_ERROR, DRAVLINK_FUNCTION_ERROR, DRAVLINK_FUNCTION_ERROR},
+        /* Reconnect */ {DRAVLINK_FUNCTION_ERROR, DRAVLINK_FUNCTION_ERROR, DRAVLINK_FUNCTION_ERROR},
     };
     const Codes& codes = kByStep[static_cast<int>(step)];
     switch (result) {
     case TransportResult::Ok:
-        return Status::Ok;
+        return DRAVLINK_OK;
     case TransportResult::TimedOut:
         return codes.timedOut;
     case TransportResult::LinkLost:

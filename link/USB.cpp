@@ -1,5 +1,7 @@
 #include "USB.h"
 
+#include "LinkLimits.h"
+
 TransportResult USB::empfange(char*, int*) {
     return TransportResult::TimedOut;
 }

@@ -14,7 +14,7 @@ namespace {
 constexpr auto kRequestPause = std::chrono::milliseconds(15);
 
 bool isReplaceableByLink(int code) {
-    return code == Status::Ok || (code >= Status::InvalidName && code <= Status::DeviceError);
+    return code == DRAVLINK_OK || (code >= DRAVLINK_INVALID_NAME && code <= DRAVLINK_DEVICE_ERROR);
 }
 
 } // namespace
@@ -39,13 +39,13 @@ TransportResult USERINST::leerePuffer() {
     return TransportResult::Ok;
 }
 int USERINST::udpRequest(char*, unsigned, char*) {
-    return Status::WrongKind;
+    return DRAVLINK_WRONG_KIND;
 }
 int USERINST::stxetxSende(char*, int, char*) {
-    return Status::WrongKind;
+    return DRAVLINK_WRONG_KIND;
 }
 int USERINST::stxetxEmpfange() {
-    return Status::WrongKind;
+    return DRAVLINK_WRONG_KIND;
 }
 TransportResult USERINST::versende(char*, int*) {
     return TransportResult::Ok;
@@ -63,10 +63,10 @@ TransportResult USERINST::trenneAnschluss() {
     return TransportResult::Failed;
 }
 int USERINST::protokollSchicht_schreibeRohdatenNachBasis(char*, unsigned) {
-    return Status::WrongKind;
+    return DRAVLINK_WRONG_KIND;
 }
 int USERINST::protokollSchicht_empfangeRohdatenVonBasis(char*, unsigned) {
-    return Status::WrongKind;
+    return DRAVLINK_WRONG_KIND;
 }
 int USERINST::setPort(int) {
     return 0;
@@ -77,23 +77,23 @@ int USERINST::setBaud(unsigned long rate) {
 
 int USERINST::getBaud(unsigned* rate) {
     if (rate == nullptr) {
-        return state(Status::NullPointer);
+        return state(DRAVLINK_NULL_POINTER);
     }
     *rate = static_cast<unsigned>(baud);
-    return state(Status::Ok);
+    return state(DRAVLINK_OK);
 }
 
 int USERINST::setLanPara(char*) {
-    return Status::WrongKind;
+    return DRAVLINK_WRONG_KIND;
 }
 bool USERINST::konfig() {
     return false;
 }
 int USERINST::setTcpPort(int) {
-    return Status::WrongKind;
+    return DRAVLINK_WRONG_KIND;
 }
 int USERINST::setUDPPort(int) {
-    return Status::WrongKind;
+    return DRAVLINK_WRONG_KIND;
 }
 int USERINST::aktEmpfDatLaenge() {
     return 0;
@@ -125,7 +125,7 @@ int USERINST::leseDaten(char* answer, int capacity) {
         std::memcpy(answer, rxBuffer, capacity - 1);
         answer[capacity - 1] = '\0';
     }
-    return state(Status::Overflow);
+    return state(DRAVLINK_OVERFLOW);
 }
 
 int USERINST::readResponse(char* answer, int capacity) {
@@ -162,7 +162,7 @@ int USERINST::clearBuffer() {
 
 int USERINST::setTimeout(unsigned milliseconds) {
     timeout = milliseconds;
-    return state(Status::Ok);
+    return state(DRAVLINK_OK);
 }
 
 int USERINST::setFirstTimeout(unsigned milliseconds) {
@@ -171,33 +171,33 @@ int USERINST::setFirstTimeout(unsigned milliseconds) {
 
 int USERINST::getTimeout(unsigned* milliseconds) {
     if (milliseconds == nullptr) {
-        return state(Status::NullPointer);
+        return state(DRAVLINK_NULL_POINTER);
     }
     *milliseconds = timeout;
-    return state(Status::Ok);
+    return state(DRAVLINK_OK);
 }
 
 int USERINST::getFirstTimeout(unsigned* milliseconds) {
     return getTimeout(milliseconds);
 }
 int USERINST::setProtocol(char) {
-    return state(Status::Ok);
+    return state(DRAVLINK_OK);
 }
 
 int USERINST::getProtocol(char* protocol) {
     if (protocol == nullptr) {
-        return state(Status::NullPointer);
+        return state(DRAVLINK_NULL_POINTER);
     }
     *protocol = rs485Mode;
-    return state(Status::Ok);
+    return state(DRAVLINK_OK);
 }
 
 int USERINST::getPort(unsigned* port) {
     if (port == nullptr) {
-        return state(Status::NullPointer);
+        return state(DRAVLINK_NULL_POINTER);
     }
     *port = static_cast<unsigned>(tcpPort);
-    return state(Status::Ok);
+    return state(DRAVLINK_OK);
 }
 
 int USERINST::setzeBaudrate(unsigned long rate) {
@@ -210,9 +210,9 @@ int USERINST::setzeBaudrate(unsigned long rate) {
 // effect when the open applies the line settings.
 int USERINST::reconnectAfterRateChange() {
     if (konfig()) {
-        return state(Status::Ok);
+        return state(DRAVLINK_OK);
     }
-    return state(oeffneAnschluss(portName) == TransportResult::Ok ? Status::Ok : Status::FunctionSpecific);
+    return state(oeffneAnschluss(portName) == TransportResult::Ok ? DRAVLINK_OK : DRAVLINK_FUNCTION_ERROR);
 }
 
 int USERINST::state(int code) {

@@ -4,12 +4,10 @@
 #include "dravlink.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -93,11 +91,10 @@ const char* ControlName(unsigned char byte) {
 
 } // namespace
 
-CReader::CReader(ConsoleSink* sink)
-    : continuousInventory(false), readerType(readerTypeTable[0]), console(sink), logBuffer(), openResult(0),
-      configResult(0), linkState(kLinkStateNone), connected(false), resultCode(0), commandLength(0),
-      portNumber(0), comPortName(), commandBuffer(), displayBuffer(), linkStatus(0), fieldOn(false),
-      stopRequested(false), answerMalformed(false) {
+CReader::CReader(ConsoleSink* sink, std::unique_ptr<ReaderLink> readerLink, ReaderClock* readerClock)
+    : link(readerLink ? std::move(readerLink) : MakeDravlinkLink()),
+      clock(readerClock != nullptr ? readerClock : &TheSystemReaderClock()), console(sink),
+      readerType(readerTypeTable[0]) {
     SelectReaderType(kReaderCodeNone);
 }
 
@@ -116,61 +113,36 @@ char CReader::SelectReaderType(char code) {
     return readerType.code;
 }
 
-bool CReader::IsConnected() {
-    return connected;
-}
-
-int CReader::GetLinkState() {
-    return linkState;
-}
-
-int CReader::GetReaderName(char* text) {
+int CReader::GetReaderName(char* text) const {
     int length = static_cast<int>(strnlen(readerType.name, kBufferSize - 1));
     memcpy(text, readerType.name, length);
     text[length] = '\0';
     return length;
 }
 
-int CReader::CopyChars(char* destination, const char* source, int count) {
-    memmove(destination, source, count);
-    return count;
-}
-
-int CReader::RenderControlChars(const unsigned char* data, int length) {
+std::string CReader::RenderControlChars(const unsigned char* data, int length) {
     // Names grow a byte up to five-fold; the text is cut where the line buffer ends.
-    char rendered[kBufferSize];
-    int out = 0;
-    for (int i = 0; i < length && out < kBufferSize - 1; ++i) {
+    std::string rendered;
+    for (int i = 0; i < length && static_cast<int>(rendered.size()) < kBufferSize - 1; ++i) {
         const char* name = ControlName(data[i]);
         if (name == nullptr) {
-            rendered[out++] = static_cast<char>(data[i]);
+            rendered += static_cast<char>(data[i]);
             continue;
         }
-        for (; *name != '\0' && out < kBufferSize - 1; ++name)
-            rendered[out++] = *name;
+        for (; *name != '\0' && static_cast<int>(rendered.size()) < kBufferSize - 1; ++name)
+            rendered += *name;
     }
-    rendered[out] = '\0';
-    memcpy(displayBuffer, rendered, out + 1);
-    resultCode = out;
-    return out;
+    return rendered;
 }
 
-int CReader::Exchange(const char* command, int length) {
-    length = std::clamp(length, 0, kBufferSize - 1);
-    memmove(commandBuffer, command, length); // the command may already sit in commandBuffer
-    commandBuffer[length] = '\0';
-    commandLength = length;
+CReader::ExchangeResult CReader::Exchange(const std::string& command) {
+    currentText = command.substr(0, kBufferSize - 1);
     // The S marks a host command on the console only; the reader never receives it.
-    int shown = std::min(length, kBufferSize - 2);
-    displayBuffer[0] = kCommandMarker;
-    memcpy(displayBuffer + 1, commandBuffer, shown);
-    displayBuffer[shown + 1] = '\0';
-    WriteLine("TX >> %s\n", displayBuffer);
+    WriteLine("TX >> %c%s\n", kCommandMarker, currentText.substr(0, kBufferSize - 2).c_str());
 
-    char answer[kBufferSize] = {};
-    int answerLength = kBufferSize;
-    resultCode = request(linkName.data(), commandBuffer, commandLength, answer, &answerLength);
-    linkStatus = resultCode;
+    ExchangeResult result;
+    result.status = link->Request(currentText, result.answer, kBufferSize);
+    linkStatus = result.status;
     // A lost reader stays lost until an exchange is answered again. Later exchanges fail to clear the
     // port (107), and so does the first one when the device went away between two exchanges.
     if (linkStatus == DRAVLINK_LINK_LOST || linkStatus == DRAVLINK_FUNCTION_ERROR) {
@@ -179,20 +151,20 @@ int CReader::Exchange(const char* command, int length) {
     } else if (dravlink_carries_text(linkStatus)) {
         linkLost = false;
     }
-    answer[kBufferSize - 1] = '\0';
-    int textLength = static_cast<int>(strlen(answer));
-    if (!dravlink_carries_text(linkStatus) || textLength == 0)
-        return resultCode;
+    if (!dravlink_carries_text(linkStatus))
+        result.answer.clear();
+    if (result.answer.empty())
+        return result;
 
-    memcpy(commandBuffer, answer, textLength + 1);
-    commandLength = textLength;
-    RenderControlChars(reinterpret_cast<const unsigned char*>(answer), textLength);
-    WriteLine("RX << %s\n", displayBuffer);
-    return resultCode;
+    currentText = result.answer;
+    const std::string shown = RenderControlChars(reinterpret_cast<const unsigned char*>(result.answer.data()),
+                                                 static_cast<int>(result.answer.size()));
+    result.shownLength = static_cast<int>(shown.size());
+    WriteLine("RX << %s\n", shown.c_str());
+    return result;
 }
 
 int CReader::OpenPort(int number) {
-    portNumber = number;
     char name[16];
     snprintf(name, sizeof name, "COM%d", number);
     return OpenPortByName(name);
@@ -200,30 +172,26 @@ int CReader::OpenPort(int number) {
 
 int CReader::OpenPortByName(const std::string& name) {
     linkName = name;
-    // COM<n> names are also kept where the window reads them; other names do not fit there.
-    snprintf(comPortName, sizeof comPortName, "%s", name.size() < sizeof comPortName ? name.c_str() : "");
     // Never the machine's console, whoever named it: the scan skips it, a typed path is refused.
     consoleRefused = IsSystemConsole(linkName);
     if (consoleRefused) {
         WriteLine("Refused %s: the system console\n", linkName.c_str());
-        resultCode = DRAVLINK_CANNOT_OPEN;
-        failedStatus = resultCode;
-        return resultCode;
+        failedStatus = DRAVLINK_CANNOT_OPEN;
+        return failedStatus;
     }
-    resultCode = openPort(linkName.data());
-    if (resultCode > 0) {
-        failedStatus = resultCode;
-        if (resultCode == DRAVLINK_CANNOT_OPEN)
+    int result = link->Open(linkName);
+    if (result > 0) {
+        failedStatus = result;
+        if (result == DRAVLINK_CANNOT_OPEN)
             WriteLine("TORVEXA power off\n");
-        return resultCode;
+        return result;
     }
-    resultCode = setBaud(linkName.data(), kBaudRate); // a failed rate change shows in the first exchange
-    resultCode = setTimeout(linkName.data(), kReceiveTimeoutMs);
-    return resultCode;
+    link->SetBaud(kBaudRate); // a failed rate change shows in the first exchange
+    return link->SetTimeout(kReceiveTimeoutMs);
 }
 
 void CReader::ClosePort() {
-    resultCode = closePort(linkName.data());
+    link->Close();
     WriteLine("TORVEXA close PORT\n");
 }
 
@@ -232,7 +200,7 @@ bool CReader::ScanPort(int number) {
     if (linkState != kLinkStateNone)
         return connected;
     openResult = OpenPort(number);
-    return Identify();
+    return Identify(kCmdReset);
 }
 
 bool CReader::ConnectPort(const std::string& name) {
@@ -240,7 +208,7 @@ bool CReader::ConnectPort(const std::string& name) {
     if (linkState != kLinkStateNone)
         return connected;
     openResult = OpenPortByName(name);
-    return Identify();
+    return Identify(kCmdReset);
 }
 
 bool CReader::Reconnect() {
@@ -253,14 +221,11 @@ bool CReader::Reconnect() {
     ClearSession();
     SelectReaderType(kReaderCodeNone);
     openResult = OpenPortByName(name);
-    return Identify();
+    return Identify(kCmdReset);
 }
 
 std::string CReader::LastReason() {
-    char reason[kBufferSize] = "";
-    if (linkName.empty() || dravlink_last_reason(linkName.data(), reason, sizeof reason) != 0)
-        return std::string();
-    return reason;
+    return linkName.empty() ? std::string() : link->LastReason();
 }
 
 ConnectProblem CReader::LastProblem() {
@@ -275,27 +240,28 @@ ConnectProblem CReader::LastProblem() {
 }
 
 // After the port is open (openResult 0): asks the reader who it is and configures a known family.
-bool CReader::Identify() {
+bool CReader::Identify(const std::string& identification) {
     answeredFamily.clear();
     if (openResult != 0) {
         ClearSession();
         return false;
     }
     failedStatus = 0;
-    configResult = Exchange(kCmdReset, static_cast<int>(strlen(kCmdReset)));
+    const ExchangeResult identified = Exchange(identification);
+    configResult = identified.answer.empty() ? identified.status : identified.shownLength;
     linkState = kLinkStateReady;
-    if (configResult <= 0 || !dravlink_carries_text(linkStatus)) {
+    if (identified.answer.empty()) {
         failedStatus = linkStatus;
         ClosePort();
         ClearSession();
         return false;
     }
 
+    const std::string& answer = identified.answer;
     char familyType = kReaderCodeNone;
-    int position = FindFamily(&familyType);
+    int position = FindFamily(answer, &familyType);
     if (position < 0) {
         // The family is the answer's first word behind its A, up to the "-" of the model number.
-        const std::string answer(commandBuffer, commandLength);
         const size_t start = answer.rfind('A', 0) == 0 ? 1 : 0;
         answeredFamily = answer.substr(start, answer.find_first_of("- ", start) - start);
         if (answeredFamily.empty())
@@ -305,8 +271,7 @@ bool CReader::Identify() {
         return false;
     }
     // The name is cut short when the answer ends within it.
-    char name[kReaderNameLength + 1] = {};
-    CopyChars(name, commandBuffer + position, std::min(kReaderNameLength, commandLength - position));
+    const std::string name = answer.substr(position, kReaderNameLength);
     WriteLine("Connected Reader: %s\n", NameControlBytes(name).c_str()); // the model may hold any byte
     connected = true;
     SendConfiguration();
@@ -320,7 +285,8 @@ void CReader::Disconnect() {
         return;
     WriteLine("Disconnect Reader\n");
     if (linkState == kLinkStateReady) {
-        configResult = Exchange(kCmdDisconnect, static_cast<int>(strlen(kCmdDisconnect)));
+        const ExchangeResult result = Exchange(kCmdDisconnect);
+        configResult = result.answer.empty() ? result.status : result.shownLength;
         ClosePort();
     }
     ClearSession();
@@ -331,9 +297,9 @@ void CReader::SayGoodbyeQuickly() {
     if (!connected)
         return;
     if (linkState == kLinkStateReady) {
-        setTimeout(linkName.data(), kGoodbyeTimeoutMs);
+        link->SetTimeout(kGoodbyeTimeoutMs);
         WriteLine("Tag RF Off\n");
-        Exchange(kCmdRfOff, static_cast<int>(strlen(kCmdRfOff))); // answered or not: the session ends
+        Exchange(kCmdRfOff); // answered or not: the session ends
     }
     Disconnect(); // its one "1000" waits no longer either; the link's timeout goes with the closed port
 }
@@ -342,9 +308,10 @@ void CReader::ResetReader() {
     WriteLine("Reset Reader\n");
     if (linkState != kLinkStateReady)
         return;
-    configResult = Exchange(kCmdReset, static_cast<int>(strlen(kCmdReset)));
+    const ExchangeResult reset = Exchange(kCmdReset);
+    configResult = reset.answer.empty() ? reset.status : reset.shownLength;
     ClosePort();
-    WaitMilliseconds(kReaderRestartWaitMs);
+    clock->Sleep(std::chrono::milliseconds(kReaderRestartWaitMs));
     // Not checked: when the port does not come back, the commands below report the port as not open.
     openResult = OpenPortByName(linkName);
     SendConfiguration();
@@ -353,7 +320,7 @@ void CReader::ResetReader() {
 
 int CReader::RfOff() {
     WriteLine("Tag RF Off\n");
-    if (!TryCommand(kCmdRfOff, kTagTries, &RfAnswerAccepted))
+    if (!TryCommand(kCmdRfOff, kTagTries, &RfAnswerAccepted, nullptr))
         return resultCode;
     fieldOn = false;
     resultCode = 0;
@@ -362,7 +329,7 @@ int CReader::RfOff() {
 
 int CReader::RfOn() {
     WriteLine("Tag RF On\n");
-    if (!TryCommand(kCmdRfOn, kTagTries, &RfAnswerAccepted))
+    if (!TryCommand(kCmdRfOn, kTagTries, &RfAnswerAccepted, nullptr))
         return resultCode;
     fieldOn = true;
     resultCode = 0;
@@ -374,30 +341,33 @@ int CReader::WriteBlock(int address, uint32_t value) {
     char command[kBufferSize];
     snprintf(command, sizeof command, "5C10%02Xn%02X%02X%02X%02X", address, value & 0xFFu,
              (value >> 8) & 0xFFu, (value >> 16) & 0xFFu, (value >> 24) & 0xFFu);
-    if (!TryCommand(command, kTagTries, &WriteAnswerAccepted))
+    if (!TryCommand(command, kTagTries, &WriteAnswerAccepted, nullptr))
         return resultCode;
     resultCode = 0;
     return 0;
 }
 
-int CReader::IcMfgCommand(char* result, int address, int parameter) {
+int CReader::IcMfgCommand(std::string& result, int address, int parameter) {
     WriteLine("Tag ICMfg Adr %02X\n", address);
     char command[kBufferSize];
     snprintf(command, sizeof command, "6C1E00%02X%04X", address, parameter & 0xFFFF);
-    if (!TryCommand(command, kTagTries, &IcMfgAnswerAccepted))
+    std::string answer;
+    if (!TryCommand(command, kTagTries, &IcMfgAnswerAccepted, &answer))
         return resultCode;
-    CopyChars(result, commandBuffer + kIcMfgResultPosition, kIcMfgResultLength);
-    result[kIcMfgResultLength] = '\0';
+    result = answer.substr(kIcMfgResultPosition, kIcMfgResultLength);
     resultCode = 0;
     return 0;
 }
 
-int CReader::Inventory(char* result) {
+int CReader::Inventory(std::string& uid) {
     WriteLine("Tag Inventory\n");
     int tries = continuousInventory ? kContinuousInventoryTries : kTagTries;
-    if (!TryCommand(kCmdInventory, tries, &InventoryAnswerAccepted))
+    std::string answer;
+    if (!TryCommand(kCmdInventory, tries, &InventoryAnswerAccepted, &answer))
         return resultCode;
-    DecodeInventoryAnswer(result, commandBuffer, commandLength);
+    char text[kBufferSize];
+    DecodeInventoryAnswer(text, answer.data(), static_cast<int>(answer.size()));
+    uid = text;
     resultCode = 0;
     return 0;
 }
@@ -417,9 +387,10 @@ int CReader::ReadBlocks(uint32_t* words, int first, int count) {
         auto wholeChunk = [chunk](const char* answer, int length) {
             return BlockAnswerAccepted(answer, length, chunk);
         };
-        if (!TryCommand(command, kTagTries, wholeChunk))
+        std::string answer;
+        if (!TryCommand(command, kTagTries, wholeChunk, &answer))
             return resultCode;
-        DecodeBlockAnswer(read.data() + index, commandBuffer, commandLength, chunk);
+        DecodeBlockAnswer(read.data() + index, answer.data(), static_cast<int>(answer.size()), chunk);
         block += chunk;
         index += chunk;
         remaining -= chunk;
@@ -469,11 +440,8 @@ int CReader::ParseBlockWords(uint32_t* words, const char* digits, int length, in
     return stored;
 }
 
-void CReader::WaitMilliseconds(unsigned milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 void CReader::WriteLine(const char* format, ...) {
+    char logBuffer[kBufferSize];
     va_list args;
     va_start(args, format);
     int length = vsnprintf(logBuffer, sizeof logBuffer, format, args);
@@ -494,16 +462,18 @@ void CReader::ClearSession() {
 }
 
 void CReader::SendConfiguration() {
-    for (const char* command : kConfigurationCommands)
-        configResult = Exchange(command, static_cast<int>(strlen(command)));
+    for (const char* command : kConfigurationCommands) {
+        const ExchangeResult result = Exchange(command);
+        configResult = result.answer.empty() ? result.status : result.shownLength;
+    }
 }
 
-int CReader::FindFamily(char* type) const {
-    for (int position = 0; position < commandLength; ++position) {
+int CReader::FindFamily(const std::string& answer, char* type) {
+    for (size_t position = 0; position < answer.size(); ++position) {
         for (const Family& family : kFamilies) {
-            if (strncmp(commandBuffer + position, family.code, kFamilyCodeLength) == 0) {
+            if (answer.compare(position, kFamilyCodeLength, family.code) == 0) {
                 *type = family.readerType;
-                return position;
+                return static_cast<int>(position);
             }
         }
     }
@@ -554,8 +524,7 @@ bool CReader::DecodeBlockAnswer(uint32_t* words, const char* answer, int length,
 }
 
 unsigned long CReader::LinkRestorations() {
-    unsigned long count = 0;
-    return dravlink_link_restorations(linkName.data(), &count) == DRAVLINK_OK ? count : 0;
+    return link->Restorations();
 }
 
 void CReader::NoteSessionSetUp() {
@@ -568,7 +537,7 @@ void CReader::NoteSessionSetUp() {
 // have restarted (a network device server that was gone, an adapter plugged in again) is set up again,
 // as a connect does, before it gets the command. False while the reader is still lost.
 bool CReader::SessionReady() {
-    const int cleared = clearBuffer(linkName.data());
+    const int cleared = link->ClearBuffer();
     if (!setupNeeded && LinkRestorations() == restorationsSetUp)
         return true;
     if (cleared != DRAVLINK_OK && linkLost) {
@@ -576,11 +545,12 @@ bool CReader::SessionReady() {
         return false;
     }
     WriteLine("Set up Reader again\n");
-    configResult = Exchange(kCmdReset, static_cast<int>(strlen(kCmdReset)));
+    const ExchangeResult reset = Exchange(kCmdReset);
+    configResult = reset.answer.empty() ? reset.status : reset.shownLength;
     if (!dravlink_carries_text(linkStatus))
         return false;
     char familyType = kReaderCodeNone;
-    if (FindFamily(&familyType) < 0 || familyType != readerType.code) {
+    if (FindFamily(reset.answer, &familyType) < 0 || familyType != readerType.code) {
         // Something else answers under the reader's name now: the reader is not there.
         linkLost = true;
         setupNeeded = true;
@@ -591,13 +561,15 @@ bool CReader::SessionReady() {
     NoteSessionSetUp();
     // A restarted reader has its field off; the field the program had switched on comes back.
     if (fieldOn) {
-        Exchange(kCmdRfOn, static_cast<int>(strlen(kCmdRfOn)));
-        fieldOn = linkStatus == DRAVLINK_OK && RfAnswerAccepted(commandBuffer, commandLength);
+        const ExchangeResult on = Exchange(kCmdRfOn);
+        fieldOn = on.status == DRAVLINK_OK &&
+                  RfAnswerAccepted(on.answer.data(), static_cast<int>(on.answer.size()));
     }
     return true;
 }
 
-bool CReader::TryCommand(const char* command, int tries, const AnswerCheck& check) {
+bool CReader::TryCommand(const std::string& command, int tries, const AnswerCheck& check,
+                         std::string* accepted) {
     bool sent = false;
     answerMalformed = false;
     for (int attempt = 0; attempt < tries && !stopRequested; ++attempt) {
@@ -606,17 +578,22 @@ bool CReader::TryCommand(const char* command, int tries, const AnswerCheck& chec
         sent = true;
         if (!SessionReady())
             break; // the reader is lost: further tries would only find it lost again
-        int length = snprintf(commandBuffer, sizeof commandBuffer, "%s", command);
-        commandLength = length;
-        resultCode = Exchange(commandBuffer, commandLength);
+        const ExchangeResult result = Exchange(command);
+        resultCode = result.answer.empty() ? result.status : result.shownLength;
+        const char* answer = result.answer.data();
+        const int length = static_cast<int>(result.answer.size());
         // Only a whole answer counts: one whose checksum failed may carry damaged data, one cut short
         // (109) or too long (106) holds only part of it; each is a failed try.
-        const bool accepted = linkStatus == DRAVLINK_OK && check(commandBuffer, commandLength);
+        const bool whole = result.status == DRAVLINK_OK && check(answer, length);
         // The reader says done, yet the answer is not whole: a failed try all the same.
-        answerMalformed =
-            !accepted && linkStatus == DRAVLINK_OK && DataAnswerAccepted(commandBuffer, commandLength);
-        if (accepted)
+        answerMalformed = !whole && result.status == DRAVLINK_OK && DataAnswerAccepted(answer, length);
+        if (whole) {
+            if (accepted != nullptr)
+                *accepted = result.answer;
             return true;
+        }
+        if (tryFailed && attempt + 1 < tries && !stopRequested)
+            tryFailed(command.c_str(), attempt + 1, tries);
     }
     if (!sent || resultCode == 0)
         resultCode = kFailedWithoutResult;

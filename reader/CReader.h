@@ -2,19 +2,24 @@
 
 #include "ConnectProblem.h"
 #include "ConsoleSink.h"
+#include "ReaderClock.h"
+#include "ReaderLink.h"
 #include "ReaderType.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // The program's side of the reader: which port the reader is on, which family answered, and every
-// exchange with it, each logged on the reader console. The reader is reached only through the link
-// library, which owns the open port under the name PortName() tells (comPortName for COM<n> ports).
+// exchange with it, each logged on the reader console. The reader is reached only through a ReaderLink
+// (the link library unless the owner gives another), which owns the open port under the name PortName()
+// tells; the waits go through a ReaderClock (the system's unless the owner gives another).
 //
-// A session is used by one thread at a time (the program's reader thread); only stopRequested may be
-// set from another thread.
+// A session is used by one thread at a time (the program's reader thread); only RequestStop may be called
+// from another thread.
+
 class CReader {
 public:
     static constexpr int kBufferSize = 1024;
@@ -32,19 +37,38 @@ public:
     // empty answer).
     static constexpr int kFailedWithoutResult = 1;
 
-    explicit CReader(ConsoleSink* console);
+    // What one exchange came to.
+    struct ExchangeResult {
+        int status = 0;     // the link's status
+        std::string answer; // the answer's text; empty when none came
+        // The answer's length as the console shows it (control bytes named); 0 when no text came.
+        int shownLength = 0;
+    };
+
+    // link: the way to the reader, the link library when null. clock: the waits, the system's when null;
+    // not owned, it outlives the session.
+    explicit CReader(ConsoleSink* console, std::unique_ptr<ReaderLink> link = nullptr,
+                     ReaderClock* clock = nullptr);
     virtual ~CReader();
     CReader(const CReader&) = delete;
     CReader& operator=(const CReader&) = delete;
 
     // Session and exchange
     char SelectReaderType(char code);
-    bool IsConnected();
-    int GetLinkState();
-    int GetReaderName(char* text);
-    int CopyChars(char* destination, const char* source, int count);
-    int RenderControlChars(const unsigned char* data, int length);
-    int Exchange(const char* command, int length);
+    const ReaderType& GetReaderType() const { return readerType; }
+    bool IsConnected() const { return connected; }
+    int GetLinkState() const { return linkState; }
+    int GetReaderName(char* text) const;
+    std::string ReaderName() const { return readerType.name; }
+    // The text with its control bytes named ("[CR]"), cut at kBufferSize - 1 characters.
+    static std::string RenderControlChars(const unsigned char* data, int length);
+    ExchangeResult Exchange(const std::string& command);
+    // Where the trace lines go; null for nowhere. Not owned.
+    void SetConsole(ConsoleSink* sink) { console = sink; }
+    ReaderClock& Clock() { return *clock; }
+    // The length of the text of the exchange under way: the command until its answer came, then the
+    // answer (what the console line being written shows).
+    int CurrentTextLength() const { return static_cast<int>(currentText.size()); }
 
     // Connection
     int OpenPort(int portNumber);
@@ -60,6 +84,9 @@ public:
     bool Reconnect();
     // The name of the port of the current (or last tried) link.
     const std::string& PortName() const { return linkName; }
+    // The result of the last open (0: open) and of the last exchange of a connect, reset or disconnect.
+    int OpenResult() const { return openResult; }
+    int ConfigResult() const { return configResult; }
     // From an exchange that found the reader lost (unplugged, switched off, connection closed, its device
     // gone) until an exchange is answered again or a connect succeeds.
     bool IsLinkLost() const { return linkLost; }
@@ -79,11 +106,30 @@ public:
     int RfOff();
     int RfOn();
     int WriteBlock(int address, uint32_t value);
-    int IcMfgCommand(char* result, int address, int parameter);
-    int Inventory(char* result);
+    // The custom command's two result digits go to result.
+    int IcMfgCommand(std::string& result, int address, int parameter);
+    // The inventory text (see DecodeInventoryAnswer) goes to uid.
+    int Inventory(std::string& uid);
     int ReadBlocks(uint32_t* words, int first, int count);
     void LogMemoryOverflow();
     void LogVbatProblem();
+
+    // Continuous inventory tries fewer times while the field is empty.
+    void SetContinuousInventory(bool continuous) { continuousInventory = continuous; }
+    bool ContinuousInventory() const { return continuousInventory; }
+    // The library's status of the last exchange.
+    int LinkStatus() const { return linkStatus; }
+    // The RF field as the last accepted RF On/Off left it; a failed switch leaves it as it was.
+    bool FieldOn() const { return fieldOn; }
+    // From another thread: ends the running tag command after its current exchange; no further try is
+    // sent and the command fails. The owner clears it before the next operation.
+    void RequestStop() { stopRequested = true; }
+    void ClearStopRequest() { stopRequested = false; }
+    bool StopRequested() const { return stopRequested; }
+    // The last try of the last tag command was answered "done" by the reader, but not with a whole answer
+    // to the command (data short or long, a digit that is not hex, another command's header): a faulty
+    // reader, not a missing tag.
+    bool AnswerMalformed() const { return answerMalformed; }
 
     // Writes the pairs of the digit text in reverse pair order, one blank between pairs; returns the
     // length written (out is terminated).
@@ -112,47 +158,42 @@ public:
     static bool DecodeInventoryAnswer(char* text, const char* answer, int length);
     static bool DecodeBlockAnswer(uint32_t* words, const char* answer, int length, int blocks);
 
-    bool continuousInventory;
-    ReaderType readerType;
-    ConsoleSink* console; // not owned; may be null
-    char logBuffer[kBufferSize];
-    int openResult;
-    int configResult;
-    int linkState;
-    bool connected;
-    int resultCode;
-    int commandLength;
-    int portNumber;
-    char comPortName[6];
-    char commandBuffer[kBufferSize];
-    char displayBuffer[kBufferSize];
-    int linkStatus; // status code the library gave for the last exchange
-    // The RF field as the last accepted RF On/Off left it; a failed switch leaves it as it was.
-    bool fieldOn;
-    // Set from another thread to end the running tag command after its current exchange: no further try
-    // is sent and the command fails. The owner clears it before the next operation.
-    std::atomic<bool> stopRequested;
-    // The last try of the last tag command was answered "done" by the reader, but not with a whole answer
-    // to the command (data short or long, a digit that is not hex, another command's header): a faulty
-    // reader, not a missing tag.
-    bool answerMalformed;
-
-protected:
-    // The reader needs time to restart after a reset; tests replace the wait.
-    virtual void WaitMilliseconds(unsigned milliseconds);
+    // Told of each failed try of a tag command that another try follows (the command, the try's number
+    // from 1, the tries allowed; LinkStatus() and AnswerMalformed() say why), so a program can say that it
+    // retries instead of waiting in silence. May be empty.
+    using TryFailedHook = std::function<void(const char* command, int attempt, int tries)>;
+    void SetTryFailed(TryFailedHook hook) { tryFailed = std::move(hook); }
 
 private:
     using AnswerCheck = std::function<bool(const char* answer, int length)>;
 
     void WriteLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    bool Identify();
+    bool Identify(const std::string& identification);
     void ClearSession();
     void SendConfiguration();
-    int FindFamily(char* code) const;
-    bool TryCommand(const char* command, int tries, const AnswerCheck& check);
+    static int FindFamily(const std::string& answer, char* code);
+    // The accepted answer, or nothing when every try failed (resultCode tells why).
+    bool TryCommand(const std::string& command, int tries, const AnswerCheck& check, std::string* accepted);
     unsigned long LinkRestorations();
     bool SessionReady();
     void NoteSessionSetUp();
+
+    std::unique_ptr<ReaderLink> link;
+    ReaderClock* clock;   // not owned
+    ConsoleSink* console; // not owned; may be null
+    bool continuousInventory = false;
+    ReaderType readerType;
+    int openResult = 0;
+    int configResult = 0;
+    int linkState = kLinkStateNone;
+    bool connected = false;
+    int resultCode = 0;      // what the last tag command failed with
+    std::string currentText; // the command of the exchange under way, then its answer
+    int linkStatus = 0;      // status code the library gave for the last exchange
+    bool fieldOn = false;
+    std::atomic<bool> stopRequested{false};
+    TryFailedHook tryFailed;
+    bool answerMalformed = false;
 
     std::string linkName; // the port as the library names it
     bool linkLost = false;

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#ifndef _WIN32 // Windows: ProcessesHolding and CanonicalDevicePath are in win/ConnectProblemWin.cpp
+#ifndef _WIN32 // Windows: ProcessesHolding is in win/ConnectProblemWin.cpp
 #include <dirent.h>
 #include <fstream>
 #include <unistd.h>
@@ -150,14 +150,6 @@ std::string DescribeConnectProblem(const ConnectProblem& problem, const std::str
                                : "";
 }
 
-#ifndef _WIN32
 std::string CanonicalDevicePath(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return path;
-    }
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
+    return canonicalPath(path);
 }
-#endif

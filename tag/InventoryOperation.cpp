@@ -2,9 +2,6 @@
 
 #include "CReader.h"
 
-#include <chrono>
-#include <thread>
-
 namespace {
 constexpr int kGaugeBusy = 1;
 constexpr int kGaugeDone = 2;
@@ -19,12 +16,12 @@ void InventoryOperation::SwitchFieldOn() {
 
 InventoryResult InventoryOperation::Run(bool continuous) {
     m_view.ClearInventory();
-    m_reader.continuousInventory = continuous;
+    m_reader.SetContinuousInventory(continuous);
     m_view.ShowUidText("Searching...");
     m_view.SetInventoryGauge(kGaugeBusy);
 
     InventoryResult result;
-    char answer[CReader::kBufferSize] = {};
+    std::string answer;
     result.found = m_reader.Inventory(answer) == 0;
     if (result.found) {
         result.text = answer;
@@ -43,7 +40,7 @@ void InventoryOperation::ResetReader() {
     if (m_reader.GetLinkState() == CReader::kLinkStateReady)
         m_reader.ResetReader();
     m_view.SetInventoryGauge(kGaugeBusy);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kReaderDefaultWaitMs));
+    m_reader.Clock().Sleep(std::chrono::milliseconds(kReaderDefaultWaitMs));
     m_view.ShowUidText("Reader set to default status");
     m_view.SetInventoryGauge(kGaugeDone);
 }

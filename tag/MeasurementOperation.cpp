@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace {
 constexpr int kIcMfgAddress = 0xA0;
@@ -18,7 +17,7 @@ MeasurementOperation::MeasurementOperation(CReader& reader, MonitorResults& resu
     : m_reader(reader), m_results(results), m_view(view) {}
 
 void MeasurementOperation::Pause(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    m_reader.Clock().Sleep(std::chrono::milliseconds(milliseconds));
 }
 
 void MeasurementOperation::SwitchFieldOn() {
@@ -50,7 +49,7 @@ bool MeasurementOperation::Start() {
 
     m_view.ShowStatus("Process ICMfg CMD Start...");
     m_view.ShowStatus("Writing ICMfg CMD Start...");
-    char answer[CReader::kBufferSize] = {};
+    std::string answer;
     if (m_reader.IcMfgCommand(answer, kIcMfgAddress, kIcMfgStartMeasurement) != 0) {
         m_view.ShowStatus(FailureText("Start ICMfg CMD - Error"));
         return false;
@@ -68,7 +67,7 @@ std::string MeasurementOperation::FailureText(const char* stepFailure) const {
 }
 
 MeasurementResult MeasurementOperation::Finish(MeasurementResult result) {
-    result.time = std::time(nullptr);
+    result.time = m_reader.Clock().WallTime();
     m_view.MeasurementRead(result);
     return result;
 }
@@ -76,7 +75,7 @@ MeasurementResult MeasurementOperation::Finish(MeasurementResult result) {
 MeasurementResult MeasurementOperation::StopAndRead(int loadTimeMs) {
     MeasurementResult result;
     result.loadTimeMs = loadTimeMs;
-    char answer[CReader::kBufferSize] = {};
+    std::string answer;
     if (m_reader.ReadBlocks(m_results.monregBank.words.data(), TagLayout::kMonregFirstBlock,
                             TagLayout::kMonregBlocks) != 0) {
         // Which MONDAT blocks hold this measurement's sample comes from MONREG: an image from before

@@ -4,7 +4,6 @@
 #include "MonitorReport.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 enum GaugePosition {
@@ -52,7 +51,7 @@ bool MonitorReadout::Run(bool connected, std::time_t now) {
     m_view.ClearText();
     m_view.SetGauge(kGaugeCleared);
     m_reader.RfOn();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPowerUpMs));
+    m_reader.Clock().Sleep(std::chrono::milliseconds(kPowerUpMs));
 
     MonitorResults& r = m_results;
     if (!ReadBank("Reading UID Bank...", "Reading UID Bank - Error", r.uidBank.words.data(),

@@ -1,6 +1,7 @@
 #include "ReaderWorker.h"
 
-ReaderWorker::ReaderWorker(ConsoleSink* console) : m_session(console), m_thread([this] { Loop(); }) {}
+ReaderWorker::ReaderWorker(ConsoleSink* console, std::unique_ptr<ReaderLink> link, ReaderClock* clock)
+    : m_session(console, std::move(link), clock), m_thread([this] { Loop(); }) {}
 
 ReaderWorker::~ReaderWorker() {
     Finish();
@@ -20,7 +21,7 @@ void ReaderWorker::Cancel() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_jobs.clear();
     if (m_busy)
-        m_session.reader->stopRequested = true;
+        m_session.reader->RequestStop();
 }
 
 void ReaderWorker::Finish() {
@@ -29,7 +30,7 @@ void ReaderWorker::Finish() {
         if (!m_finishing) {
             m_jobs.clear();
             if (m_busy)
-                m_session.reader->stopRequested = true;
+                m_session.reader->RequestStop();
             m_jobs.push_back([](TagSession& session) { session.reader->Disconnect(); });
             m_finishing = true;
         }
@@ -65,7 +66,7 @@ void ReaderWorker::Loop() {
         lock.lock();
         m_busy = false;
         // A stop asked for the job that just ended never reaches the next one.
-        m_session.reader->stopRequested = false;
+        m_session.reader->ClearStopRequest();
         if (m_jobs.empty())
             m_idle.notify_all();
     }

@@ -13,8 +13,12 @@
 #include <utility>
 
 // The reader session and the tag state the operations leave behind. Only the worker's thread touches it.
+// link and clock are the reader's way to its reader and its waits: the link library and the system's clock
+// when null (tests give a scripted link and a clock that does not wait).
 struct TagSession {
-    explicit TagSession(ConsoleSink* console) : reader(std::make_unique<CReader>(console)) {}
+    explicit TagSession(ConsoleSink* console, std::unique_ptr<ReaderLink> link = nullptr,
+                        ReaderClock* clock = nullptr)
+        : reader(std::make_unique<CReader>(console, std::move(link), clock)) {}
 
     std::unique_ptr<CReader> reader;
     MonitorResults results; // bank images and decoded fields of the last tag operation
@@ -29,8 +33,10 @@ class ReaderWorker {
 public:
     using Job = std::function<void(TagSession&)>;
 
-    // console receives the session's trace lines on the worker's thread; it may be null.
-    explicit ReaderWorker(ConsoleSink* console);
+    // console receives the session's trace lines on the worker's thread; it may be null. link and clock
+    // as for TagSession.
+    explicit ReaderWorker(ConsoleSink* console, std::unique_ptr<ReaderLink> link = nullptr,
+                          ReaderClock* clock = nullptr);
     // Finish(), so the reader is let go and no thread is left.
     ~ReaderWorker();
     ReaderWorker(const ReaderWorker&) = delete;

@@ -3,7 +3,6 @@
 #include "CReader.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 constexpr uint32_t kClearStartMonMask = 0x00FF3FFF; // STARTMON, loggingActive and bits 24-31 cleared
@@ -51,7 +50,7 @@ bool TagConfiguration::Run() {
         } else {
             m_reader.LogVbatProblem();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStopLoggingWaitMs));
+        m_reader.Clock().Sleep(std::chrono::milliseconds(kStopLoggingWaitMs));
         m_view.ShowStatus("Writing MONREG Bank delete STARTMON");
         if (!Write(TagLayout::kBlockMonStatus, monreg.Block(TagLayout::kBlockMonStatus) & kClearStartMonMask,
                    "Writing MONREG Bank - Error"))

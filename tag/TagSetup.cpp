@@ -11,7 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
-#include <thread>
 
 namespace {
 
@@ -349,7 +348,7 @@ TagSetupOperation::TagSetupOperation(CReader& reader) : m_reader(reader) {}
 bool TagSetupOperation::Read(TagSetupBanks& banks, std::string& error) {
     banks = TagSetupBanks{};
     m_reader.RfOn();
-    std::this_thread::sleep_for(std::chrono::milliseconds(MonitorReadout::kPowerUpMs));
+    m_reader.Clock().Sleep(std::chrono::milliseconds(MonitorReadout::kPowerUpMs));
     if (m_reader.ReadBlocks(banks.uidBank.words.data(), TagLayout::kUidFirstBlock, TagLayout::kUidBlocks) !=
         0) {
         error = "Reading UID Bank - Error";

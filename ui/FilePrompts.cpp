@@ -1,10 +1,12 @@
 #include "FilePrompts.h"
 
 #include "SaveNames.h"
+#include "TextConv.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/textdlg.h>
 
 FilePrompts::SaveChoice DialogPrompts::ChooseSavePath(wxWindow* parent, const wxString& title,
                                                       const wxString& defaultName, const wxString& wildcard) {
@@ -39,6 +41,37 @@ bool DialogPrompts::ConfirmReplace(wxWindow* parent, const wxString& path) {
     return wxMessageBox(question, "Replace File", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent) == wxYES;
 }
 
+wxString DialogPrompts::AskText(wxWindow* parent, const wxString& title, const wxString& question,
+                                const wxString& initial) {
+    wxTextEntryDialog dialog(parent, question, title, initial);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetValue() : wxString();
+}
+
 void DialogPrompts::ShowError(wxWindow* parent, const wxString& title, const wxString& message) {
     wxMessageBox(message, title, wxOK | wxICON_ERROR, parent);
+}
+
+wxString SaveAsked(FilePrompts& prompts, wxWindow* parent, const wxString& title, const wxString& name,
+                   const wxString& wildcard,
+                   const std::function<DataStatus(const std::string&, int, bool)>& write,
+                   const std::function<void(const wxString&)>& failed) {
+    for (;;) {
+        const FilePrompts::SaveChoice choice = prompts.ChooseSavePath(parent, title, name, wildcard);
+        if (choice.path.empty())
+            return {};
+        const std::string path(choice.path.mb_str(*wxConvFileName)); // fn_str() is wide on Windows
+        DataStatus status = write(path, choice.filter, false);
+        if (status.Error() == DataError::Exists) {
+            // "No" is a wish for another name: the dialog again.
+            if (!prompts.ConfirmReplace(parent, choice.path))
+                continue;
+            status = write(path, choice.filter, true);
+        }
+        if (!status) {
+            failed(FromDataText(status.Message()));
+            prompts.ShowError(parent, title, FromDataText(status.Message()));
+            return {};
+        }
+        return choice.path;
+    }
 }

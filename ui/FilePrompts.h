@@ -2,6 +2,10 @@
 // The questions the file commands ask the user: where to save or what to open, whether to replace a
 // file, and what went wrong. The window asks through this, so the window tests can answer for the user.
 
+#include "DataStatus.h"
+
+#include <functional>
+#include <string>
 #include <wx/string.h>
 
 class wxWindow;
@@ -19,6 +23,9 @@ public:
     // Empty when cancelled.
     virtual wxString ChooseOpenPath(wxWindow* parent, const wxString& title, const wxString& wildcard) = 0;
     virtual bool ConfirmReplace(wxWindow* parent, const wxString& path) = 0;
+    // A line of text, offering `initial`; empty when cancelled.
+    virtual wxString AskText(wxWindow* parent, const wxString& title, const wxString& question,
+                             const wxString& initial) = 0;
     virtual void ShowError(wxWindow* parent, const wxString& title, const wxString& message) = 0;
 };
 
@@ -31,6 +38,8 @@ public:
                               const wxString& wildcard) override;
     wxString ChooseOpenPath(wxWindow* parent, const wxString& title, const wxString& wildcard) override;
     bool ConfirmReplace(wxWindow* parent, const wxString& path) override;
+    wxString AskText(wxWindow* parent, const wxString& title, const wxString& question,
+                     const wxString& initial) override;
     void ShowError(wxWindow* parent, const wxString& title, const wxString& message) override;
 
 private:
@@ -38,3 +47,11 @@ private:
 
     wxString m_lastFolder;
 };
+
+// Asks where to save and writes through write(path, file type, overwrite): an existing file is replaced
+// only after the user agreed, and "No" asks for another name. A failure is told to failed and in a message
+// box; returns the path written, empty when nothing was.
+wxString SaveAsked(FilePrompts& prompts, wxWindow* parent, const wxString& title, const wxString& name,
+                   const wxString& wildcard,
+                   const std::function<DataStatus(const std::string&, int, bool)>& write,
+                   const std::function<void(const wxString&)>& failed);

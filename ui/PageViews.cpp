@@ -4,6 +4,7 @@
 #include "ShownText.h"
 #include "TextConv.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -12,48 +13,99 @@ constexpr int kInventoryGaugeRange = 2;
 
 // Controls keep the text in the toolkit's encoding; the operations speak the program's 8-bit code page.
 // These one-line texts may carry what a reader sent: its control bytes are shown by name.
+// Set only when it changes: setting a field repaints it.
 void PutText(wxTextCtrl* control, const std::string& text) {
-    control->SetValue(FromAnsi(NameControlBytes(text)));
+    const wxString value = FromAnsi(NameControlBytes(text));
+    if (control->GetValue() != value)
+        control->SetValue(value);
 }
 } // namespace
 
 InventoryPagePoster::InventoryPagePoster(std::shared_ptr<GuiMailbox> mailbox, InventoryPageControls controls)
-    : m_mailbox(std::move(mailbox)), m_controls(controls) {}
+    : m_mailbox(std::move(mailbox)), m_controls(controls), m_wanted(Cleared()) {}
 
-void InventoryPagePoster::Clear(const InventoryPageControls& c) {
-    c.uid->Clear();
-    c.afi->Clear();
-    c.dsfid->Clear();
-    c.picture->SetBitmap(PictureBundle("ICO_INVENTORY_SEARCH", kToolPictureSize));
-    c.gauge->SetValue(kInventoryGaugeIdle);
-    c.gauge->SetRange(kInventoryGaugeRange);
+InventoryPagePoster::Shown InventoryPagePoster::Cleared() {
+    Shown cleared;
+    cleared.picture = "ICO_INVENTORY_SEARCH";
+    cleared.gauge = kInventoryGaugeIdle;
+    cleared.range = kInventoryGaugeRange;
+    return cleared;
+}
+
+void InventoryPagePoster::BeginRun(bool quiet) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_quiet = quiet;
+    m_resultCame = false;
+}
+
+void InventoryPagePoster::ClearNow() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_wanted = Cleared();
+    }
+    ShowWanted();
+}
+
+void InventoryPagePoster::Change(bool holdInQuietRun, const std::function<void(Shown&)>& change) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (holdInQuietRun && m_quiet && !m_resultCame)
+        return;
+    change(m_wanted);
+    if (m_queued)
+        return;
+    m_queued = true;
+    m_mailbox->Post([this] { ShowWanted(); });
+}
+
+void InventoryPagePoster::ShowWanted() {
+    Shown wanted;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        wanted = m_wanted;
+        m_queued = false;
+    }
+    PutText(m_controls.uid, wanted.uid);
+    PutText(m_controls.afi, wanted.afi);
+    PutText(m_controls.dsfid, wanted.dsfid);
+    if (m_picture == nullptr || std::strcmp(m_picture, wanted.picture) != 0) {
+        m_controls.picture->SetBitmap(PictureBundle(wanted.picture, kToolPictureSize));
+        m_picture = wanted.picture;
+    }
+    if (m_controls.gauge->GetRange() != wanted.range)
+        m_controls.gauge->SetRange(wanted.range);
+    if (m_controls.gauge->GetValue() != wanted.gauge)
+        m_controls.gauge->SetValue(wanted.gauge);
 }
 
 void InventoryPagePoster::ClearInventory() {
-    m_mailbox->Post([c = m_controls] { Clear(c); });
+    Change(true, [](Shown& shown) { shown = Cleared(); });
 }
 
 void InventoryPagePoster::ShowUidText(const std::string& text) {
-    m_mailbox->Post([uid = m_controls.uid, text] { PutText(uid, text); });
+    Change(true, [&text](Shown& shown) { shown.uid = text; });
 }
 
 void InventoryPagePoster::SetInventoryGauge(int position) {
-    m_mailbox->Post([gauge = m_controls.gauge, position] { gauge->SetValue(position); });
+    Change(true, [position](Shown& shown) { shown.gauge = position; });
 }
 
 void InventoryPagePoster::ShowInventory(const InventoryResult& result) {
-    m_mailbox->Post([c = m_controls, result] {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_resultCame = true;
+    }
+    Change(false, [&result](Shown& shown) {
         if (!result.found) {
-            PutText(c.uid, result.readerLost ? kReaderLostText : "Not Found");
-            c.afi->Clear();
-            c.dsfid->Clear();
-            c.picture->SetBitmap(PictureBundle("ICO_INVENTORY_FAIL", kToolPictureSize));
+            shown.uid = result.readerLost ? kReaderLostText : "Not Found";
+            shown.afi.clear();
+            shown.dsfid.clear();
+            shown.picture = "ICO_INVENTORY_FAIL";
             return;
         }
-        PutText(c.afi, result.fields.afi);
-        PutText(c.dsfid, result.fields.dsfid);
-        PutText(c.uid, result.fields.uid);
-        c.picture->SetBitmap(PictureBundle("ICO_INVENTORY_FOUND", kToolPictureSize));
+        shown.afi = result.fields.afi;
+        shown.dsfid = result.fields.dsfid;
+        shown.uid = result.fields.uid;
+        shown.picture = "ICO_INVENTORY_FOUND";
     });
 }
 

@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/statbmp.h>
@@ -25,6 +27,10 @@ struct InventoryPageControls {
     wxGauge* gauge;
 };
 
+// The inventory page keeps what it should show; the operation's calls change that and queue at most one
+// showing, so the calls of one exchange cost the GUI thread one event, and a control is set only when
+// what it shows changes. A quiet run (a continuous inventory after its first run) keeps the last result
+// until its own comes, rather than clearing the page for a moment every cycle.
 class InventoryPagePoster : public InventoryPageView {
 public:
     InventoryPagePoster(std::shared_ptr<GuiMailbox> mailbox, InventoryPageControls controls);
@@ -34,12 +40,32 @@ public:
     void SetInventoryGauge(int position) override;
     void ShowInventory(const InventoryResult& result) override;
 
+    // GUI thread, before the run's job goes to the reader thread.
+    void BeginRun(bool quiet);
     // GUI thread: the empty page as a new search starts it.
-    static void Clear(const InventoryPageControls& controls);
+    void ClearNow();
 
 private:
+    struct Shown {
+        std::string uid; // in the operations' code page
+        std::string afi;
+        std::string dsfid;
+        const char* picture = nullptr;
+        int gauge = 0;
+        int range = 0;
+    };
+    static Shown Cleared();
+    void Change(bool holdInQuietRun, const std::function<void(Shown&)>& change);
+    void ShowWanted();
+
     std::shared_ptr<GuiMailbox> m_mailbox;
     InventoryPageControls m_controls;
+    std::mutex m_mutex;
+    Shown m_wanted;                  // under m_mutex
+    bool m_queued = false;           // a showing is queued; under m_mutex
+    bool m_quiet = false;            // under m_mutex
+    bool m_resultCame = false;       // this run's result came; under m_mutex
+    const char* m_picture = nullptr; // GUI thread: the picture the page shows
 };
 
 // What the window itself does when a measurement step ends (timers, the Start button), on the GUI thread.

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kLastReaderKey = "/Reader/Last";
 constexpr const char* kReconnectKey = "/Reader/ReconnectAtStart";
 constexpr const char* kConsoleLinesKey = "/Console/Lines";
+constexpr const char* kCsvByteOrderMarkKey = "/Files/CsvByteOrderMark";
 } // namespace
 
 ReaderMemory::ReaderMemory()
@@ -52,6 +53,15 @@ void ReaderMemory::SetLastReader(const std::string& name) {
 
 void ReaderMemory::SetReconnectAtStart(bool reconnect) {
     m_config->Write(kReconnectKey, reconnect);
+    Save();
+}
+
+bool ReaderMemory::CsvByteOrderMark() const {
+    return m_config->ReadBool(kCsvByteOrderMarkKey, false);
+}
+
+void ReaderMemory::SetCsvByteOrderMark(bool mark) {
+    m_config->Write(kCsvByteOrderMarkKey, mark);
     Save();
 }
 

@@ -25,9 +25,12 @@ public:
     // [Console] Lines: the newest lines the reader console keeps (ConsoleRing's default when missing or
     // not a number; clamped to its range).
     std::size_t ConsoleLines() const;
+    // [Files] CsvByteOrderMark: whether CSV exports begin with a UTF-8 byte-order mark (for spreadsheets).
+    bool CsvByteOrderMark() const;
     // Each change is written at once: a program that is killed keeps what the user did.
     void SetLastReader(const std::string& name);
     void SetReconnectAtStart(bool reconnect);
+    void SetCsvByteOrderMark(bool mark);
 
 private:
     void Save();

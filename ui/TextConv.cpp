@@ -25,3 +25,8 @@ std::string ToAnsi(const wxString& text) {
     }
     return result;
 }
+
+wxString FromDataText(const std::string& text) {
+    const wxString converted = wxString::FromUTF8(text);
+    return converted.empty() && !text.empty() ? wxString(text.c_str(), wxConvLibc) : converted;
+}

@@ -9,3 +9,5 @@
 wxString FromAnsi(const char* text);
 wxString FromAnsi(const std::string& text);
 std::string ToAnsi(const wxString& text);
+// The data module speaks UTF-8; a text that is not (a file name) falls back to the system's encoding.
+wxString FromDataText(const std::string& text);

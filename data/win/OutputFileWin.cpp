@@ -3,35 +3,19 @@
 // existing name (no check-then-rename race). Only files on a disk are replaced; a folder or a device name
 // (NUL, COM1, ...) is refused with what it is. The messages are those of the Linux build.
 #include "OutputFile.h"
+#include "OutputFileParts.h"
 
 #include <windows.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 #include <sys/stat.h>
 
 namespace {
 
-size_t LastSeparator(const std::string& path) {
-    return path.find_last_of("/\\");
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = LastSeparator(path);
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const size_t slash = LastSeparator(path);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using OutputFileParts::Refused;
 
 int ErrnoOf(DWORD error) {
     switch (error) {
@@ -56,10 +40,6 @@ int ErrnoOf(DWORD error) {
     default:
         return EIO;
     }
-}
-
-DataStatus Refused(const std::string& path, const std::string& reason) {
-    return DataStatus::Fail(DataError::Io, "Cannot write " + path + ": " + reason);
 }
 
 // What is at path now: nothing (existing false), a file on a disk (existing true), or a refusal.
@@ -96,33 +76,6 @@ DataStatus Examine(const std::string& path, bool& existing) {
 
 } // namespace
 
-DataStatus WriteFailure(const std::string& path, int errorNumber) {
-    const std::string prefix = "Cannot write " + path + ": ";
-    switch (errorNumber) {
-    case ENOSPC:
-        return DataStatus::Fail(DataError::DiskFull, prefix + "the disk is full");
-    case EROFS:
-        return DataStatus::Fail(DataError::ReadOnly, prefix + "the folder is on a read-only file system");
-    case EACCES:
-    case EPERM:
-        return DataStatus::Fail(DataError::ReadOnly, prefix + "no permission to write in " + FolderOf(path));
-    case ENOENT:
-        return DataStatus::Fail(DataError::Io, prefix + "the folder " + FolderOf(path) + " does not exist");
-    case EISDIR:
-        return DataStatus::Fail(DataError::Io, prefix + "it is a folder");
-    case ENOTDIR:
-        return DataStatus::Fail(DataError::Io, prefix + "a part of its folder path is a file");
-    case EEXIST:
-        return DataStatus::Fail(DataError::Exists, prefix + "the file exists already");
-    default:
-        return DataStatus::Fail(DataError::Io, prefix + std::strerror(errorNumber));
-    }
-}
-
-OutputFile::~OutputFile() {
-    Discard();
-}
-
 void OutputFile::Discard() {
     if (m_file != nullptr) {
         std::fclose(m_file);
@@ -153,10 +106,8 @@ DataStatus OutputFile::Open(const std::string& path, bool overwrite) {
     if (existing && !overwrite) {
         return WriteFailure(path, EEXIST);
     }
-    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = FolderOf(m_target) + "/." + BaseOf(m_target) + "." +
-                                      std::to_string(_getpid()) + "." + std::to_string(counter++) + ".tmp";
+        const std::string candidate = OutputFileParts::TemporaryNameFor(m_target);
         const int fd = _open(candidate.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                              _S_IREAD | _S_IWRITE);
         if (fd < 0) {
@@ -177,19 +128,6 @@ DataStatus OutputFile::Open(const std::string& path, bool overwrite) {
         return {};
     }
     return WriteFailure(path, EEXIST);
-}
-
-void OutputFile::Write(std::string_view bytes) {
-    if (m_standardOutput) {
-        m_pending.append(bytes);
-        return;
-    }
-    if (m_file == nullptr || m_writeErrno != 0 || bytes.empty()) {
-        return;
-    }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
-        m_writeErrno = errno != 0 ? errno : EIO;
-    }
 }
 
 // The bytes as they are: standard output is switched to binary, so a line end stays one byte.
@@ -216,24 +154,8 @@ DataStatus OutputFile::Commit() {
     if (m_standardOutput) {
         return CommitToStandardOutput();
     }
-    if (m_file == nullptr) {
-        return DataStatus::Fail(DataError::Io, "Cannot write " + m_path + ": the file was not opened");
-    }
-    if (m_writeErrno == 0 && std::fflush(m_file) != 0) {
-        m_writeErrno = errno;
-    }
-    if (m_writeErrno == 0 && _commit(_fileno(m_file)) != 0) {
-        m_writeErrno = errno;
-    }
-    const int closed = std::fclose(m_file);
-    m_file = nullptr;
-    if (m_writeErrno == 0 && closed != 0) {
-        m_writeErrno = errno;
-    }
-    if (m_writeErrno != 0) {
-        const int error = m_writeErrno;
-        Discard();
-        return WriteFailure(m_path, error);
+    if (DataStatus written = FinishWriting(); !written) {
+        return written;
     }
     SetFileAttributesA(m_temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
     DWORD flags = MOVEFILE_WRITE_THROUGH;
@@ -254,14 +176,4 @@ DataStatus OutputFile::Commit() {
     }
     m_temporary.clear();
     return {};
-}
-
-DataStatus OutputFile::WriteWhole(const std::string& path, std::string_view bytes, bool overwrite) {
-    OutputFile file;
-    DataStatus status = file.Open(path, overwrite);
-    if (!status) {
-        return status;
-    }
-    file.Write(bytes);
-    return file.Commit();
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "FrameBytes.h"
 #include "STXETX.h"
 #include "StatusCodes.h"
 
@@ -58,9 +59,10 @@ void arbitraryBytes(const uint8_t* data, size_t size) {
     // Two frames in a row: the second starts with the buffer the first one grew.
     for (int frame = 0; frame < 2; ++frame) {
         const int code = link.stxetxEmpfange();
-        const bool known = code == Status::Ok || code == Status::Timeout || code == Status::ChecksumError ||
-                           code == Status::MissingControl || code == Status::MissingChecksum ||
-                           code == Status::LinkLost || code == Status::Overflow;
+        const bool known = code == DRAVLINK_OK || code == DRAVLINK_TIMEOUT ||
+                           code == DRAVLINK_CHECKSUM_ERROR || code == DRAVLINK_MISSING_CONTROL ||
+                           code == DRAVLINK_MISSING_CHECKSUM || code == DRAVLINK_LINK_LOST ||
+                           code == DRAVLINK_OVERFLOW;
         check(known, "unknown receive code");
         check(std::strlen(link.rxBuffer) == static_cast<size_t>(link.aktEmpfDatLaenge()), "text length");
         checkBuffer(link);
@@ -93,7 +95,7 @@ void cutFrame(const uint8_t* data, size_t size) {
     }
     ScriptedTransport link(wire, TransportResult::TimedOut);
     const int code = link.stxetxEmpfange();
-    check(code != Status::Ok && code != Status::MissingChecksum,
+    check(code != DRAVLINK_OK && code != DRAVLINK_MISSING_CHECKSUM,
           "a frame cut before ETX passed as an answer");
     checkBuffer(link);
 }

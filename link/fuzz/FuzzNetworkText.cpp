@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include "LinkTable.h"
+#include "NetAddress.h"
 #include "StatusCodes.h"
 #include "TCPIP.h"
 #include "dravlink.h"
@@ -202,7 +203,7 @@ void fuzzDeviceAddress(FuzzedDataProvider& input) {
     std::string mask = wellFormed ? threeDigitGroups(input, 4) : consumeText(input, 24);
     socketsAsked = 0;
     const int code = setDeviceIP(address.data(), hardware.data(), gateway.data(), mask.data());
-    check(code == Status::IpNotSet, "no device answers here");
+    check(code == DRAVLINK_IP_NOT_SET, "no device answers here");
     const bool sendable = spellsGroups(hardware, kHardwareSize) &&
                           (strcasecmp(address.c_str(), "DHCP") == 0 ||
                            (spellsGroups(address, 4) && spellsGroups(gateway, 4) && spellsGroups(mask, 4)));
@@ -217,7 +218,7 @@ void fuzzSendTime(FuzzedDataProvider& input) {
     socketsAsked = 0;
     const int code = _set_tcpipTimeout(sendTime.data(), withAddress ? address.data() : nullptr);
     const bool acceptable = allDigits(sendTime) && sendTime.size() <= kMaxSendTimeDigits;
-    check(acceptable ? code == Status::WrongKind : code == Status::FunctionSpecific && socketsAsked == 0,
+    check(acceptable ? code == DRAVLINK_WRONG_KIND : code == DRAVLINK_FUNCTION_ERROR && socketsAsked == 0,
           "only a digit send time goes to the device");
 }
 

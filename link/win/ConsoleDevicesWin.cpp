@@ -8,3 +8,12 @@ std::set<std::string> consoleNames() {
 bool isConsoleDevice(const std::string&, const std::set<std::string>&) {
     return false;
 }
+
+// No system root to put in front, and COM names have no links to resolve.
+std::string underSystemRoot(const char* path) {
+    return path;
+}
+
+std::string canonicalPath(const std::string& path) {
+    return path;
+}

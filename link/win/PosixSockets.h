@@ -1,5 +1,5 @@
-// The few POSIX socket calls of the network transport (TCPIP.cpp), over Winsock 2, so that the transport's
-// logic is one text on both systems. Included by TCPIP.cpp only, in place of the POSIX headers.
+// The few POSIX socket calls of the network transport, over Winsock 2, so that the transport's logic is
+// one text on both systems. Included last by the network sources only, in place of the POSIX headers.
 //
 // Descriptors stay ints: Winsock hands out kernel handles, which fit. Every call that fails leaves the
 // matching errno value, as the shared code reads errno; poll() waits with select(), which (unlike WSAPoll

@@ -2,6 +2,8 @@
 // COM10 and above), and a name that already is a device path (\\.\...) is that device.
 #include "SerialNameMap.h"
 
+#include "PortName.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -10,22 +12,11 @@
 
 namespace {
 
-constexpr const char* kSerialPrefix = "COM";
 constexpr const char* kDevicePrefix = "\\\\.\\";
 constexpr const char* kSerialCommKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
-// The number of a COM<n> name; 0 when the name has another form (as on Linux).
 unsigned long comNumber(const char* name) {
-    const size_t prefix = std::strlen(kSerialPrefix);
-    if (_strnicmp(name, kSerialPrefix, prefix) != 0) {
-        return 0;
-    }
-    const char* digits = name + prefix;
-    if (*digits == '\0' || std::strspn(digits, "0123456789") != std::strlen(digits) ||
-        std::strlen(digits) > 9) {
-        return 0;
-    }
-    return std::strtoul(digits, nullptr, 10);
+    return PortName::parse(name).comNumber();
 }
 
 } // namespace

@@ -49,7 +49,3 @@ std::string DescribeWindowsPortProblem(const std::string& port, const std::strin
 std::vector<std::string> ProcessesHolding(const std::string&, const std::string&) {
     return {};
 }
-
-std::string CanonicalDevicePath(const std::string& path) {
-    return path;
-}

@@ -18,6 +18,7 @@ const char* const failure = "Failure";
 constexpr size_t macSize = 6;
 constexpr size_t passwordSize = 4;
 constexpr size_t maxDatagram = 1500;
+constexpr char markDatagram[] = "MARK";
 // A command line longer than this is no command: the client is dropped instead of being buffered.
 constexpr size_t maxCommandLine = 1024;
 constexpr size_t statusOffset = 23; // where a configuration answer carries its result word
@@ -242,6 +243,13 @@ void DeviceServer::OnDatagram(int fd) {
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     ssize_t length = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    // A test's mark, recorded even while down: every record line before it was written before the mark
+    // was read, so a test can tell what did not happen without waiting for it.
+    if (length == static_cast<ssize_t>(sizeof markDatagram - 1) &&
+        std::memcmp(buffer, markDatagram, sizeof markDatagram - 1) == 0) {
+        Log("mark");
+        return;
+    }
     if (length <= 0 || down_) {
         return; // a restarting device hears nothing
     }

@@ -20,14 +20,9 @@ namespace {
 class CliConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("tempmon-cli-console-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        root_ = SealedScratch("tempmon-cli-console");
         std::filesystem::create_directories(root_ / "proc");
         std::filesystem::create_directories(root_ / "sys/class/tty/console");
-        for (int n = 1; n <= 9; ++n) {
-            const std::string missing = (root_ / ("missing-com" + std::to_string(n))).string();
-            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-        }
     }
     void TearDown() override {
         ::unsetenv("DRAVLINK_SYSTEM_ROOT");

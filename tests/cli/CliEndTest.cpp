@@ -4,6 +4,7 @@
 #include "CReader.h"
 #include "CliProcess.h"
 #include "MeasurementStore.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 
 #include <gmock/gmock.h>
@@ -32,13 +33,8 @@ constexpr auto kNoEndless = std::chrono::seconds(60);
 class CliEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tempmon-cli-end-test-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        scratch_ = SealedScratch("tempmon-cli-end-test");
         ::setenv(MeasurementStore::kPathVariable, (scratch_ / "history.sqlite3").c_str(), 1);
-        for (int n = 1; n <= 9; ++n) {
-            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
-            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-        }
     }
 
     void TearDown() override {
@@ -60,8 +56,8 @@ protected:
 void ExpectFieldOffAndGoodbyeLast(const SimProcess& sim) {
     const std::vector<std::string> commands = sim.receivedCommands();
     ASSERT_GE(commands.size(), 2u);
-    EXPECT_EQ(commands[commands.size() - 2], "F00000");
-    EXPECT_EQ(commands.back(), "1000");
+    EXPECT_EQ(commands[commands.size() - 2], cmd::kFieldOff);
+    EXPECT_EQ(commands.back(), cmd::kReleaseReader);
 }
 
 // Waits until the simulator has received more commands than the given count.
@@ -122,7 +118,7 @@ TEST_F(CliEndTest, ResultsThatCannotBeWrittenFailTheRunAndStopASeriesAtTheFirst)
         EXPECT_THAT(result.err, HasSubstr(c.reason));
         const std::vector<std::string> commands = sim.receivedCommands();
         ASSERT_FALSE(commands.empty());
-        EXPECT_EQ(commands.back(), "1000");
+        EXPECT_EQ(commands.back(), cmd::kReleaseReader);
         if (c.series) {
             ExpectFieldOffAndGoodbyeLast(sim);
         }
@@ -228,7 +224,7 @@ TEST_F(CliEndTest, AMuteReaderHoldsUpTheEndOfARunOnlyForTheExchangeInFlight) {
     const CliResult result = run.FinishWithin(kNoEndless);
     EXPECT_LT(MillisecondsSince(signalled), kLinkTimeout.count());
     EXPECT_THAT(result.exitCode, AnyOf(130, 143)) << result.err;
-    EXPECT_NE(sim.receivedCommands().back(), "1000") << "ended before the exchange in flight";
+    EXPECT_NE(sim.receivedCommands().back(), cmd::kReleaseReader) << "ended before the exchange in flight";
 }
 
 // A signal in the middle of "setup" ends it as an interruption, never as a tag that did not answer.

@@ -26,16 +26,11 @@ constexpr int64_t kStart = 1772438400; // 2026-03-02T08:00:00Z
 class CliHistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tempmon-cli-history-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        scratch_ = SealedScratch("tempmon-cli-history");
         std::filesystem::create_directories(scratch_);
         path_ = (scratch_ / "history.sqlite3").string();
         ::setenv(MeasurementStore::kPathVariable, path_.c_str(), 1);
         ::setenv("TZ", "UTC0", 1);
-        for (int n = 1; n <= 9; ++n) {
-            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
-            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-        }
     }
     void TearDown() override { std::filesystem::remove_all(scratch_); }
 
@@ -44,6 +39,10 @@ protected:
         for (int run = 0; run < 2; ++run) {
             MeasurementStore store;
             ASSERT_TRUE(store.Open(path));
+            store.SetProgram(run == 0 ? "cli" : "window");
+            if (run == 0) {
+                ASSERT_TRUE(store.NameSession("chamber A"));
+            }
             for (int i = 0; i < 3 - run; ++i) {
                 MeasurementRecord record;
                 record.unixTime = kStart + run * 86400 + i * 3600;
@@ -55,7 +54,8 @@ protected:
                     record.rawSample = 120 + i;
                 }
                 record.loadTimeMs = 3000;
-                record.reader = i == 2 ? "RKB on COM7" : "RKB on COM6";
+                record.reader = i == 2 ? "RKC" : "RKB";
+                record.port = i == 2 ? "COM7" : "COM6";
                 ASSERT_TRUE(store.Append(record));
             }
         }
@@ -87,6 +87,13 @@ TEST_F(CliHistoryTest, ExportWritesTheWindowsCsvForEveryRangeAndJsonLinesAlike) 
     const CliResult second = RunCli({"history", "export", "--session", "2"});
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.out, ReadAll((scratch_ / "second.csv").string()));
+    const CliResult bom = RunCli({"history", "export", "--session", "2", "--bom"});
+    EXPECT_EQ(bom.exitCode, 0) << bom.err;
+    EXPECT_EQ(bom.out, "\xEF\xBB\xBF" + second.out);
+    const CliResult bomInJson = RunCli({"--json", "history", "export", "--bom"});
+    EXPECT_EQ(bomInJson.exitCode, 2);
+    ASSERT_EQ(bomInJson.outLines().size(), 1u) << "the error record alone: " << bomInJson.out;
+    EXPECT_EQ(json::parse(bomInJson.outLines()[0])["event"], "error");
 
     struct Case {
         std::vector<std::string> args;
@@ -118,7 +125,9 @@ TEST_F(CliHistoryTest, ExportWritesTheWindowsCsvForEveryRangeAndJsonLinesAlike) 
     EXPECT_EQ(bat["failure"], "Bat Error");
     EXPECT_TRUE(bat["raw_sample"].is_null());
     EXPECT_EQ(bat["time"], "2026-03-03T09:00:00+00:00");
-    EXPECT_EQ(bat["reader"], "RKB on COM6");
+    EXPECT_EQ(bat["reader"], "RKB");
+    EXPECT_EQ(bat["port"], "COM6");
+    EXPECT_EQ(bat["local_time"], "2026-03-03 09:00:00");
 }
 
 TEST_F(CliHistoryTest, ListNamesEverySessionWithItsCountTimesReadersAndTags) {
@@ -126,8 +135,11 @@ TEST_F(CliHistoryTest, ListNamesEverySessionWithItsCountTimesReadersAndTags) {
     const CliResult text = RunCli({"history", "list"});
     EXPECT_EQ(text.exitCode, 0) << text.err;
     ASSERT_EQ(text.outLines().size(), 3u) << text.out;
+    EXPECT_EQ(text.outLines()[0],
+              "session\tstarted\tcount\tfirst\tlast\treaders\ttags\tprogram\tport\treader\tname");
     EXPECT_THAT(text.outLines()[1], HasSubstr("\t3\t2026-03-02T08:00:00+00:00\t2026-03-02T10:00:00+00:00\t"
-                                              "RKB on COM6,RKB on COM7\tE03E48201A2B3C4D"));
+                                              "RKB,RKC\tE03E48201A2B3C4D\tcli\tCOM6\tRKB\tchamber A"));
+    EXPECT_THAT(text.outLines()[2], ::testing::EndsWith("\tRKB\tE03E48201A2B3C4D\twindow\tCOM6\tRKB\t"));
     const CliResult records = RunCli({"history", "list", "--json"});
     EXPECT_EQ(records.exitCode, 0) << records.err;
     ASSERT_EQ(records.outLines().size(), 2u) << records.out;
@@ -136,8 +148,13 @@ TEST_F(CliHistoryTest, ListNamesEverySessionWithItsCountTimesReadersAndTags) {
     EXPECT_EQ(second["count"], 2);
     EXPECT_EQ(second["first"], "2026-03-03T08:00:00+00:00");
     EXPECT_EQ(second["last"], "2026-03-03T09:00:00+00:00");
-    EXPECT_EQ(second["readers"], json::array({"RKB on COM6"}));
+    EXPECT_EQ(second["readers"], json::array({"RKB"}));
     EXPECT_EQ(second["tags"], json::array({"E03E48201A2B3C4D"}));
+    EXPECT_EQ(second["program"], "window");
+    EXPECT_EQ(second["port"], "COM6");
+    EXPECT_EQ(second["reader"], "RKB");
+    EXPECT_TRUE(second["name"].is_null());
+    EXPECT_EQ(json::parse(records.outLines()[0])["name"], "chamber A");
 
     // --store reads another file than the one the environment names.
     const std::string other = (scratch_ / "other.sqlite3").string();

@@ -3,6 +3,7 @@
 #include "CliProcess.h"
 #include "DeviceServerPeer.h"
 #include "NetNamespace.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 
 #include <gmock/gmock.h>
@@ -89,10 +90,10 @@ TEST_F(CliNetTest, NetworkReaderThatCameBackIsSetUpAgainBeforeItsNextTagCommand)
         EXPECT_THAT(line, HasSubstr("\"found\":true"));
     }
     const std::vector<std::string> commands = sim->receivedCommands();
-    const std::vector<std::string> setup = {"1001", "1011020002", "1c31010000", "1c31020000", "1c31030001"};
+    const std::vector<std::string> setup = cmd::ResetAndConfiguration();
     ASSERT_GT(commands.size(), setup.size());
     EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + setup.size()), setup);
-    EXPECT_EQ(commands[setup.size()], "F00001") << "the field of a restarted reader is off";
+    EXPECT_EQ(commands[setup.size()], cmd::kFieldOn) << "the field of a restarted reader is off";
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -48,11 +51,14 @@ private:
     // Reads what is there within the wait; false when both pipes are at their end.
     bool Pump(int waitMs);
 
-    pid_t pid_ = -1;
-    int outFd_ = -1;
-    int errFd_ = -1;
+    ChildProcess process_;
     CliResult result_;
 };
 
 // Runs tempmon-cli to its end.
 CliResult RunCli(const std::vector<std::string>& args);
+
+// A scratch folder for one test (not made here): under the system's temporary folder, named for the test
+// and unique to the run. Every COM name the program may open now points at a missing path inside it, so
+// nothing reaches the machine's own ports until the test maps one to its simulator.
+std::filesystem::path SealedScratch(const std::string& name);

@@ -37,15 +37,10 @@ protected:
         if (!why.empty()) {
             GTEST_SKIP() << why;
         }
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tempmon-cli-publish-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        scratch_ = SealedScratch("tempmon-cli-publish");
         std::filesystem::create_directories(scratch_);
         history_ = (scratch_ / "history.sqlite3").string();
         ::setenv(MeasurementStore::kPathVariable, history_.c_str(), 1);
-        for (int n = 1; n <= 9; ++n) {
-            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
-            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-        }
         ::unsetenv("TEMPMON_MQTT_USER");
         ::unsetenv("TEMPMON_MQTT_PASSWORD");
         namespace_ = std::make_unique<NetNamespace>();
@@ -296,8 +291,9 @@ TEST_F(CliPublishTest, ThePasswordNeverAppearsInOutputTheBrokersLogOrTheCommandL
     ::setenv("TEMPMON_MQTT_PASSWORD", password.c_str(), 1);
     Subscriber subscriber(broker.port(), "tempmon/#", "site", password);
     for (const bool json : {false, true}) {
-        std::vector<std::string> args = {"-v",  "measure", "--load", "1",         "--every",
-                                         "0.5", "--count", "3",      "--publish", broker.Url()};
+        // No end of its own: the series is still running when its command line is read.
+        std::vector<std::string> args = {"-v",      "measure", "--load",    "1",
+                                         "--every", "0.5",     "--publish", broker.Url()};
         if (json) {
             args.insert(args.begin(), "--json");
         }
@@ -310,8 +306,10 @@ TEST_F(CliPublishTest, ThePasswordNeverAppearsInOutputTheBrokersLogOrTheCommandL
                                     std::istreambuf_iterator<char>());
         EXPECT_THAT(arguments, HasSubstr("--publish"));
         EXPECT_THAT(arguments, Not(HasSubstr(password)));
+        ASSERT_TRUE(run.WaitForOutLines(3, std::chrono::seconds(20)));
+        run.Signal(SIGINT);
         const CliResult result = run.Finish();
-        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.exitCode, 130) << result.err;
         EXPECT_THAT(result.out + result.err, Not(HasSubstr(password)));
     }
     ASSERT_TRUE(subscriber.WaitFor([](const auto& messages) { return messages.size() >= 6; }));

@@ -18,14 +18,8 @@ using ::testing::HasSubstr;
 namespace {
 
 TEST(CliSampleTimesTest, SamplesWithoutTimesKeepTheirOrderWithEmptyTimesAndTheReason) {
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() /
-        ("tempmon-cli-times-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+    const std::filesystem::path scratch = SealedScratch("tempmon-cli-times");
     std::filesystem::create_directories(scratch);
-    for (int n = 1; n <= 9; ++n) {
-        const std::string missing = (scratch / ("missing-com" + std::to_string(n))).string();
-        ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-    }
     // Four samples of 20, 30, 40 and 10 degrees; no start date, interval or limits.
     const std::string image = (scratch / "no-times.img").string();
     std::ofstream(image) << "0 00010003\n1 00800000\n2 E03E4820\n3 1A2B3C4D\n14 00003228\n16 00008001\n"
@@ -36,8 +30,8 @@ TEST(CliSampleTimesTest, SamplesWithoutTimesKeepTheirOrderWithEmptyTimesAndTheRe
     const CliResult csv = RunCli({"--port", "COM3", "read", "--csv"});
     EXPECT_EQ(csv.exitCode, 0) << csv.err;
     ASSERT_EQ(csv.outLines().size(), 5u) << csv.out;
-    EXPECT_EQ(csv.outLines()[1], "0,0,regular,,20.00,120,,,,\r");
-    EXPECT_EQ(csv.outLines()[4], "0,3,regular,,10.00,100,,,,\r");
+    EXPECT_EQ(csv.outLines()[1], "0,0,regular,,20.00,120,,,,,\r");
+    EXPECT_EQ(csv.outLines()[4], "0,3,regular,,10.00,100,,,,,\r");
     EXPECT_THAT(csv.err, HasSubstr("the tag's sample times are not set (start date 0)"));
 
     const CliResult records = RunCli({"--port", "COM3", "--json", "read"});

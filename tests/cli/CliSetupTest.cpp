@@ -24,12 +24,7 @@ constexpr int kSimPort = 4;
 class CliSetupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tempmon-cli-setup-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
-        for (int n = 1; n <= 9; ++n) {
-            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
-            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-        }
+        scratch_ = SealedScratch("tempmon-cli-setup");
         ::setenv("TZ", "UTC", 1);
     }
     void TearDown() override {

@@ -3,6 +3,7 @@
 #include "CliProcess.h"
 #include "HeldStoreFile.h"
 #include "MeasurementStore.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 
 #include <gmock/gmock.h>
@@ -36,14 +37,9 @@ const std::regex kIsoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch_ = std::filesystem::temp_directory_path() /
-                   ("tempmon-cli-test-" + std::to_string(::getpid()) + "-" + std::to_string(rand()));
+        scratch_ = SealedScratch("tempmon-cli-test");
         // Measurements go into a history file of the test's own.
         ::setenv(MeasurementStore::kPathVariable, (scratch_ / "history.sqlite3").c_str(), 1);
-        for (int n = 1; n <= 9; ++n) {
-            const std::string missing = (scratch_ / ("missing-com" + std::to_string(n))).string();
-            ::setenv(("DRAVLINK_COM" + std::to_string(n)).c_str(), missing.c_str(), 1);
-        }
     }
 
     void TearDown() override {
@@ -158,7 +154,7 @@ TEST_F(CliTest, ReaderErrorDuringReadoutGivesTheLinkStatusAndItsText) {
     CliProcess run({"--json", "-v", "read"});
     // The readout waits 100 ms for the tag to power up after the field-on command.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (sim.receivedCommands().empty() || sim.receivedCommands().back() != "F00001") {
+    while (sim.receivedCommands().empty() || sim.receivedCommands().back() != cmd::kFieldOn) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no field-on command";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -172,7 +168,7 @@ TEST_F(CliTest, ReaderErrorDuringReadoutGivesTheLinkStatusAndItsText) {
     EXPECT_EQ(record["exit_code"], 5);
     EXPECT_EQ(record["status"], 105);
     EXPECT_EQ(record["status_text"], "checksum error");
-    EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader);
 }
 
 TEST_F(CliTest, ReadReportPrintsTheWholeReportAsUtf8AndTheSameTextInJson) {
@@ -205,7 +201,7 @@ TEST_F(CliTest, ReadReportPrintsTheWholeReportAsUtf8AndTheSameTextInJson) {
 
 TEST_F(CliTest, ConsoleShowsTheSessionLinesInOrderAndVerboseSendsThemToStandardError) {
     SimProcess& sim = StartSim({"--family", "RKC"});
-    const CliResult console = RunCli({"console", "4C16n"});
+    const CliResult console = RunCli({"console", cmd::kInventory});
     ASSERT_EQ(console.exitCode, 0) << console.err;
     const std::vector<std::string> lines = console.outLines();
     const std::vector<std::string> expectedOrder = {"Scan COM Port 03",
@@ -221,7 +217,7 @@ TEST_F(CliTest, ConsoleShowsTheSessionLinesInOrderAndVerboseSendsThemToStandardE
         at = std::find(at, lines.end(), expected);
         EXPECT_NE(at, lines.end()) << "missing or out of order: " << expected << "\n" << console.out;
     }
-    EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader);
 
     const CliResult verbose = RunCli({"-v", "scan"});
     EXPECT_EQ(verbose.out, "COM3: TORVEXA RKC\n");
@@ -243,7 +239,16 @@ TEST_F(CliTest, TagOperationsPrintTheirResultsAndMeasurementsAreStored) {
     sim.clearLog();
     const CliResult measure = RunCli({"--json", "measure", "--load", "1.2", "--every", "1", "--count", "2"});
     ASSERT_EQ(measure.exitCode, 0) << measure.err;
-    ASSERT_EQ(measure.outLines().size(), 2u) << measure.out;
+    EXPECT_THAT(measure.err, HasSubstr("--every 1 is shorter than the load time (1.2 s): each measurement "
+                                       "starts when the previous one is read out"));
+    // The two measurements, then the series' summary.
+    ASSERT_EQ(measure.outLines().size(), 3u) << measure.out;
+    const json summary = ParseRecord(measure.outLines()[2]);
+    EXPECT_EQ(summary["event"], "summary");
+    EXPECT_EQ(summary["measurements"], 2);
+    EXPECT_EQ(summary["failed"], 0);
+    for (const char* field : {"min_c", "max_c", "mean_c"})
+        EXPECT_EQ(summary[field], 21.5) << field;
     MeasurementStore store;
     ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()).Ok());
     std::vector<MeasurementRecord> stored;
@@ -260,13 +265,38 @@ TEST_F(CliTest, TagOperationsPrintTheirResultsAndMeasurementsAreStored) {
         EXPECT_EQ(record["record_id"], stored[i].id);
         EXPECT_EQ(record["time"], stored[i].time);
         EXPECT_EQ(stored[i].celsius, 21.5);
-        EXPECT_EQ(stored[i].reader, "TORVEXA RKA on COM3");
+        EXPECT_EQ(stored[i].reader, "TORVEXA RKA");
+        EXPECT_EQ(stored[i].port, "COM3");
     }
     // The series ends with the field off and the link closed.
     const std::vector<std::string> commands = sim.receivedCommands();
     ASSERT_GE(commands.size(), 2u);
-    EXPECT_EQ(commands[commands.size() - 2], "F00000");
-    EXPECT_EQ(commands.back(), "1000");
+    EXPECT_EQ(commands[commands.size() - 2], cmd::kFieldOff);
+    EXPECT_EQ(commands.back(), cmd::kReleaseReader);
+
+    // Two runs into one named session; the listing says what made each session.
+    for (int run = 0; run < 2; ++run) {
+        const CliResult named = RunCli({"measure", "--load", "1.2", "--session", "oven 2"});
+        ASSERT_EQ(named.exitCode, 0) << named.err;
+    }
+    const CliResult list = RunCli({"--json", "history", "list"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    ASSERT_EQ(list.outLines().size(), 2u) << list.out;
+    const json series = ParseRecord(list.outLines()[0]);
+    const json oven = ParseRecord(list.outLines()[1]);
+    for (const json& session : {series, oven}) {
+        EXPECT_EQ(session["program"], "cli");
+        EXPECT_EQ(session["port"], "COM3");
+        EXPECT_EQ(session["reader"], "TORVEXA RKA");
+        EXPECT_EQ(session["readers"], json::array({"TORVEXA RKA"}));
+    }
+    EXPECT_TRUE(series["name"].is_null());
+    EXPECT_EQ(oven["name"], "oven 2");
+    EXPECT_EQ(oven["count"], 2);
+    const CliResult badName = RunCli({"measure", "--session", "line\nbreak"});
+    EXPECT_EQ(badName.exitCode, 2);
+    EXPECT_THAT(badName.err, HasSubstr("not a session name: it holds a control character"));
+    EXPECT_EQ(RunCli({"measure", "--session", "x", "--no-store"}).exitCode, 2);
 }
 
 // A reader that answers a bank read "done" with data short or not hex: the measurement is printed and
@@ -306,7 +336,7 @@ TEST_F(CliTest, AMeasurementWhoseReadIsMalformedIsStoredAsItsFailureAndExitsWith
         EXPECT_FALSE(stored[0].rawSample.has_value());
         EXPECT_EQ(stored[0].failure, c.failure);
         EXPECT_EQ(measurement["record_id"], stored[0].id);
-        EXPECT_EQ(sim.receivedCommands().back(), "1000");
+        EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader);
     }
 }
 
@@ -339,7 +369,7 @@ TEST_F(CliTest, AReadoutWithAMalformedBankReadWritesNothingAndExitsWithAReaderEr
             EXPECT_EQ(run.out, "");
         }
         EXPECT_FALSE(std::filesystem::exists(image));
-        EXPECT_EQ(sim.receivedCommands().back(), "1000");
+        EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader);
     }
 }
 
@@ -452,7 +482,16 @@ TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
         run.Signal(SIGINT);
         const CliResult result = run.Finish();
         EXPECT_EQ(result.exitCode, 130) << result.err;
-        for (const std::string& line : result.outLines()) {
+        // A measurement series ends with its summary, of the measurements printed.
+        std::vector<std::string> lines = result.outLines();
+        if (args[1] == "measure") {
+            ASSERT_FALSE(lines.empty());
+            const json summary = ParseRecord(lines.back());
+            EXPECT_EQ(summary["event"], "summary") << lines.back();
+            lines.pop_back();
+            EXPECT_EQ(summary["measurements"], lines.size());
+        }
+        for (const std::string& line : lines) {
             const json record = ParseRecord(line);
             EXPECT_TRUE(record["event"] == "measurement" ? record["temperature_c"].is_number()
                                                          : record["found"] == true)
@@ -460,8 +499,8 @@ TEST_F(CliTest, CtrlCEndsASeriesWithTheFieldOffAndTheLinkClosed) {
         }
         const std::vector<std::string> commands = sim.receivedCommands();
         ASSERT_GE(commands.size(), 2u);
-        EXPECT_EQ(commands[commands.size() - 2], "F00000");
-        EXPECT_EQ(commands.back(), "1000");
+        EXPECT_EQ(commands[commands.size() - 2], cmd::kFieldOff);
+        EXPECT_EQ(commands.back(), cmd::kReleaseReader);
     }
 }
 
@@ -476,12 +515,13 @@ TEST_F(CliTest, ReadResultsAreWrittenAfterTheReaderIsLetGo) {
         CliProcess run(args, 4096); // far less than any of these results
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::vector<std::string> commands;
-        while ((commands.empty() || commands.back() != "1000") &&
+        while ((commands.empty() || commands.back() != cmd::kReleaseReader) &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             commands = sim.receivedCommands();
         }
-        EXPECT_EQ(commands.empty() ? "" : commands.back(), "1000") << "the results held the reader";
+        EXPECT_EQ(commands.empty() ? "" : commands.back(), cmd::kReleaseReader)
+            << "the results held the reader";
         const CliResult result = run.Finish();
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_GT(result.out.size(), 4096u);
@@ -536,8 +576,19 @@ TEST_F(CliTest, ReadSamplesMatchTheReportRowByRowAndTheImageReplaysTheTag) {
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
     ASSERT_EQ(csv.outLines().size(), rows.size() + 1);
     EXPECT_EQ(csv.outLines()[0],
-              "record,sample,kind,time,temperature_c,temperature_raw,x_pf,x_raw,y_pf,y_raw\r");
+              "record,sample,kind,time,temperature_c,temperature_raw,x_pf,x_raw,y_pf,y_raw,local_time\r");
     EXPECT_THAT(csv.outLines()[1], ::testing::StartsWith("0,0,regular," + rows[0].isoMinute + ":00"));
+    // For a spreadsheet: the same text behind a UTF-8 byte-order mark; never inside JSON Lines.
+    const CliResult bom = RunCli({"read", "--csv", "--bom"});
+    ASSERT_EQ(bom.exitCode, 0) << bom.err;
+    EXPECT_EQ(bom.out, "\xEF\xBB\xBF" + csv.out);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--json", "read", "--csv", "--bom"}, {"read", "--bom"}}) {
+        const CliResult refused = RunCli(args);
+        EXPECT_EQ(refused.exitCode, 2) << testing::PrintToString(args);
+        EXPECT_THAT(refused.err + refused.out, HasSubstr("--bom"));
+        EXPECT_THAT(refused.out, Not(HasSubstr("record,sample")));
+    }
 
     const std::string image = (scratch_ / "tag.img").string();
     std::filesystem::create_directories(scratch_);
@@ -709,7 +760,7 @@ TEST_F(CliTest, AReaderGoneDuringASingleOperationIsLostWithExitThreeAndNeverNoTa
         // Answers come late, so the simulator is gone before the field-on command is answered.
         ASSERT_THAT(sim.control("fault delay:200 1000"), HasSubstr("OK"));
         CliProcess run(args);
-        ASSERT_TRUE(WaitForCommand(sim, "F00001"));
+        ASSERT_TRUE(WaitForCommand(sim, cmd::kFieldOn));
         sim_.reset();
         const CliResult result = run.Finish();
         EXPECT_EQ(result.exitCode, 3) << result.err;
@@ -778,9 +829,9 @@ TEST_F(CliTest, WatchedInventorySaysOnceThatTheReaderIsLostAndWhenItIsBack) {
     // The reader that came back was set up as at the start before its first inventory.
     const std::vector<std::string> commands = back.receivedCommands();
     ASSERT_GE(commands.size(), 6u);
-    EXPECT_EQ(commands[0], "1001");
+    EXPECT_EQ(commands[0], cmd::kResetReader);
     EXPECT_EQ(commands[4], "1c31030001");
-    EXPECT_EQ(commands[5], "F00001");
+    EXPECT_EQ(commands[5], cmd::kFieldOn);
 }
 
 // A measurement series whose reader goes for good stores each measurement due meanwhile as "Reader lost",
@@ -793,12 +844,16 @@ TEST_F(CliTest, MeasurementSeriesStoresReaderLostWhileTheReaderIsGone) {
     const CliResult result = run.Finish();
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const std::vector<json> records = Records(result);
-    ASSERT_EQ(records.size(), 4u) << result.out;
+    ASSERT_EQ(records.size(), 5u) << result.out;
     EXPECT_EQ(records[0]["temperature_c"], 21.5);
     EXPECT_EQ(records[1]["failure"], "Reader lost");
     EXPECT_EQ(records[2]["event"], "reader_lost");
     EXPECT_EQ(records[3]["failure"], "Reader lost");
     EXPECT_EQ(records[3]["index"], 3);
+    EXPECT_EQ(records[4]["event"], "summary");
+    EXPECT_EQ(records[4]["measurements"], 3);
+    EXPECT_EQ(records[4]["failed"], 2);
+    EXPECT_EQ(records[4]["mean_c"], 21.5);
 
     MeasurementStore store;
     ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()).Ok());
@@ -810,6 +865,71 @@ TEST_F(CliTest, MeasurementSeriesStoresReaderLostWhileTheReaderIsGone) {
         EXPECT_FALSE(stored[i].celsius) << i;
         EXPECT_EQ(stored[i].failure, "Reader lost") << i;
     }
+}
+
+// A series says what happens while it waits: each retry of a reader that answers garbled or not at all is
+// a warning on standard error (a retry record in JSON), a watched inventory's lines carry their time, and a
+// measurement series ends with its summary.
+TEST_F(CliTest, ASeriesWarnsOfEachRetryCarriesTheTimeAndEndsWithItsSummary) {
+    const struct {
+        std::vector<std::string> args;
+        const char* fault;
+        const char* warning;
+        size_t lines; // on standard output before the run ends
+    } cases[] = {
+        {{"measure", "--load", "1", "--every", "1.5", "--count", "2"},
+         "fault silent 1",
+         "no answer from the reader in 6 s to ",
+         2},
+        {{"inventory", "--watch", "0.2"}, "fault badbcc 1", "reader error 105 ", 3},
+    };
+    const std::regex inventoryLine(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d  UID E03E48201A2B3C4D  AFI 01  DSFID 00)");
+    const std::regex measurementLine(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d   21\.50 )"
+                                     "\u00b0"
+                                     "C  E03E48201A2B3C4D");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        SimProcess& sim = StartSim({"--temp", "21.5"});
+        CliProcess run(c.args);
+        ASSERT_TRUE(run.WaitForOutLines(1, std::chrono::seconds(20)));
+        ASSERT_THAT(sim.control(c.fault), HasSubstr("OK"));
+        ASSERT_TRUE(run.WaitForOutLines(c.lines, std::chrono::seconds(30)));
+        if (c.args[0] == "inventory")
+            run.Signal(SIGINT);
+        const CliResult result = run.Finish();
+        EXPECT_EQ(result.exitCode, c.args[0] == "inventory" ? 130 : 0) << result.err;
+        EXPECT_THAT(result.err, HasSubstr(c.warning));
+        EXPECT_THAT(result.err, HasSubstr(" on COM3 (try 1 of "));
+        EXPECT_THAT(result.err, HasSubstr("); trying again\n"));
+        for (const std::string& line : result.outLines())
+            EXPECT_TRUE(std::regex_match(line, c.args[0] == "inventory" ? inventoryLine : measurementLine))
+                << line;
+        if (c.args[0] == "measure") {
+            EXPECT_THAT(result.err,
+                        HasSubstr("tempmon-cli: series: 2 measurements, 0 failed; min 21.50 \u00b0C, "
+                                  "max 21.50 \u00b0C, mean 21.50 \u00b0C\n"));
+        }
+    }
+
+    // In JSON each retry is a record that says which try of which command failed, and why.
+    StartSim();
+    CliProcess run({"--json", "inventory", "--watch", "0.2"});
+    ASSERT_TRUE(run.WaitForOutLines(1, std::chrono::seconds(20)));
+    ASSERT_THAT(sim_->control("fault badbcc 1"), HasSubstr("OK"));
+    ASSERT_TRUE(
+        run.WaitUntil([](const CliResult& sofar) { return sofar.out.find("\"retry\"") != std::string::npos; },
+                      std::chrono::seconds(10)));
+    run.Signal(SIGINT);
+    const std::vector<json> records = Records(run.Finish());
+    const auto retry = std::find_if(records.begin(), records.end(),
+                                    [](const json& record) { return record["event"] == "retry"; });
+    ASSERT_NE(retry, records.end());
+    EXPECT_EQ((*retry)["command"], "4C16n");
+    EXPECT_EQ((*retry)["try"], 1);
+    EXPECT_EQ((*retry)["tries"], 2) << "a watched inventory tries twice";
+    EXPECT_EQ((*retry)["status"], 105);
+    EXPECT_EQ((*retry)["port"], "COM3");
 }
 
 } // namespace

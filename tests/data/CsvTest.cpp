@@ -39,12 +39,14 @@ TEST(HistoryCsvTest, QuotesWhatNeedsItAndLeavesMissingValuesEmpty) {
     warm.rawSample = 127;
     warm.loadTimeMs = 3000;
     warm.reader = "Lab \"north\", bench 2";
+    warm.port = "COM6";
     MeasurementRecord cold = warm;
     cold.id = 2;
     cold.time = "2026-03-02T09:01:30+01:00";
     cold.celsius = -0.25;
     cold.rawSample = 0;
     cold.reader = "RKB\r\nCOM6";
+    cold.port = "192.168.1.10:10001";
     MeasurementRecord failed = warm;
     failed.id = 3;
     failed.session = 2;
@@ -54,12 +56,35 @@ TEST(HistoryCsvTest, QuotesWhatNeedsItAndLeavesMissingValuesEmpty) {
     failed.failure = "Bat Error";
     failed.loadTimeMs = 0;
     failed.reader = "";
-    EXPECT_EQ(
-        HistoryCsv::Text({warm, cold, failed}),
-        "record,session,time,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader\r\n"
-        "1,1,2026-03-02T09:00:00+01:00,E03E48201A2B3C4D,23.50,,127,3000,\"Lab \"\"north\"\", bench 2\"\r\n"
-        "2,1,2026-03-02T09:01:30+01:00,E03E48201A2B3C4D,-0.25,,0,3000,\"RKB\r\nCOM6\"\r\n"
-        "3,2,2026-03-02T09:03:00-04:30,E03E48201A2B3C4D,,Bat Error,,0,\r\n");
+    failed.port = "";
+    const std::string text =
+        "record,session,time,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader,port,local_time\r\n"
+        "1,1,2026-03-02T09:00:00+01:00,E03E48201A2B3C4D,23.50,,127,3000,\"Lab \"\"north\"\", bench 2\",COM6,"
+        "2026-03-02 09:00:00\r\n"
+        "2,1,2026-03-02T09:01:30+01:00,E03E48201A2B3C4D,-0.25,,0,3000,\"RKB\r\nCOM6\",192.168.1.10:10001,"
+        "2026-03-02 09:01:30\r\n"
+        "3,2,2026-03-02T09:03:00-04:30,E03E48201A2B3C4D,,Bat Error,,0,,,2026-03-02 09:03:00\r\n";
+    EXPECT_EQ(HistoryCsv::Text({warm, cold, failed}), text);
+    // For a spreadsheet that reads UTF-8 only after a byte-order mark: the same text behind one.
+    EXPECT_EQ(HistoryCsv::Text({warm, cold, failed}, true), "\xEF\xBB\xBF" + text);
+}
+
+TEST(IsoTimeTest, TheWallClockIsTheTimesOwnDateAndTimeWithoutTheZoneAndNothingForOtherText) {
+    const struct {
+        const char* iso;
+        const char* wallClock;
+    } cases[] = {
+        {"2026-03-02T09:05:00+01:00", "2026-03-02 09:05:00"},
+        {"2026-03-02T03:30:00-04:30", "2026-03-02 03:30:00"},
+        {"2026-03-02T08:00:00Z", "2026-03-02 08:00:00"},
+        {"2026-03-02T08:00", ""},
+        {"2026-03-02 08:00:00", ""},
+        {"2026-3-02T08:00:00+00:00", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsoTime::WallClock(c.iso), c.wallClock) << c.iso;
+    }
 }
 
 TEST(IsoTimeTest, LocalTimeCarriesTheZonesOffsetWithItsSign) {
@@ -112,18 +137,21 @@ TEST(HistoryCsvTest, ExportsOneSessionOrAllFromTheStore) {
         record.celsius = 20 + run;
         record.rawSample = 120 + 2 * run;
         record.reader = "RKB";
+        record.port = run == 0 ? "COM6" : "";
         ASSERT_TRUE(store.Append(record));
     }
     MeasurementStore store;
     ASSERT_TRUE(store.Open(folder / "m.sqlite3"));
     ASSERT_TRUE(HistoryCsv::Export(store, MeasurementStore::kAllSessions, folder / "all.csv", false));
-    ASSERT_TRUE(HistoryCsv::Export(store, 2, folder / "second.csv", false));
-    const std::string header =
-        "record,session,time,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader\r\n";
-    const std::string first = "1,1,2026-03-02T08:00:00+00:00,E03E48201A2B3C4D,20.00,,120,0,RKB\r\n";
-    const std::string second = "2,2,2026-03-02T09:00:00+00:00,E03E48201A2B3C4D,21.00,,122,0,RKB\r\n";
+    ASSERT_TRUE(HistoryCsv::Export(store, 2, folder / "second.csv", false, {}, true));
+    const std::string header = "record,session,time,tag_uid,temperature_c,failure,raw_sample,load_time_ms,"
+                               "reader,port,local_time\r\n";
+    const std::string first =
+        "1,1,2026-03-02T08:00:00+00:00,E03E48201A2B3C4D,20.00,,120,0,RKB,COM6,2026-03-02 08:00:00\r\n";
+    const std::string second =
+        "2,2,2026-03-02T09:00:00+00:00,E03E48201A2B3C4D,21.00,,122,0,RKB,,2026-03-02 09:00:00\r\n";
     EXPECT_EQ(ReadFile(folder / "all.csv"), header + first + second);
-    EXPECT_EQ(ReadFile(folder / "second.csv"), header + second);
+    EXPECT_EQ(ReadFile(folder / "second.csv"), "\xEF\xBB\xBF" + header + second);
 }
 
 TEST(OutputFileTest, NeverReplacesAFileUnlessAllowedAndLeavesNoPartialFiles) {
@@ -203,24 +231,26 @@ TEST(HistoryCsvTest, TextCellsASpreadsheetWouldRunAreWrittenAsTextAndNumbersStay
     result.celsius = -12.5;
     result.rawSample = 40;
     result.uid = "=cmd|\"/Ccalc\"!,";
-    MeasurementRecord record = MeasurementRecord::Of(result, "@RKB\x1b]52;c;cm0gLXJmIH4=\x07 on COM1");
+    MeasurementRecord record = MeasurementRecord::Of(result, "@RKB\x1b]52;c;cm0gLXJmIH4=\x07", "=COM1");
     record.id = 1;
     record.session = 1;
     record.time = "2026-03-02T09:00:00+01:00";
-    EXPECT_EQ(HistoryCsv::Text({record}),
-              "record,session,time,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader\r\n"
-              "1,1,2026-03-02T09:00:00+01:00,\"'=cmd|\"\"/Ccalc\"\"!,\",-12.50,,40,0,"
-              "'@RKB[ESC]]52;c;cm0gLXJmIH4=[BEL] on COM1\r\n");
+    EXPECT_EQ(
+        HistoryCsv::Text({record}),
+        "record,session,time,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader,port,local_time\r\n"
+        "1,1,2026-03-02T09:00:00+01:00,\"'=cmd|\"\"/Ccalc\"\"!,\",-12.50,,40,0,"
+        "'@RKB[ESC]]52;c;cm0gLXJmIH4=[BEL],'=COM1,2026-03-02 09:00:00\r\n");
 }
 
 TEST(MeasurementRecordTest, ReaderTextsAreStoredInUtf8WithControlBytesByName) {
     MeasurementResult result;
     result.uid = "E0\x1b[2J\x9d";
     result.failure = "Reading UID Bank - Error\x07";
-    const MeasurementRecord record = MeasurementRecord::Of(result, "RKB\r\nCOM6");
+    const MeasurementRecord record = MeasurementRecord::Of(result, "RKB\r\nCOM6", "/dev/pts/4\x1b");
     EXPECT_EQ(record.tagUid, "E0[ESC][2J\xEF\xBF\xBD");
     EXPECT_EQ(record.failure, "Reading UID Bank - Error[BEL]");
     EXPECT_EQ(record.reader, "RKB[CR][LF]COM6");
+    EXPECT_EQ(record.port, "/dev/pts/4[ESC]");
 }
 
 // What is at an output path that is not a regular file is never replaced, with or without permission to

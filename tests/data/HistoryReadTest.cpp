@@ -30,7 +30,8 @@ void MakeHistory(const std::string& path, int perSession) {
                 record.celsius = 20.0 + run + i * 0.01;
                 record.rawSample = 100 + i;
             }
-            record.reader = run == 2 ? "RKB on COM7" : "RKB on COM6";
+            record.reader = "RKB";
+            record.port = run == 2 ? "COM7" : "COM6";
             ASSERT_TRUE(store.Append(record));
         }
     }
@@ -96,7 +97,8 @@ TEST(HistoryReadTest, SessionsAreCountedAndSummarisedPerSession) {
     ASSERT_EQ(summaries.size(), 3u);
     EXPECT_EQ(summaries[1].session.count, 6);
     EXPECT_EQ(summaries[1].tags, "E03E48201A2B3C4D,E03E48201A2B3C4E");
-    EXPECT_EQ(summaries[2].readers, "RKB on COM7");
+    EXPECT_EQ(summaries[2].readers, "RKB");
+    EXPECT_EQ(summaries[2].session.port, "COM7");
     PinTimeZoneToUtc();
     EXPECT_EQ(summaries[0].firstTime, "2026-03-02T08:00:00+00:00");
     EXPECT_EQ(summaries[0].lastTime, "2026-03-02T08:05:00+00:00");

@@ -76,9 +76,9 @@ TEST_F(SamplesTest, CsvMarksInterruptEventsAndLeavesValuesTheModeDoesNotLogEmpty
     const MonitorResults results = LoadImageFile(std::string(READERSIM_IMAGES_DIR) + "/interrupt.img");
     const std::string text = SamplesCsv::Text(ComputeMonitorSeries(results));
     // Single-ended X: (code * 16 - calibration 0x100) * 0.002 pF; Y is off.
-    const std::string ending = "3,3,regular,2026-03-02T10:33:00+00:00,23.50,127,,,,\r\n"
-                               "0,0,interrupt,2026-03-02T08:40:00+00:00,,,1.536,64,,\r\n"
-                               "1,0,interrupt,2026-03-02T09:55:00+00:00,,,1.792,72,,\r\n";
+    const std::string ending = "3,3,regular,2026-03-02T10:33:00+00:00,23.50,127,,,,,2026-03-02 10:33:00\r\n"
+                               "0,0,interrupt,2026-03-02T08:40:00+00:00,,,1.536,64,,,2026-03-02 08:40:00\r\n"
+                               "1,0,interrupt,2026-03-02T09:55:00+00:00,,,1.792,72,,,2026-03-02 09:55:00\r\n";
     ASSERT_GE(text.size(), ending.size());
     EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
 }
@@ -94,27 +94,30 @@ TEST_F(SamplesTest, SummaryGivesTheHandComputedFigures) {
     EXPECT_NEAR(summary.meanKinetic, 30.6431, 0.0005);
     EXPECT_EQ(summary.minutesAboveHigh, 10);
     EXPECT_EQ(summary.minutesBelowLow, 10);
-    EXPECT_EQ(SamplesCsv::SummaryText(summary), "quantity,value\r\n"
-                                                "Samples,4\r\n"
-                                                "First sample,2026-03-02T08:05:00+00:00\r\n"
-                                                "Last sample,2026-03-02T08:35:00+00:00\r\n"
-                                                "Minimum [\xC2\xB0"
-                                                "C],10.00\r\n"
-                                                "Maximum [\xC2\xB0"
-                                                "C],40.00\r\n"
-                                                "Mean [\xC2\xB0"
-                                                "C],25.00\r\n"
-                                                "Mean kinetic temperature [\xC2\xB0"
-                                                "C],30.64\r\n"
-                                                "High limit [\xC2\xB0"
-                                                "C],35.00\r\n"
-                                                "Low limit [\xC2\xB0"
-                                                "C],15.00\r\n"
-                                                "Time above high limit,0 h 10 min\r\n"
-                                                "Time below low limit,0 h 10 min\r\n"
-                                                "First excursion,2026-03-02T08:25:00+00:00\r\n"
-                                                "First excursion [\xC2\xB0"
-                                                "C],40.00 above high limit\r\n");
+    // Durations also as a number of minutes, for a spreadsheet to add up; the other lines have none.
+    const std::string summaryCsv = "quantity,value,minutes\r\n"
+                                   "Samples,4,\r\n"
+                                   "First sample,2026-03-02T08:05:00+00:00,\r\n"
+                                   "Last sample,2026-03-02T08:35:00+00:00,\r\n"
+                                   "Minimum [\xC2\xB0"
+                                   "C],10.00,\r\n"
+                                   "Maximum [\xC2\xB0"
+                                   "C],40.00,\r\n"
+                                   "Mean [\xC2\xB0"
+                                   "C],25.00,\r\n"
+                                   "Mean kinetic temperature [\xC2\xB0"
+                                   "C],30.64,\r\n"
+                                   "High limit [\xC2\xB0"
+                                   "C],35.00,\r\n"
+                                   "Low limit [\xC2\xB0"
+                                   "C],15.00,\r\n"
+                                   "Time above high limit,0 h 10 min,10\r\n"
+                                   "Time below low limit,0 h 10 min,10\r\n"
+                                   "First excursion,2026-03-02T08:25:00+00:00,\r\n"
+                                   "First excursion [\xC2\xB0"
+                                   "C],40.00 above high limit,\r\n";
+    EXPECT_EQ(SamplesCsv::SummaryText(summary), summaryCsv);
+    EXPECT_EQ(SamplesCsv::SummaryText(summary, true), "\xEF\xBB\xBF" + summaryCsv);
 
     // The same tag with one sample at 25 degrees: no excursion; MKT of a constant is that constant.
     std::string flat = kFourSamples;
@@ -152,20 +155,22 @@ TEST_F(SamplesTest, SampleTimesAndLimitsTheTagNeverSetAreSaidToBeNotSet) {
         const char* timeBelow;
         const char* excursion;
         const char* excursionCelsius; // null: no such line
+        const char* minutesAbove;     // the summary CSV's minutes of the times above and below
+        const char* minutesBelow;
     } cases[] = {
         {"all set", "01C2C120", "0005000A", "966E0000", "2026-03-02T08:05:00+00:00", "35.00", "0 h 10 min",
-         "0 h 10 min", "2026-03-02T08:25:00+00:00", "40.00 above high limit"},
+         "0 h 10 min", "2026-03-02T08:25:00+00:00", "40.00 above high limit", "10", "10"},
         {"start date 0", "00000000", "0005000A", "966E0000", "not set (start date 0)", "35.00", "0 h 10 min",
-         "0 h 10 min", "sample 3 (time not set)", "40.00 above high limit"},
+         "0 h 10 min", "sample 3 (time not set)", "40.00 above high limit", "10", "10"},
         {"interval 0", "01C2C120", "00050000", "966E0000", "not set (interval 0)", "35.00",
          "1 sample (interval 0)", "1 sample (interval 0)", "sample 3 (time not set)",
-         "40.00 above high limit"},
+         "40.00 above high limit", "", ""},
         {"limits both raw 0", "01C2C120", "0005000A", "00000000", "2026-03-02T08:05:00+00:00", "not set",
-         "limits not set", "limits not set", "limits not set", nullptr},
+         "limits not set", "limits not set", "limits not set", nullptr, "", ""},
         {"only the low limit raw 0", "01C2C120", "0005000A", "96000000", "2026-03-02T08:05:00+00:00", "35.00",
-         "0 h 10 min", "0 h 0 min", "2026-03-02T08:25:00+00:00", "40.00 above high limit"},
+         "0 h 10 min", "0 h 0 min", "2026-03-02T08:25:00+00:00", "40.00 above high limit", "10", "0"},
         {"a configured fresh tag", "00000000", "00000000", "00000000", "not set (start date 0)", "not set",
-         "limits not set", "limits not set", "limits not set", nullptr},
+         "limits not set", "limits not set", "limits not set", nullptr, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +192,13 @@ TEST_F(SamplesTest, SampleTimesAndLimitsTheTagNeverSetAreSaidToBeNotSet) {
         EXPECT_EQ(SummaryValue(summary, "First excursion" + degrees),
                   c.excursionCelsius != nullptr ? c.excursionCelsius : "(no line)");
         EXPECT_EQ(summary.excursion, summary.samplesAboveHigh + summary.samplesBelowLow > 0);
+        // A duration the text does not give as one has no number of minutes either.
+        const std::string summaryCsv = SamplesCsv::SummaryText(summary);
+        EXPECT_NE(summaryCsv.find(std::string("\r\nTime above high limit,") + c.timeAbove + "," +
+                                  c.minutesAbove + "\r\nTime below low limit," + c.timeBelow + "," +
+                                  c.minutesBelow + "\r\n"),
+                  std::string::npos)
+            << summaryCsv;
         EXPECT_EQ(SummaryValue(summary, "Maximum" + degrees), "40.00") << "the values stay";
         for (const auto& [quantity, value] : SummaryLines(summary)) {
             EXPECT_EQ(value.find("1970"), std::string::npos) << quantity << ": " << value;
@@ -201,16 +213,17 @@ TEST_F(SamplesTest, SampleTimesAndLimitsTheTagNeverSetAreSaidToBeNotSet) {
         const size_t rowStart = csv.find("\r\n") + 2;
         const std::string firstRow = csv.substr(rowStart, csv.find("\r\n", rowStart) - rowStart);
         if (series.TimesSet()) {
-            EXPECT_EQ(firstRow, "0,0,regular,2026-03-02T08:05:00+00:00,20.00,120,,,,");
+            EXPECT_EQ(firstRow, "0,0,regular,2026-03-02T08:05:00+00:00,20.00,120,,,,,2026-03-02 08:05:00");
             EXPECT_EQ(SamplesCsv::TimeNote(series), "");
         } else {
-            EXPECT_EQ(firstRow, "0,0,regular,,20.00,120,,,,");
+            EXPECT_EQ(firstRow, "0,0,regular,,20.00,120,,,,,");
             EXPECT_NE(SamplesCsv::TimeNote(series).find(c.firstSample), std::string::npos)
                 << SamplesCsv::TimeNote(series);
         }
         EXPECT_NE(csv.find("0,3,regular," +
                            std::string(series.TimesSet() ? "2026-03-02T08:35:00+00:00" : "") +
-                           ",10.00,100,,,,\r\n"),
+                           ",10.00,100,,,,," + std::string(series.TimesSet() ? "2026-03-02 08:35:00" : "") +
+                           "\r\n"),
                   std::string::npos)
             << csv;
         // The report keeps its lines as the tag holds them.
@@ -226,7 +239,7 @@ TEST_F(SamplesTest, SummaryOfATagWithoutTemperatureSamplesIsOnlyTheCount) {
     const MonitorResults results = LoadImage(empty);
     const MonitorSummary summary = SummarizeMonitor(results, ComputeMonitorSeries(results));
     EXPECT_EQ(summary.count, 0);
-    EXPECT_EQ(SamplesCsv::SummaryText(summary), "quantity,value\r\nSamples,0\r\n");
+    EXPECT_EQ(SamplesCsv::SummaryText(summary), "quantity,value,minutes\r\nSamples,0,\r\n");
 }
 
 TEST_F(SamplesTest, SavedReportIsTheShownTextInUtf8WithLfOrInWindows1252WithCrLf) {

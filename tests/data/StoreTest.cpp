@@ -6,6 +6,7 @@
 #include "HeldStoreFile.h"
 #include "MeasurementPageView.h"
 #include "MeasurementStore.h"
+#include "PublishOutbox.h"
 #include "ScratchMount.h"
 #include "StoreBacklog.h"
 #include "UtcZone.h"
@@ -33,7 +34,8 @@ MeasurementRecord Measured(int64_t unixTime, double celsius, int raw) {
     record.celsius = celsius;
     record.rawSample = raw;
     record.loadTimeMs = 3000;
-    record.reader = "RKB on COM6";
+    record.reader = "RKB";
+    record.port = "COM6";
     return record;
 }
 
@@ -43,7 +45,8 @@ MeasurementRecord Failed(int64_t unixTime, const std::string& failure) {
     record.tagUid = "E03E48201A2B3C4D";
     record.failure = failure;
     record.loadTimeMs = 500;
-    record.reader = "RKB on COM6";
+    record.reader = "RKB";
+    record.port = "COM6";
     return record;
 }
 
@@ -76,6 +79,57 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The schema of version 1 as that version made it, to build files it left behind.
+constexpr const char* kVersion1Schema = R"sql(
+CREATE TABLE sessions (
+    id INTEGER PRIMARY KEY,
+    started TEXT NOT NULL,
+    started_unix INTEGER NOT NULL
+);
+CREATE TABLE measurements (
+    id INTEGER PRIMARY KEY,
+    session_id INTEGER NOT NULL REFERENCES sessions(id),
+    unix_time INTEGER NOT NULL,
+    time TEXT NOT NULL,
+    tag_uid TEXT NOT NULL,
+    celsius REAL,
+    failure TEXT,
+    raw_sample INTEGER,
+    load_time_ms INTEGER NOT NULL,
+    reader TEXT NOT NULL,
+    CHECK ((celsius IS NULL) <> (failure IS NULL))
+);
+CREATE INDEX measurements_by_session ON measurements(session_id);
+PRAGMA user_version = 1;
+PRAGMA application_id = 1414352196;
+)sql";
+
+// Two sessions of version 1: the command line stored "READER on PORT" as the reader, the window the name
+// alone; a name may hold " on " itself.
+constexpr const char* kVersion1Records = R"sql(
+INSERT INTO sessions VALUES (1, '2026-03-02T08:00:00+00:00', 1772438400);
+INSERT INTO sessions VALUES (2, '2026-03-03T08:00:00+00:00', 1772524800);
+INSERT INTO sessions VALUES (3, '2026-03-04T08:00:00+00:00', 1772611200);
+INSERT INTO measurements VALUES
+    (1, 1, 1772438400, '2026-03-02T08:00:00+00:00', 'E03E48201A2B3C4D', 23.5, NULL, 127, 3000, 'TORVEXA RKB on COM3'),
+    (2, 1, 1772438460, '2026-03-02T08:01:00+00:00', 'E03E48201A2B3C4D', NULL, 'Bat Error', NULL, 3000,
+     'TORVEXA RKB on /dev/pts/4'),
+    (3, 2, 1772524800, '2026-03-03T09:00:00+01:00', 'E03E48201A2B3C4E', -3.25, NULL, 73, 500, 'TORVEXA RKB'),
+    (4, 2, 1772524860, '2026-03-03T09:01:00+01:00', 'E03E48201A2B3C4E', 20.0, NULL, 122, 500,
+     'RKB on 192.168.1.10:10001'),
+    (5, 2, 1772524920, '2026-03-03T09:02:00+01:00', 'E03E48201A2B3C4E', 21.0, NULL, 123, 500, 'Lab on the roof');
+)sql";
+
+void MakeVersion1File(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    for (const char* sql : {"PRAGMA journal_mode = WAL", kVersion1Schema, kVersion1Records}) {
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    }
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
 }
 
 class StoreTest : public ::testing::Test {
@@ -118,7 +172,8 @@ TEST_F(StoreTest, KeepsEveryFieldAndListsSessionsOfEarlierRuns) {
     EXPECT_EQ(all[0].celsius, 23.5);
     EXPECT_EQ(all[0].rawSample, 127);
     EXPECT_EQ(all[0].failure, "");
-    EXPECT_EQ(all[0].reader, "RKB on COM6");
+    EXPECT_EQ(all[0].reader, "RKB");
+    EXPECT_EQ(all[0].port, "COM6");
     EXPECT_EQ(all[0].loadTimeMs, 3000);
     EXPECT_FALSE(all[1].celsius.has_value());
     EXPECT_FALSE(all[1].rawSample.has_value());
@@ -132,7 +187,150 @@ TEST_F(StoreTest, KeepsEveryFieldAndListsSessionsOfEarlierRuns) {
     EXPECT_EQ(current[0].celsius, -3.25);
 
     EXPECT_EQ(QueryText(path, "PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(QueryText(path, "PRAGMA user_version"), "1");
+    EXPECT_EQ(QueryText(path, "PRAGMA user_version"), "2");
+}
+
+TEST_F(StoreTest, AVersion1FileIsUpdatedAndEveryRecordAndSessionReadsBackWithReaderAndPortApart) {
+    MakeVersion1File(path);
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(path));
+    EXPECT_EQ(QueryText(path, "PRAGMA user_version"), "2");
+    EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
+
+    std::vector<MeasurementRecord> records;
+    ASSERT_TRUE(store.Records(records));
+    const struct {
+        int64_t session;
+        std::string time;
+        std::optional<double> celsius;
+        std::string failure;
+        std::optional<int> raw;
+        int loadTimeMs;
+        std::string reader;
+        std::string port;
+    } expected[] = {
+        {1, "2026-03-02T08:00:00+00:00", 23.5, "", 127, 3000, "TORVEXA RKB", "COM3"},
+        {1, "2026-03-02T08:01:00+00:00", std::nullopt, "Bat Error", std::nullopt, 3000, "TORVEXA RKB",
+         "/dev/pts/4"},
+        {2, "2026-03-03T09:00:00+01:00", -3.25, "", 73, 500, "TORVEXA RKB", ""},
+        {2, "2026-03-03T09:01:00+01:00", 20.0, "", 122, 500, "RKB", "192.168.1.10:10001"},
+        {2, "2026-03-03T09:02:00+01:00", 21.0, "", 123, 500, "Lab on the roof", ""},
+    };
+    ASSERT_EQ(records.size(), std::size(expected));
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto& want = expected[i];
+        const MeasurementRecord& got = records[i];
+        EXPECT_EQ(got.id, static_cast<int64_t>(i + 1));
+        EXPECT_EQ(got.session, want.session) << i;
+        EXPECT_EQ(got.time, want.time) << i;
+        EXPECT_EQ(got.tagUid, i < 2 ? "E03E48201A2B3C4D" : "E03E48201A2B3C4E") << i;
+        EXPECT_EQ(got.celsius, want.celsius) << i;
+        EXPECT_EQ(got.failure, want.failure) << i;
+        EXPECT_EQ(got.rawSample, want.raw) << i;
+        EXPECT_EQ(got.loadTimeMs, want.loadTimeMs) << i;
+        EXPECT_EQ(got.reader, want.reader) << i;
+        EXPECT_EQ(got.port, want.port) << i;
+    }
+
+    // What version 1 did not know stays empty: no program and no name; port and reader are the first
+    // record's. A session without records says nothing.
+    std::vector<MeasurementSession> sessions;
+    ASSERT_TRUE(store.Sessions(sessions));
+    ASSERT_EQ(sessions.size(), 3u);
+    const struct {
+        std::string started;
+        int64_t count;
+        std::string port;
+        std::string reader;
+    } expectedSessions[] = {
+        {"2026-03-02T08:00:00+00:00", 2, "COM3", "TORVEXA RKB"},
+        {"2026-03-03T08:00:00+00:00", 3, "", "TORVEXA RKB"},
+        {"2026-03-04T08:00:00+00:00", 0, "", ""},
+    };
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        EXPECT_EQ(sessions[i].id, static_cast<int64_t>(i + 1));
+        EXPECT_EQ(sessions[i].started, expectedSessions[i].started) << i;
+        EXPECT_EQ(sessions[i].startedUnixTime, 1772438400 + static_cast<int64_t>(i) * 86400) << i;
+        EXPECT_EQ(sessions[i].count, expectedSessions[i].count) << i;
+        EXPECT_EQ(sessions[i].port, expectedSessions[i].port) << i;
+        EXPECT_EQ(sessions[i].reader, expectedSessions[i].reader) << i;
+        EXPECT_EQ(sessions[i].program, "") << i;
+        EXPECT_EQ(sessions[i].name, "") << i;
+    }
+
+    // The updated file takes records as a new one does, and opens again without another update.
+    store.SetProgram("cli");
+    MeasurementRecord next = Measured(1772700000, 22, 124);
+    ASSERT_TRUE(store.Append(next));
+    EXPECT_EQ(next.id, 6);
+    EXPECT_EQ(next.session, 4);
+    store.Close();
+    ASSERT_TRUE(store.Open(path));
+    EXPECT_EQ(QueryText(path, "SELECT program || ' ' || port || ' ' || reader FROM sessions WHERE id = 4"),
+              "cli COM6 RKB");
+}
+
+TEST_F(StoreTest, SessionsSayWhatStartedThemAndANameGathersTheRecordsOfSeveralRuns) {
+    auto run = [&](const char* program, const char* name, const char* port) {
+        MeasurementStore store;
+        EXPECT_TRUE(store.Open(path));
+        store.SetProgram(program);
+        if (name != nullptr) {
+            EXPECT_TRUE(store.NameSession(name));
+        }
+        MeasurementRecord record = Measured(1772438400, 20, 120);
+        record.port = port;
+        EXPECT_TRUE(store.Append(record));
+        return record.session;
+    };
+    const int64_t chamber = run("cli", "chamber A", "COM6");
+    EXPECT_EQ(run("window", "chamber A", "/dev/ttyUSB0"), chamber) << "a name continues its session";
+    const int64_t own = run("window", nullptr, "COM7");
+    EXPECT_NE(own, chamber);
+
+    // A run that stored into a session of its own may name it, but not with another session's name.
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(path));
+    MeasurementRecord record = Measured(1772438500, 21, 121);
+    ASSERT_TRUE(store.Append(record));
+    const DataStatus taken = store.NameSession("chamber A");
+    EXPECT_EQ(taken.Error(), DataError::Exists);
+    EXPECT_EQ(taken.Message(), "Cannot name session " + std::to_string(record.session) + " in " + path +
+                                   ": session " + std::to_string(chamber) +
+                                   " is called \"chamber A\" already");
+    for (const std::string& bad : {std::string(), std::string("  "), std::string("oven\n2"),
+                                   std::string("tab\there"), std::string(101, 'n')}) {
+        EXPECT_EQ(store.NameSession(bad).Error(), DataError::BadInput) << bad;
+    }
+    ASSERT_TRUE(store.NameSession("chamber B"));
+    EXPECT_TRUE(store.NameSession(std::string(100, 'n'))) << "renamed again, up to 100 bytes";
+    ASSERT_TRUE(store.NameSession("chamber B"));
+
+    std::vector<MeasurementSession> sessions;
+    ASSERT_TRUE(store.Sessions(sessions));
+    ASSERT_EQ(sessions.size(), 3u);
+    const struct {
+        int64_t count;
+        std::string program;
+        std::string port;
+        std::string name;
+    } expected[] = {
+        {2, "cli", "COM6", "chamber A"},
+        {1, "window", "COM7", ""},
+        {1, "", "COM6", "chamber B"},
+    };
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        EXPECT_EQ(sessions[i].count, expected[i].count) << i;
+        EXPECT_EQ(sessions[i].program, expected[i].program) << i;
+        EXPECT_EQ(sessions[i].port, expected[i].port) << i;
+        EXPECT_EQ(sessions[i].reader, "RKB") << i;
+        EXPECT_EQ(sessions[i].name, expected[i].name) << i;
+    }
+    std::vector<MeasurementRecord> gathered;
+    ASSERT_TRUE(store.Records(gathered, chamber));
+    ASSERT_EQ(gathered.size(), 2u);
+    EXPECT_EQ(gathered[0].port, "COM6");
+    EXPECT_EQ(gathered[1].port, "/dev/ttyUSB0") << "each record keeps its own port";
 }
 
 TEST_F(StoreTest, RefusesARecordWithNeitherOrBothOfTemperatureAndFailure) {
@@ -178,12 +376,13 @@ TEST_F(StoreTest, AMeasurementResultBecomesItsTemperatureBatErrorOrTheFailedStep
     MeasurementStore store;
     ASSERT_TRUE(store.Open(path));
     for (const auto& c : cases) {
-        MeasurementRecord record = MeasurementRecord::Of(c.result, "RKB on COM6");
+        MeasurementRecord record = MeasurementRecord::Of(c.result, "RKB", "COM6");
         EXPECT_EQ(record.celsius, c.celsius) << c.failure;
         EXPECT_EQ(record.rawSample, c.raw) << c.failure;
         EXPECT_EQ(record.failure, c.failure);
         EXPECT_EQ(record.unixTime, 1772438400);
-        EXPECT_EQ(record.reader, "RKB on COM6");
+        EXPECT_EQ(record.reader, "RKB");
+        EXPECT_EQ(record.port, "COM6");
         EXPECT_TRUE(store.Append(record)) << c.failure;
     }
 }
@@ -290,6 +489,78 @@ TEST_F(StoreTest, CommittedRecordsSurviveAKilledWriter) {
         }
         lastReported = records.back().id;
     }
+}
+
+// The publish mark of a record is written in the record's transaction. A mark that cannot be written
+// keeps its record out; a child storing records with their marks and killed at random moments leaves each
+// record with its mark, made from the stored record, or neither.
+TEST_F(StoreTest, ARecordAndItsPublishMarkAreKeptTogetherOrNotAtAllWhereverAKillComes) {
+    const std::string destination = "mqtt://127.0.0.1:1883/site";
+    PublishMarking marking{destination, [](const MeasurementRecord& stored) {
+                               PublishOutbox::Entry entry;
+                               entry.topic = stored.tagUid + "/measurement";
+                               entry.payload = "{\"record_id\":" + std::to_string(stored.id) + "}";
+                               return entry;
+                           }};
+    {
+        MeasurementStore store;
+        ASSERT_TRUE(store.Open(path));
+        MeasurementRecord unmarkable = Measured(1772438400, 20, 120);
+        const DataStatus refused = store.Append(unmarkable, &marking);
+        EXPECT_FALSE(refused) << "no mark table yet";
+        EXPECT_EQ(QueryText(path, "SELECT count(*) FROM measurements"), "0") << refused.Message();
+        PublishOutbox outbox;
+        ASSERT_TRUE(outbox.Open(path, destination));
+    }
+    constexpr int kRounds = 12;
+    std::mt19937 random(20261218);
+    for (int round = 0; round < kRounds; ++round) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeFds[0]);
+            MeasurementStore store;
+            if (!store.Open(path)) {
+                _exit(2);
+            }
+            for (int i = 0;; ++i) {
+                MeasurementRecord record = Measured(1772438400 + i, 20 + (i % 40) * 0.25, i % 256);
+                if (!store.Append(record, &marking) || write(pipeFds[1], &record.id, sizeof record.id) < 0) {
+                    _exit(3);
+                }
+            }
+        }
+        close(pipeFds[1]);
+        const size_t reportsBeforeKill = std::uniform_int_distribution<size_t>(1, 40)(random);
+        size_t reported = 0;
+        int64_t id = 0;
+        while (reported < reportsBeforeKill && read(pipeFds[0], &id, sizeof id) == sizeof id) {
+            ++reported;
+        }
+        usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(random));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(pipeFds[0]);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+        ASSERT_EQ(reported, reportsBeforeKill);
+
+        EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(QueryText(path, "SELECT count(*) FROM measurements m WHERE NOT EXISTS "
+                                  "(SELECT 1 FROM publish_marks p WHERE p.record_id = m.id)"),
+                  "0")
+            << "a record without its mark, round " << round;
+        EXPECT_EQ(QueryText(path, "SELECT count(*) FROM publish_marks p WHERE NOT EXISTS "
+                                  "(SELECT 1 FROM measurements m WHERE m.id = p.record_id)"),
+                  "0")
+            << "a mark without its record, round " << round;
+        EXPECT_EQ(QueryText(path, "SELECT count(*) FROM publish_marks WHERE payload <> "
+                                  "'{\"record_id\":' || record_id || '}'"),
+                  "0");
+    }
+    EXPECT_GE(std::stoi(QueryText(path, "SELECT count(*) FROM measurements")), kRounds);
 }
 
 TEST_F(StoreTest, FilesThatAreNoMeasurementStoreAreNamedAndLeftUntouched) {
@@ -419,7 +690,7 @@ TEST_F(StoreTest, ANewFileIsNeverSeenHalfMadeByAnotherProgram) {
             const bool whole = got == 100 && std::memcmp(header, "SQLite format 3", 16) == 0 &&
                                header[18] == 2 && header[19] == 2 && header[68] == 0x54 &&
                                header[69] == 0x4D && header[70] == 0x4D && header[71] == 0x44 &&
-                               header[63] == 1;
+                               header[63] == MeasurementStore::kSchemaVersion;
             if (!whole) {
                 halfMade.push_back(name(i) + " (" + std::to_string(got) + " bytes read)");
             }
@@ -430,7 +701,7 @@ TEST_F(StoreTest, ANewFileIsNeverSeenHalfMadeByAnotherProgram) {
                                   << halfMade.front();
     for (int i = 0; i < kFiles; ++i) {
         EXPECT_EQ(QueryText(name(i), "PRAGMA integrity_check"), "ok");
-        EXPECT_EQ(QueryText(name(i), "SELECT count(*) FROM sqlite_schema"), "3");
+        EXPECT_EQ(QueryText(name(i), "SELECT count(*) FROM sqlite_schema"), "4"); // two tables, two indexes
     }
 }
 
@@ -633,6 +904,39 @@ TEST_F(StoreOnScratchMountTest, AFileThatCannotBeMadeOnAFullDiskIsMadeAtTheNextC
     ASSERT_EQ(outcome.late.size(), 1u);
     EXPECT_EQ(outcome.late[0].key, 1);
     EXPECT_EQ(QueryText(path, "SELECT group_concat(celsius) FROM measurements"), "20.0,21.0");
+}
+
+// An update that cannot be written changes nothing: the file stays at version 1, byte for byte, and the
+// message says what could not be done and why.
+TEST_F(StoreOnScratchMountTest, AVersion1FileThatCannotBeUpdatedStaysAsItWasAndTheReasonIsSaid) {
+    MakeVersion1File(path);
+    const std::string before = ReadFile(path);
+    const std::string prefix = "Cannot update the measurement file " + path + " from schema version 1 to 2: ";
+    {
+        // Another program has the file open (as a window would), so its log and index exist; only the
+        // update's pages find no room.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM measurements", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const std::string filler = mount->FillUp();
+        MeasurementStore store;
+        const DataStatus full = store.Open(path);
+        EXPECT_EQ(full.Error(), DataError::DiskFull) << full.Message();
+        EXPECT_EQ(full.Message(), prefix + "the disk is full");
+        EXPECT_FALSE(store.IsOpen());
+        sqlite3_close(other);
+        unlink(filler.c_str());
+    }
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(QueryText(path, "PRAGMA user_version"), "1");
+
+    mount->RemountReadOnly();
+    MeasurementStore store;
+    const DataStatus readOnly = store.Open(path);
+    EXPECT_EQ(readOnly.Error(), DataError::ReadOnly) << readOnly.Message();
+    EXPECT_EQ(readOnly.Message(), prefix + "it lies on a read-only file system");
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST_F(StoreOnScratchMountTest, AReadOnlyFolderIsNamedForANewAndAnExistingFile) {

@@ -6,7 +6,8 @@ import re
 import sys
 from datetime import datetime
 
-HEADER = ["record", "sample", "kind", "time", "temperature_c", "temperature_raw", "x_pf", "x_raw", "y_pf", "y_raw"]
+HEADER = ["record", "sample", "kind", "time", "temperature_c", "temperature_raw", "x_pf", "x_raw", "y_pf", "y_raw",
+          "local_time"]
 ROW = re.compile(r"^(\d{3}) (\d\d\.\d\d\.\d{4} \d\d:\d\d)\t\t(.*)$")
 
 
@@ -36,6 +37,9 @@ def csv_rows(path):
             when = datetime.fromisoformat(fields["time"])
             if when.tzinfo is None:
                 sys.exit(f"time without UTC offset: {fields['time']}")
+            # The clock time as it read there, in the form a spreadsheet takes as a date and time.
+            if datetime.strptime(fields["local_time"], "%Y-%m-%d %H:%M:%S") != when.replace(tzinfo=None):
+                sys.exit(f"local time {fields['local_time']} is not the clock of {fields['time']}")
             values = []
             if fields["temperature_c"]:
                 values.append("%5.2f" % float(fields["temperature_c"]))

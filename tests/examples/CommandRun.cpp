@@ -1,8 +1,8 @@
 #include "CommandRun.h"
 
-#include <cstdio>
+#include "ChildProcess.h"
+
 #include <sstream>
-#include <sys/wait.h>
 
 std::vector<std::string> CommandResult::lines() const {
     std::vector<std::string> result;
@@ -14,17 +14,13 @@ std::vector<std::string> CommandResult::lines() const {
 }
 
 CommandResult RunCommand(const std::string& commandLine) {
+    ChildOptions options;
+    options.out = ChildStream::Pipe;
+    options.err = ChildStream::Out;
+    ChildProcess shell({"/bin/sh", "-c", commandLine}, options);
     CommandResult result;
-    FILE* pipe = ::popen(("(" + commandLine + ") 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char chunk[4096];
-    for (size_t count; (count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-        result.output.append(chunk, count);
-    }
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = shell.ReadOut();
+    result.status = shell.Wait();
     return result;
 }
 

@@ -1,6 +1,7 @@
 // The library examples, built and run as the README shows: from an installed tree, the C example
 // compiled with the flags of the installed pkg-config file, both run against readersim.
 #include "CommandRun.h"
+#include "ReaderCommands.h"
 #include "ScratchDirectory.h"
 #include "SimProcess.h"
 
@@ -116,7 +117,7 @@ TEST_P(ExampleTest, NamesTheReaderAndTheTagInItsField) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.lines(), ElementsAre(StartsWith("Dravlink Version "), StartsWith("reader: RKB"),
                                          "tag: UID E011223344556677 AFI C1 DSFID 5A"));
-    EXPECT_THAT(sim.receivedCommands(), ElementsAre("1001", "4C16n"));
+    EXPECT_THAT(sim.receivedCommands(), ElementsAre(cmd::kResetReader, cmd::kInventory));
 }
 
 TEST_P(ExampleTest, SaysWhatWentWrong) {

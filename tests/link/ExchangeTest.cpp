@@ -5,6 +5,7 @@
 
 #include "FakeReader.h"
 #include "LinkTestSupport.h"
+#include "ReaderCommands.h"
 #include "STXETX.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_P(AnswerFormTest, RequestTurnsWireBytesIntoTextAndCode) {
     const AnswerCase& c = GetParam();
     reader.reply(c.wire);
     std::string text;
-    EXPECT_EQ(exchange("1001", &text), c.code);
+    EXPECT_EQ(exchange(cmd::kResetReader, &text), c.code);
     EXPECT_EQ(text, c.text);
 }
 
@@ -95,7 +96,7 @@ TEST_F(ExchangeTest, ChecksumBytesLikeXoffArriveIntact) {
     const std::string answer = FakeReader::frame("1#");
     ASSERT_EQ(answer.back(), 0x13);
     reader.reply(answer);
-    ASSERT_EQ(writeCommand(name("COM1"), name("1001"), 4), 0);
+    ASSERT_EQ(writeCommand(name("COM1"), name(cmd::kResetReader), 4), 0);
     char text[16];
     int length = sizeof text;
     EXPECT_EQ(readResponse(name("COM1"), text, &length), 0);
@@ -104,7 +105,7 @@ TEST_F(ExchangeTest, ChecksumBytesLikeXoffArriveIntact) {
 
     reader.reply(FakeReader::frame("next"));
     std::string next;
-    EXPECT_EQ(exchange("1001", &next), 0);
+    EXPECT_EQ(exchange(cmd::kResetReader, &next), 0);
     EXPECT_EQ(next, "next");
 }
 
@@ -117,7 +118,7 @@ TEST_F(ExchangeTest, MissingChecksumIsSuccessWithItsOwnText) {
 
     reader.reply(bytes({0x02, 0x31, 0x32, 0x03}));
     std::string text;
-    EXPECT_EQ(exchange("1001", &text), 0);
+    EXPECT_EQ(exchange(cmd::kResetReader, &text), 0);
     EXPECT_STREQ(errtxt, "operation succesful");
 }
 
@@ -127,13 +128,13 @@ TEST_F(ExchangeTest, FrameCutBeforeEtxFailsEvenWhenALateByteFollows) {
     reader.replyInParts(
         {{milliseconds(0), bytes({0x02, 0x31, 0x32})}, {milliseconds(kTestTimeoutMs * 3 / 2), "0"}});
     std::string text;
-    EXPECT_EQ(exchange("1001", &text), 109);
+    EXPECT_EQ(exchange(cmd::kResetReader, &text), 109);
     EXPECT_STREQ(errtxt, "missing control character");
     EXPECT_EQ(text, "12");
     ASSERT_TRUE(reader.waitScriptDone());
 
     reader.reply(FakeReader::frame("next"));
-    EXPECT_EQ(exchange("1001", &text), 0);
+    EXPECT_EQ(exchange(cmd::kResetReader, &text), 0);
     EXPECT_EQ(text, "next");
 }
 
@@ -142,12 +143,12 @@ TEST_F(ExchangeTest, FrameCutBeforeEtxFailsEvenWhenALateByteFollows) {
 TEST_F(ExchangeTest, FrameWithoutEndStopsAtTheLengthCap) {
     reader.reply(std::string(1, 0x02) + std::string(DRAVLINK_MAX_ANSWER_LENGTH + 1, 'x'));
     std::string text;
-    EXPECT_EQ(exchange("1001", &text), 106);
+    EXPECT_EQ(exchange(cmd::kResetReader, &text), 106);
     EXPECT_STREQ(response, "") << "no part of it passes for an answer";
     ASSERT_TRUE(reader.waitScriptDone());
 
     reader.reply(FakeReader::frame("next"));
-    EXPECT_EQ(exchange("1001", &text), 0);
+    EXPECT_EQ(exchange(cmd::kResetReader, &text), 0);
     EXPECT_EQ(text, "next");
 }
 
@@ -161,7 +162,7 @@ TEST_F(ExchangeTest, TricklingAnswerEndsAtTheAnswerDeadline) {
     reader.replyPaced(trickle, kBitsPerSecond);
     const auto start = std::chrono::steady_clock::now();
     std::string text;
-    EXPECT_EQ(exchange("1001", &text), 104);
+    EXPECT_EQ(exchange(cmd::kResetReader, &text), 104);
     EXPECT_LT(std::chrono::steady_clock::now() - start,
               milliseconds(trickle.size() * 10 * 1000 / kBitsPerSecond))
         << "returned while the reader was still sending";
@@ -215,13 +216,13 @@ TEST(FrameLimitTest, ReceiveBufferStaysWithinTheCapAndShrinksAfterAFailedAnswer)
 TEST_F(ExchangeTest, SilentReaderTimesOutAndKeepsThePreviousText) {
     reader.reply(FakeReader::frame("first"));
     std::string text;
-    ASSERT_EQ(exchange("1001", &text), 0);
+    ASSERT_EQ(exchange(cmd::kResetReader, &text), 0);
 
     reader.stayQuiet();
     const auto start = std::chrono::steady_clock::now();
     char answer[16] = "untouched";
     int length = sizeof answer;
-    EXPECT_EQ(request(name("COM1"), name("1001"), 4, answer, &length), 104);
+    EXPECT_EQ(request(name("COM1"), name(cmd::kResetReader), 4, answer, &length), 104);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_STREQ(errtxt, "timeout");
     EXPECT_STREQ(answer, "untouched");
@@ -231,7 +232,7 @@ TEST_F(ExchangeTest, SilentReaderTimesOutAndKeepsThePreviousText) {
     EXPECT_LT(waited, milliseconds(kTestTimeoutMs * 4));
 
     reader.reply(FakeReader::frame("again"));
-    EXPECT_EQ(exchange("1001", &text), 0) << "the port is usable after its reopening";
+    EXPECT_EQ(exchange(cmd::kResetReader, &text), 0) << "the port is usable after its reopening";
     EXPECT_EQ(text, "again");
 }
 
@@ -246,7 +247,7 @@ TEST_F(ExchangeTest, AnswerLongerThanTheCallersBufferIsCutAndReported) {
         char answer[32] = {};
         std::memset(answer, '#', sizeof answer);
         int length = c.capacity;
-        EXPECT_EQ(request(name("COM1"), name("1001"), 4, answer, &length), 106);
+        EXPECT_EQ(request(name("COM1"), name(cmd::kResetReader), 4, answer, &length), 106);
         EXPECT_STREQ(answer, c.answer);
         EXPECT_EQ(answer[c.capacity], '#') << "nothing written past the capacity";
         EXPECT_EQ(length, 25);
@@ -255,16 +256,16 @@ TEST_F(ExchangeTest, AnswerLongerThanTheCallersBufferIsCutAndReported) {
     reader.reply(FakeReader::frame(full));
     char answer[26];
     int length = sizeof answer;
-    EXPECT_EQ(request(name("COM1"), name("1001"), 4, answer, &length), 0);
+    EXPECT_EQ(request(name("COM1"), name(cmd::kResetReader), 4, answer, &length), 0);
     EXPECT_STREQ(answer, full.c_str());
 }
 
 TEST_F(ExchangeTest, VbVariantReportsChecksumErrorsAsTimeout) {
     reader.reply(bytes({0x06, 0x02, 0x41, 0x42, 0x03, 0x05}));
     char answer[16];
-    EXPECT_EQ(requestVB(name("COM1"), name("1001"), 4, answer, sizeof answer), 104);
+    EXPECT_EQ(requestVB(name("COM1"), name(cmd::kResetReader), 4, answer, sizeof answer), 104);
     reader.reply(FakeReader::frame("OK"));
-    EXPECT_EQ(requestVB(name("COM1"), name("1001"), 4, answer, sizeof answer), 0);
+    EXPECT_EQ(requestVB(name("COM1"), name(cmd::kResetReader), 4, answer, sizeof answer), 0);
     EXPECT_STREQ(answer, "OK");
 }
 
@@ -284,7 +285,7 @@ TEST_F(ExchangeTest, StaleInputIsDiscardedBeforeACommand) {
     reader.reply(FakeReader::frame("fresh"));
     std::this_thread::sleep_for(milliseconds(20));
     std::string text;
-    EXPECT_EQ(exchange("1001", &text), 0);
+    EXPECT_EQ(exchange(cmd::kResetReader, &text), 0);
     EXPECT_EQ(text, "fresh");
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <pty.h>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ChildProcess.h"
 #include "FakeReader.h"
 #include "LinkTestSupport.h"
+#include "ReaderCommands.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ int exchange(const std::string& port, std::string* text = nullptr) {
     std::string name = port;
     char answer[64] = {};
     int length = sizeof answer;
-    const int code = request(name.data(), const_cast<char*>("1001"), 4, answer, &length);
+    const int code = request(name.data(), const_cast<char*>(cmd::kResetReader), 4, answer, &length);
     if (text != nullptr) {
         *text = answer;
     }
@@ -41,16 +43,19 @@ public:
         char pattern[] = "/tmp/dravlink-paths-XXXXXX";
         path = mkdtemp(pattern);
     }
-    ~ScratchDir() { std::system(("rm -rf " + path).c_str()); }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
     std::string file(const std::string& relative, const std::string& content) const {
         const std::string full = path + "/" + relative;
-        std::system(("mkdir -p $(dirname " + full + ")").c_str());
+        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
         std::ofstream(full) << content;
         return full;
     }
     std::string link(const std::string& relative, const std::string& target) const {
         const std::string full = path + "/" + relative;
-        std::system(("mkdir -p $(dirname " + full + ")").c_str());
+        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
         symlink(target.c_str(), full.c_str());
         return full;
     }

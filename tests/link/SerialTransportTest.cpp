@@ -6,8 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "FakeReader.h"
 #include "LinkTestSupport.h"
+#include "ReaderCommands.h"
 
 namespace {
 
@@ -21,20 +23,10 @@ termios settingsOf(const std::string& path) {
     return settings;
 }
 
-// Whether a process of another, unprivileged user can open path (the child drops to "nobody").
+// Whether a process of another, unprivileged user can open path.
 bool otherUserCanOpen(const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) {
-            _exit(2);
-        }
-        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        _exit(fd >= 0 ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return AsNobody([&] { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0 ? "yes" : "no"; }) ==
+           "yes";
 }
 
 double cpuSeconds() {
@@ -55,7 +47,7 @@ protected:
     int exchange() {
         char answer[64];
         int length = sizeof answer;
-        return request(name("COM2"), name("1001"), 4, answer, &length);
+        return request(name("COM2"), name(cmd::kResetReader), 4, answer, &length);
     }
 
     FakeReader reader;
@@ -109,7 +101,7 @@ TEST_F(SerialTransportTest, HangUpInTheMiddleOfAnAnswerFailsWithoutSpinning) {
 TEST_F(SerialTransportTest, HangUpBeforeTheFirstByteIsReportedAsFailure) {
     reader.replyThenHangUp("");
     char byte = 0;
-    ASSERT_EQ(writeCommand(name("COM2"), name("1001"), 4), 0);
+    ASSERT_EQ(writeCommand(name("COM2"), name(cmd::kResetReader), 4), 0);
     ASSERT_TRUE(reader.waitScriptDone());
     EXPECT_EQ(readRaw(name("COM2"), &byte, 1), 101);
     EXPECT_STREQ(errtxt, "port error");
@@ -127,14 +119,14 @@ TEST(SerialReplugTest, LinkWorksAgainWhenItsDeviceReturns) {
     first.reset();
     char answer[16];
     int length = sizeof answer;
-    EXPECT_NE(request(name("COM5"), name("1001"), 4, answer, &length), 0);
+    EXPECT_NE(request(name("COM5"), name(cmd::kResetReader), 4, answer, &length), 0);
 
     FakeReader second;
     unlink(link.c_str());
     ASSERT_EQ(symlink(second.path().c_str(), link.c_str()), 0);
     second.reply(FakeReader::frame("back"));
     length = sizeof answer;
-    EXPECT_EQ(request(name("COM5"), name("1001"), 4, answer, &length), 0);
+    EXPECT_EQ(request(name("COM5"), name(cmd::kResetReader), 4, answer, &length), 0);
     EXPECT_STREQ(answer, "back");
     closeAllLinks();
     unlink(link.c_str());
@@ -152,10 +144,10 @@ TEST_F(SerialTransportTest, OpenPortIsExclusiveForOtherProgramsUntilClosed) {
 
 TEST_F(SerialTransportTest, UsbLinkSendsNothingAndNeverReceives) {
     ASSERT_EQ(openPort(name("USB")), 0);
-    EXPECT_EQ(writeCommand(name("usb"), name("1000"), 4), 0);
+    EXPECT_EQ(writeCommand(name("usb"), name(cmd::kReleaseReader), 4), 0);
     char answer[8] = "keep";
     int length = sizeof answer;
-    EXPECT_EQ(request(name("USB"), name("1000"), 4, answer, &length), 104);
+    EXPECT_EQ(request(name("USB"), name(cmd::kReleaseReader), 4, answer, &length), 104);
     EXPECT_STREQ(answer, "keep");
 }
 

@@ -4,7 +4,8 @@ set -euo pipefail
 lib=${1:?library}
 expected=(openPort closePort setPort request requestVB writeCommand readResponse readResponseVB clearBuffer
     readRaw writeRaw setTimeout getTimeout setFirstTimeout getFirstTimeout setBaud getBaud setProtocol
-    getProtocol _getPort setTcpPort setUdpPort errTxt setErrTxt dravlink_version dravlink_last_reason dravlink_link_restorations _getOpenedDevices
+    getProtocol _getPort setTcpPort setUdpPort errTxt setErrTxt dravlink_version dravlink_last_reason dravlink_link_restorations
+    dravlink_serial_devices dravlink_serial_device_path _getOpenedDevices
     getOpenedDevicesVB _showDeviceList showDeviceListVB setDeviceIP setIp _set_tcpipTimeout setMac setMacNew
     response errtxt deviceList devs)
 symbols=$(nm -D --defined-only "$lib" | awk '{print $3}')

@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <chrono>
 #include <cstdlib>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -68,7 +66,9 @@ TEST_F(DeviceConfigTest, DeviceThatCannotTakeItsNewAddressStaysDownQuietly) {
     ASSERT_TRUE(device.WaitForRecord("fixed 10.0.0.5 255.0.0.0 0.0.0.0 " + kMacText));
     SendToGroup(restart);
     ASSERT_TRUE(device.WaitForRecord("bind-failed 10.0.0.5"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A device that spun would record failure after failure before it read the mark, or never read it.
+    SendToGroup({'M', 'A', 'R', 'K'});
+    ASSERT_TRUE(device.WaitForRecord("mark"));
     const std::vector<std::string> record = device.Received();
     EXPECT_EQ(std::count(record.begin(), record.end(), "bind-failed 10.0.0.5"), 1);
 }

@@ -112,13 +112,18 @@ void SendSearchRequestFromOtherHost() {
 // Another host searching at the same time sends the same request: that is no device either.
 TEST_F(DeviceSearchTest, AnotherHostsSearchRequestIsNotListed) {
     StartDevices(1);
-    std::thread otherHost([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        SendSearchRequestFromOtherHost();
+    // The other host asks once the device has heard our search: our search is listening by then.
+    std::atomic<bool> sent{false};
+    std::thread otherHost([this, &sent] {
+        if (devices_[0]->WaitForRecord("search all", 3000)) {
+            SendSearchRequestFromOtherHost();
+            sent = true;
+        }
     });
     char all[1000];
     int count = -1;
     EXPECT_EQ(showDeviceListVB(all, &count), 0);
+    EXPECT_TRUE(sent) << "the other host's request came during the search";
     otherHost.join();
     EXPECT_EQ(count, 1);
     EXPECT_EQ(std::string(all), kFirstEntry);

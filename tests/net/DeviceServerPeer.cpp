@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int kReadyTimeoutMs = 5000;
+
 std::string TempLogPath() {
     char path[] = "/tmp/devserver-XXXXXX";
     int fd = mkstemp(path);
@@ -27,7 +29,10 @@ DeviceServerPeer::DeviceServerPeer(const std::string& address, const std::string
     std::vector<std::string> command = {DEVSERVER_PATH, "--address", address, "--mac", mac,
                                         "--log",        logPath_};
     command.insert(command.end(), extra.begin(), extra.end());
-    process_ = std::make_unique<ChildProcess>(command);
+    ChildOptions options;
+    options.out = ChildStream::Pipe;
+    process_ = std::make_unique<ChildProcess>(command, options);
+    process_->AwaitLine("READY", kReadyTimeoutMs);
 }
 
 DeviceServerPeer::~DeviceServerPeer() {

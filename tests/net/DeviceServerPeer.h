@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// A devserver started from the calling thread (inside its network namespace) with a record file
-// of its own: what it received, one entry a line.
+// A devserver started from the calling thread (inside its network namespace), ready once it printed
+// READY, with a record file of its own: what it received, one entry a line.
 class DeviceServerPeer {
 public:
     DeviceServerPeer(const std::string& address, const std::string& mac, std::vector<std::string> extra = {});

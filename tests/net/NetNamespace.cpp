@@ -22,7 +22,10 @@ std::atomic<int> namespaceCounter{0};
 int RunIp(const std::vector<std::string>& args) {
     std::vector<std::string> command = {"ip"};
     command.insert(command.end(), args.begin(), args.end());
-    return RunAndWait(command);
+    ChildOptions quiet;
+    quiet.out = ChildStream::Null;
+    quiet.searchPath = true;
+    return RunToEnd(command, quiet);
 }
 
 // Test programs run side by side; `ip netns add` sets up /run/netns on first use, one at a time.

@@ -13,6 +13,9 @@ namespace {
 constexpr unsigned char kRequest[] = {'D',  'I',  'G',  'I',  0x00, 0x01, 0x00,
                                       0x06, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr size_t kHardwareAt = 10;
+// An entry: the address (15), a tab, the hardware address (17), a line feed and its terminator.
+constexpr int kDeviceEntrySize = 35;
+constexpr int kMaxListedDevices = static_cast<int>(sizeof deviceList) / kDeviceEntrySize;
 
 sockaddr_in Sender(const char* address) {
     sockaddr_in sender{};
@@ -47,8 +50,9 @@ TEST_F(SearchAnswerTest, AnAnswerBecomesTheNextEntryAndReadsBack) {
     EXPECT_STREQ(devs[0], "127.000.000.005\t00.40.9d.12.34.ab\n");
     EXPECT_EQ(devs[0], deviceList);
     EXPECT_EQ(devs[1], nullptr);
-    EXPECT_EQ(link_.udpAddress.sin_addr.s_addr, Sender("127.0.0.5").sin_addr.s_addr)
-        << "the device answers next";
+    sockaddr_in next{};
+    std::memcpy(&next, link_.udpAddress, sizeof next);
+    EXPECT_EQ(next.sin_addr.s_addr, Sender("127.0.0.5").sin_addr.s_addr) << "the device answers next";
     ASSERT_EQ(Add(Answer(0xac), "127.0.10.200", 1), 2);
     EXPECT_STREQ(devs[1], "127.000.010.200\t00.40.9d.12.34.ac\n");
     EXPECT_EQ(devs[1], deviceList + kDeviceEntrySize);

@@ -1,5 +1,6 @@
 // The network transport against readersim serving its frames over TCP inside the test's namespace.
 #include "NetFixture.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 #include "dravlink.h"
 
@@ -47,9 +48,9 @@ TEST_F(TransportTest, ZeroPaddedAddressReachesTheReaderAndKeepsNamingTheLink) {
     ASSERT_EQ(openPort(Name(padded)), 0) << errtxt;
 
     std::string answer;
-    EXPECT_EQ(Exchange("127.000.000.001", "1001", &answer), 0) << errtxt;
+    EXPECT_EQ(Exchange("127.000.000.001", cmd::kResetReader, &answer), 0) << errtxt;
     EXPECT_EQ(answer, "ARKA-01 readersim");
-    EXPECT_EQ(reader_->receivedCommands(), std::vector<std::string>{"1001"});
+    EXPECT_EQ(reader_->receivedCommands(), std::vector<std::string>{cmd::kResetReader});
 
     std::string again = "127.000.000.001";
     EXPECT_EQ(openPort(Name(again)), 102) << "the same text names the open link";
@@ -65,7 +66,7 @@ TEST_F(TransportTest, ZeroPaddedAddressReachesTheReaderAndKeepsNamingTheLink) {
 TEST_F(TransportTest, NameWithMoreThanAnAddressConnectsToItsFirstWord) {
     for (std::string name : {"127.000.000.001   ", "127.000.000.001\t00.11.22.aa.bb.cc\n"}) {
         ASSERT_EQ(openPort(Name(name)), 0) << errtxt;
-        EXPECT_EQ(Exchange("127.000.000.001", "1001"), 0) << errtxt;
+        EXPECT_EQ(Exchange("127.000.000.001", cmd::kResetReader), 0) << errtxt;
         std::string stored = "127.000.000.001";
         EXPECT_EQ(closePort(Name(stored)), 0);
     }
@@ -77,7 +78,7 @@ TEST_F(TransportTest, LargestTimeoutStillWaitsForTheAnswer) {
     ASSERT_EQ(openPort(Name(port)), 0);
     ASSERT_EQ(setTimeout(Name(port), 0xFFFFFFFFu), 0);
     reader_->control("fault delay:50");
-    EXPECT_EQ(Exchange(port, "1001"), 0) << errtxt;
+    EXPECT_EQ(Exchange(port, cmd::kResetReader), 0) << errtxt;
 }
 
 TEST_F(TransportTest, SilentReaderTimesOutAndLateBytesAreDiscardedBeforeTheNextExchange) {
@@ -86,18 +87,18 @@ TEST_F(TransportTest, SilentReaderTimesOutAndLateBytesAreDiscardedBeforeTheNextE
     ASSERT_EQ(setTimeout(Name(port), kShortTimeoutMs), 0);
 
     reader_->control("fault silent");
-    EXPECT_EQ(Exchange(port, "1001"), 104);
+    EXPECT_EQ(Exchange(port, cmd::kResetReader), 104);
 
     // An answer that comes after the time-out stays in the connection until the next exchange clears it.
     reader_->control("fault delay:300");
-    EXPECT_EQ(Exchange(port, "1001"), 104);
+    EXPECT_EQ(Exchange(port, cmd::kResetReader), 104);
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
     EXPECT_EQ(clearBuffer(Name(port)), 0);
     char byte = 0;
     EXPECT_EQ(readRaw(Name(port), &byte, 1), 104) << "nothing may be left after clearBuffer";
 
     std::string answer;
-    EXPECT_EQ(Exchange(port, "1001", &answer), 0) << errtxt;
+    EXPECT_EQ(Exchange(port, cmd::kResetReader, &answer), 0) << errtxt;
     EXPECT_EQ(answer, "ARKA-01 readersim");
 }
 
@@ -159,15 +160,15 @@ TEST_F(TransportTest, ClosedConnectionIsLinkLostAndTheNextExchangeConnectsAgain)
     ASSERT_EQ(openPort(Name(port)), 0);
     ASSERT_EQ(setTimeout(Name(port), kShortTimeoutMs), 0);
     reader_->control("fault hangup");
-    EXPECT_EQ(Exchange(port, "1001"), 101);
+    EXPECT_EQ(Exchange(port, cmd::kResetReader), 101);
     EXPECT_STREQ(errtxt, "port error");
-    EXPECT_EQ(Exchange(port, "1001"), 0) << errtxt;
+    EXPECT_EQ(Exchange(port, cmd::kResetReader), 0) << errtxt;
 
     reader_.reset();
-    EXPECT_EQ(Exchange(port, "1001"), 107) << "nothing listens";
+    EXPECT_EQ(Exchange(port, cmd::kResetReader), 107) << "nothing listens";
     reader_ = std::make_unique<SimProcess>(std::vector<std::string>{"--tcp", "2101"});
     std::string answer;
-    EXPECT_EQ(Exchange(port, "1001", &answer), 0) << errtxt;
+    EXPECT_EQ(Exchange(port, cmd::kResetReader, &answer), 0) << errtxt;
     EXPECT_NE(answer.find("RK"), std::string::npos) << answer;
     EXPECT_EQ(closePort(Name(port)), 0);
 }
@@ -181,8 +182,8 @@ TEST_F(TransportTest, TcpPortChangeConnectsToTheNewPort) {
     unsigned tcpPort = 0;
     EXPECT_EQ(_getPort(Name(port), &tcpPort), 0);
     EXPECT_EQ(tcpPort, 2102u);
-    EXPECT_EQ(Exchange(port, "1001"), 0) << errtxt;
-    EXPECT_EQ(second.receivedCommands(), std::vector<std::string>{"1001"});
+    EXPECT_EQ(Exchange(port, cmd::kResetReader), 0) << errtxt;
+    EXPECT_EQ(second.receivedCommands(), std::vector<std::string>{cmd::kResetReader});
     EXPECT_TRUE(reader_->receivedCommands().empty());
 
     EXPECT_EQ(setUdpPort(Name(port), 2400), 0);

@@ -2,13 +2,16 @@
 // started under the virtual display against the installed readersim, the library used by the C example
 // built with the development package, and removed again.
 // It changes the system, so it runs only as root and when TEMPMON_PACKAGE_TEST=1 (set by `make check`).
-#include "BackgroundProcess.h"
+#include "ChildProcess.h"
 #include "CommandRun.h"
+#include "ReaderCommands.h"
 #include "ScratchDirectory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -17,6 +20,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -74,6 +78,29 @@ bool AnyPackageInstalled() {
 CommandResult RemovePackages() {
     return RunCommand(std::string(kApt) + "remove -y " + Joined(kPackages));
 }
+
+// Two checks on one machine (a developer's and CI's) install and remove the same packages: the second
+// waits for the first instead of finding its packages installed.
+class PackageTestLock {
+public:
+    PackageTestLock() : fd_(::open(kLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        int status = -1;
+        while (fd_ >= 0 && (status = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        locked_ = status == 0;
+    }
+    ~PackageTestLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool locked() const { return locked_; }
+
+private:
+    static constexpr const char* kLockPath = "/run/lock/tempmon-package-test.lock";
+    int fd_;
+    bool locked_ = false;
+};
 
 // Removes the package again however the test ends.
 class PackageRemoval {
@@ -186,11 +213,21 @@ std::string BuildExample(const std::string& directory) {
 // The installed simulator on COM1 answers the example built against the installed library, the installed
 // command-line program, and the installed window program: its window comes up and stays up, and its connect
 // dialog's scan reaches the reader.
+// A program left running beside the test, its output and errors in a file.
+ChildOptions IntoFile(const std::string& path) {
+    ChildOptions options;
+    options.in = ChildStream::Null;
+    options.out = ChildStream::File;
+    options.outFile = path;
+    options.err = ChildStream::Out;
+    return options;
+}
+
 void RunAgainstSimulator(const std::string& directory, const std::string& example) {
     const std::string link = directory + "/com1";
     const std::string log = directory + "/commands.log";
-    BackgroundProcess sim({"/usr/bin/readersim", "--family", "RKB", "--link", link, "--log", log},
-                          directory + "/readersim.out");
+    ChildProcess sim({"/usr/bin/readersim", "--family", "RKB", "--link", link, "--log", log},
+                     IntoFile(directory + "/readersim.out"));
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(link); })) << "readersim did not start";
     ::setenv(kComVariable, link.c_str(), 1);
     // A scan that went past the simulator must find nothing rather than the machine's own ports, and the
@@ -208,18 +245,18 @@ void RunAgainstSimulator(const std::string& directory, const std::string& exampl
 
     // A display of its own: the keys typed below must not reach the windows of other tests.
     const std::string displayOutput = directory + "/xvfb.out";
-    BackgroundProcess display(
-        {XVFB_PATH, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, displayOutput);
+    ChildProcess display({XVFB_PATH, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                         IntoFile(displayOutput));
     std::string displayNumber;
     ASSERT_TRUE(WaitFor([&] { return !(displayNumber = DisplayNumber(displayOutput)).empty(); }))
         << "no Xvfb";
     ::setenv(kDisplayVariable, (":" + displayNumber).c_str(), 1);
 
-    BackgroundProcess program({"/usr/bin/tempmon"}, directory + "/tempmon.out");
+    ChildProcess program({"/usr/bin/tempmon"}, IntoFile(directory + "/tempmon.out"));
     std::string window;
     ASSERT_TRUE(WaitFor([&] { return !(window = FindWindow(kWindowTitle)).empty(); })) << "no main window";
     std::this_thread::sleep_for(kStaysUp);
-    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(program.Running());
 
     // File > Connect Reader, then Scan (the control after the reader text).
     const size_t exampleCommands = FileLines(log).size();
@@ -231,9 +268,9 @@ void RunAgainstSimulator(const std::string& directory, const std::string& exampl
     EXPECT_TRUE(WaitFor([&] {
         const std::vector<std::string> commands = FileLines(log);
         return std::find(commands.begin() + std::min(exampleCommands, commands.size()), commands.end(),
-                         "1001") != commands.end();
+                         cmd::kResetReader) != commands.end();
     })) << "the scan did not reach the simulator";
-    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(program.Running());
 }
 
 TEST(PackageTest, InstallsRunsAndRemovesCleanly) {
@@ -241,6 +278,8 @@ TEST(PackageTest, InstallsRunsAndRemovesCleanly) {
     if (enabled == nullptr || std::string(enabled) != "1" || ::geteuid() != 0) {
         GTEST_SKIP() << "changes the system: runs as root with " << kEnableVariable << "=1 (make check)";
     }
+    const PackageTestLock lock;
+    ASSERT_TRUE(lock.locked()) << "cannot lock /run/lock/tempmon-package-test.lock";
     ASSERT_FALSE(AnyPackageInstalled())
         << "a package of " << Joined(kPackages) << " is installed already; remove it first";
 
@@ -257,6 +296,7 @@ TEST(PackageTest, InstallsRunsAndRemovesCleanly) {
     const std::string programDepends =
         RunCommand("dpkg-deb -f " + ShellQuoted(debs.at("tempmon")) + " Depends").output;
     EXPECT_THAT(programDepends, HasSubstr("libwxgtk3.2"));
+    EXPECT_THAT(programDepends, HasSubstr("libedit2")); // tempmon-cli console's prompt
     EXPECT_THAT(programDepends, HasSubstr("libdravlink3 (= "));
     EXPECT_THAT(RunCommand("dpkg-deb -f " + ShellQuoted(debs.at("libdravlink3")) + " Depends").output,
                 HasSubstr("libc6"));

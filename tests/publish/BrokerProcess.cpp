@@ -1,22 +1,20 @@
 #include "BrokerProcess.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
+
+constexpr int kStopGraceMs = 10000;
 
 bool Listening(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -51,9 +49,9 @@ BrokerProcess::BrokerProcess(int port, const std::string& user, const std::strin
         config << "allow_anonymous true\n";
     } else {
         const std::string passwords = folder_ + "/passwords";
-        const std::string command =
-            "mosquitto_passwd -c -b '" + passwords + "' '" + user + "' '" + password + "'";
-        if (std::system(command.c_str()) != 0) {
+        ChildOptions onPath;
+        onPath.searchPath = true;
+        if (RunToEnd({"mosquitto_passwd", "-c", "-b", passwords, user, password}, onPath) != 0) {
             throw std::runtime_error("mosquitto_passwd failed");
         }
         config << "allow_anonymous false\npassword_file " << passwords << "\n";
@@ -64,7 +62,8 @@ BrokerProcess::BrokerProcess(int port, const std::string& user, const std::strin
 
 BrokerProcess::~BrokerProcess() {
     Stop();
-    std::system(("rm -rf '" + folder_ + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string BrokerProcess::Url(const std::string& prefix) const {
@@ -72,30 +71,20 @@ std::string BrokerProcess::Url(const std::string& prefix) const {
 }
 
 void BrokerProcess::Start() {
-    if (pid_ > 0) {
+    if (process_) {
         return;
     }
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) {
-            _exit(1);
-        }
-        // Its complaint about running as root goes to its log, not into the test's output.
-        const int log = open((folder_ + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        dup2(log, STDERR_FILENO);
-        execlp("mosquitto", "mosquitto", "-c", config_.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (pid_ < 0) {
-        throw std::runtime_error("fork failed");
-    }
+    ChildOptions options;
+    options.searchPath = true;
+    // Its complaint about running as root goes to its log, not into the test's output.
+    options.err = ChildStream::File;
+    options.errFile = folder_ + "/stderr.log";
+    options.stopGraceMs = kStopGraceMs; // it saves its persistence first
+    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{"mosquitto", "-c", config_}, options);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!Listening(port_)) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (!process_->Running()) {
+            process_.reset();
             throw std::runtime_error("mosquitto ended at start: " + Log());
         }
         if (std::chrono::steady_clock::now() > until) {
@@ -106,14 +95,7 @@ void BrokerProcess::Start() {
 }
 
 void BrokerProcess::Stop() {
-    if (pid_ <= 0) {
-        return;
-    }
-    kill(pid_, SIGTERM);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
+    process_.reset();
 }
 
 std::string BrokerProcess::Log() const {

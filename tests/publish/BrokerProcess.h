@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ChildProcess.h"
+
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 // A real Mosquitto broker on 127.0.0.1 for one test: started from the calling thread (so inside that
 // thread's network namespace), with its configuration, persistence and log in a folder of its own.
@@ -16,7 +18,7 @@ public:
 
     void Start(); // throws when it does not listen within a few seconds
     void Stop();
-    bool Running() const { return pid_ > 0; }
+    bool Running() const { return process_ != nullptr; }
     int port() const { return port_; }
     std::string Url(const std::string& prefix = {}) const;
     const std::string& folder() const { return folder_; }
@@ -26,5 +28,5 @@ private:
     int port_;
     std::string folder_;
     std::string config_;
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;
 };

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -114,7 +115,8 @@ TEST(MqttCredentialsTest, AFileIsUsedOnlyWhenRegularAndPrivateAndItsSecretIsNeve
     std::string error;
     EXPECT_FALSE(MqttCredentials::FromFile(path, error).has_value());
     EXPECT_THAT(error, HasSubstr("not a regular file"));
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // Records stored in a real history, each marked for publishing as tempmon-cli does.
@@ -136,7 +138,8 @@ protected:
         store_.Close();
         namespace_.reset();
         if (!folder_.empty()) {
-            std::system(("rm -rf '" + folder_ + "'").c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
         }
     }
 

@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "SimReaderTest.h"
 
+#include "ReaderCommands.h"
 #include "dravlink.h"
 
 #include <gmock/gmock.h>
@@ -42,17 +43,6 @@ TEST_F(ConnectProblemTest, MissingPathDirectoryAndUnknownFamilyAreToldApart) {
         "The reader on " + sim->ptyPath() +
             " answered as family \"XYZ\", which this program does not know (it works with RKA, RKB and RKC "
             "readers).");
-}
-
-TEST_F(ConnectProblemTest, SilentPortIsNamedWithTheTimeWaited) {
-    int master = -1;
-    int terminal = -1;
-    char path[64] = {};
-    ASSERT_EQ(openpty(&master, &terminal, path, nullptr, nullptr), 0);
-    EXPECT_EQ(Describe(*reader, path), std::string("No answer in 6 s from ") + path +
-                                           ". Is the reader switched on and connected to this port?");
-    close(master);
-    close(terminal);
 }
 
 TEST_F(ConnectProblemTest, PermissionDeniedGivesTheFixAndABusyPortNamesItsHolder) {
@@ -94,7 +84,7 @@ TEST_F(ConnectProblemTest, LostReaderIsReportedAndFoundAgainByItsStableName) {
     EXPECT_EQ(reader->PortName(), byId);
 
     sim->control("fault hangup");
-    EXPECT_EQ(reader->Exchange("1001", 4), DRAVLINK_LINK_LOST);
+    EXPECT_EQ(reader->Exchange(cmd::kResetReader).status, DRAVLINK_LINK_LOST);
     EXPECT_TRUE(reader->IsLinkLost());
     EXPECT_EQ(reader->LastReason(), "Input/output error: " + byId);
     EXPECT_EQ(
@@ -109,15 +99,16 @@ TEST_F(ConnectProblemTest, LostReaderIsReportedAndFoundAgainByItsStableName) {
 
     // Without Reconnect the next tag command finds the reader again by itself.
     sim->control("fault hangup");
-    EXPECT_NE(reader->Exchange("1001", 4), 0);
+    EXPECT_NE(reader->Exchange(cmd::kResetReader).status, 0);
     sim->control("pty");
     sim->clearLog();
-    char inventory[64] = {};
+    std::string inventory;
     EXPECT_EQ(reader->Inventory(inventory), 0);
     EXPECT_FALSE(reader->IsLinkLost());
     // The reader behind the new terminal may have restarted: set up again before the tag command.
-    EXPECT_EQ(sim->receivedCommands(), (std::vector<std::string>{"1001", "1011020002", "1c31010000",
-                                                                 "1c31020000", "1c31030001", "4C16n"}));
+    std::vector<std::string> expected = cmd::ResetAndConfiguration();
+    expected.push_back(cmd::kInventory);
+    EXPECT_EQ(sim->receivedCommands(), expected);
     reader.reset();
     sim.reset();
     std::system((std::string("rm -rf ") + scratch).c_str());

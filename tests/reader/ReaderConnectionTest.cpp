@@ -1,6 +1,7 @@
 // Finding, configuring, resetting and disconnecting a reader on a serial port.
 #include "SimReaderTest.h"
 
+#include "ReaderCommands.h"
 #include "dravlink.h"
 
 #include <cstdlib>
@@ -9,17 +10,7 @@
 
 namespace {
 
-const std::vector<std::string> kConfiguration = {"1011020002", "1c31010000", "1c31020000", "1c31030001"};
-
-// Records the restart pause instead of waiting for it.
-class InstantRestartReader : public CReader {
-public:
-    using CReader::CReader;
-    std::vector<unsigned> waits;
-
-protected:
-    void WaitMilliseconds(unsigned milliseconds) override { waits.push_back(milliseconds); }
-};
+const std::vector<std::string> kConfiguration = cmd::kConfigureReader;
 
 std::vector<std::string> WithConfiguration(std::vector<std::string> commands) {
     commands.insert(commands.end(), kConfiguration.begin(), kConfiguration.end());
@@ -37,9 +28,11 @@ std::vector<std::string> ConfigurationLines() {
 }
 
 // The session must have closed the port: it opens again.
-void ExpectPortFree(char* name) {
-    EXPECT_EQ(openPort(name), 0) << name << " was left open";
-    closePort(name);
+void ExpectPortFree(const std::string& port) {
+    std::vector<char> name(port.begin(), port.end());
+    name.push_back('\0');
+    EXPECT_EQ(openPort(name.data()), 0) << port << " was left open";
+    closePort(name.data());
 }
 
 using ReaderConnectionTest = SimReaderTest;
@@ -54,13 +47,13 @@ TEST_F(ReaderConnectionTest, ScanIdentifiesAndConfiguresTheReader) {
     std::vector<std::string> configuration = ConfigurationLines();
     expected.insert(expected.end(), configuration.begin(), configuration.end());
     EXPECT_EQ(console.lines, expected);
-    EXPECT_EQ(Sent(), WithConfiguration({"1001"}));
+    EXPECT_EQ(Sent(), WithConfiguration({cmd::kResetReader}));
     char name[CReader::kBufferSize];
     reader->GetReaderName(name);
     EXPECT_STREQ(name, "TORVEXA RKB");
     EXPECT_TRUE(reader->IsConnected());
     EXPECT_EQ(reader->GetLinkState(), CReader::kLinkStateReady);
-    EXPECT_STREQ(reader->comPortName, "COM3");
+    EXPECT_EQ(reader->PortName(), "COM3");
 }
 
 TEST_F(ReaderConnectionTest, SecondScanWhileConnectedChangesNothing) {
@@ -70,7 +63,7 @@ TEST_F(ReaderConnectionTest, SecondScanWhileConnectedChangesNothing) {
     EXPECT_TRUE(reader->ScanPort(5));
     EXPECT_EQ(console.lines, (std::vector<std::string>{"Scan COM Port 03\n", "Scan COM Port 05\n"}));
     EXPECT_TRUE(Sent().empty());
-    EXPECT_STREQ(reader->comPortName, "COM3");
+    EXPECT_EQ(reader->PortName(), "COM3");
 }
 
 TEST_F(ReaderConnectionTest, EachFamilySelectsItsReaderType) {
@@ -82,8 +75,8 @@ TEST_F(ReaderConnectionTest, EachFamilySelectsItsReaderType) {
     for (const auto& c : cases) {
         StartSim({"--family", c.family});
         EXPECT_TRUE(reader->ScanPort(kPort)) << c.family;
-        EXPECT_STREQ(reader->readerType.name, c.name);
-        EXPECT_EQ(reader->readerType.code, c.code);
+        EXPECT_STREQ(reader->GetReaderType().name, c.name);
+        EXPECT_EQ(reader->GetReaderType().code, c.code);
         reader->Disconnect();
     }
 }
@@ -96,10 +89,10 @@ TEST_F(ReaderConnectionTest, UnknownFamilyClosesThePort) {
     EXPECT_EQ(console.lines,
               (std::vector<std::string>{"Scan COM Port 03\n", "TX >> S1001\n", "RX << AXYZ-01[SP]readersim\n",
                                         "TORVEXA close PORT\n"}));
-    EXPECT_EQ(Sent(), std::vector<std::string>{"1001"});
+    EXPECT_EQ(Sent(), std::vector<std::string>{cmd::kResetReader});
     EXPECT_FALSE(reader->IsConnected());
     EXPECT_EQ(reader->GetLinkState(), CReader::kLinkStateNone);
-    ExpectPortFree(reader->comPortName);
+    ExpectPortFree(reader->PortName());
 }
 
 TEST_F(ReaderConnectionTest, MissingPortReportsPowerOff) {
@@ -109,21 +102,7 @@ TEST_F(ReaderConnectionTest, MissingPortReportsPowerOff) {
 
     EXPECT_EQ(console.lines, (std::vector<std::string>{"Scan COM Port 07\n", "TORVEXA power off\n"}));
     EXPECT_EQ(reader->GetLinkState(), CReader::kLinkStateNone);
-    EXPECT_EQ(reader->openResult, 0);
-}
-
-// The one test that waits for the session's own 6000 ms receive timeout.
-TEST_F(ReaderConnectionTest, SilentReaderIsGivenUpAfterOneTimeout) {
-    StartSim();
-    ASSERT_EQ(sim->control("fault silent 1").rfind("OK", 0), 0u);
-
-    EXPECT_FALSE(reader->ScanPort(kPort));
-
-    EXPECT_EQ(console.lines,
-              (std::vector<std::string>{"Scan COM Port 03\n", "TX >> S1001\n", "TORVEXA close PORT\n"}));
-    EXPECT_FALSE(reader->IsConnected());
-    EXPECT_EQ(reader->GetLinkState(), CReader::kLinkStateNone);
-    ExpectPortFree(reader->comPortName);
+    EXPECT_EQ(reader->OpenResult(), 0);
 }
 
 TEST_F(ReaderConnectionTest, DisconnectSignsOffAndClosesThePort) {
@@ -134,10 +113,10 @@ TEST_F(ReaderConnectionTest, DisconnectSignsOffAndClosesThePort) {
 
     EXPECT_EQ(console.lines, (std::vector<std::string>{"Disconnect Reader\n", "TX >> S1000\n",
                                                        "RX << A1000\n", "TORVEXA close PORT\n"}));
-    EXPECT_EQ(Sent(), std::vector<std::string>{"1000"});
+    EXPECT_EQ(Sent(), std::vector<std::string>{cmd::kReleaseReader});
     EXPECT_FALSE(reader->IsConnected());
     EXPECT_EQ(reader->GetLinkState(), CReader::kLinkStateNone);
-    EXPECT_STREQ(reader->readerType.name, "No Reader Connected");
+    EXPECT_STREQ(reader->GetReaderType().name, "No Reader Connected");
 
     ClearRecords();
     reader->Disconnect();
@@ -149,7 +128,7 @@ TEST_F(ReaderConnectionTest, DestroyingTheSessionDisconnects) {
     StartSim();
     Connect();
     reader.reset();
-    EXPECT_EQ(Sent(), std::vector<std::string>{"1000"});
+    EXPECT_EQ(Sent(), std::vector<std::string>{cmd::kReleaseReader});
     EXPECT_EQ(console.lines.front(), "Disconnect Reader\n");
 }
 
@@ -168,18 +147,15 @@ TEST_F(ReaderConnectionTest, QuickGoodbyeTriesTheFieldOffAndTheSignOffOnceEachEv
 
         reader->SayGoodbyeQuickly();
 
-        EXPECT_EQ(Sent(), (std::vector<std::string>{"F00000", "1000"}));
+        EXPECT_EQ(Sent(), (std::vector<std::string>{cmd::kFieldOff, cmd::kReleaseReader}));
         EXPECT_FALSE(reader->IsConnected());
         EXPECT_EQ(reader->GetLinkState(), CReader::kLinkStateNone);
-        ExpectPortFree(reader->comPortName);
+        ExpectPortFree(reader->PortName());
     }
 }
 
 TEST_F(ReaderConnectionTest, ResetRestartsTheReaderAndConfiguresItAgain) {
     StartSim();
-    auto restarting = std::make_unique<InstantRestartReader>(&console);
-    InstantRestartReader& session = *restarting;
-    reader = std::move(restarting);
     Connect();
 
     reader->ResetReader();
@@ -189,26 +165,25 @@ TEST_F(ReaderConnectionTest, ResetRestartsTheReaderAndConfiguresItAgain) {
     std::vector<std::string> configuration = ConfigurationLines();
     expected.insert(expected.end(), configuration.begin(), configuration.end());
     EXPECT_EQ(console.lines, expected);
-    EXPECT_EQ(Sent(), WithConfiguration({"1001"}));
-    EXPECT_EQ(session.waits, std::vector<unsigned>{CReader::kReaderRestartWaitMs});
-    EXPECT_EQ(reader->openResult, 0);
+    EXPECT_EQ(Sent(), WithConfiguration({cmd::kResetReader}));
+    EXPECT_EQ(clock.sleeps, std::vector<int>{static_cast<int>(CReader::kReaderRestartWaitMs)});
+    EXPECT_EQ(reader->OpenResult(), 0);
     EXPECT_TRUE(reader->IsConnected());
     EXPECT_EQ(reader->RfOn(), 0) << "the port was opened again";
 }
 
 TEST_F(ReaderConnectionTest, ResetWhosePortDoesNotReturnLeavesTheCommandsUnanswered) {
     StartSim();
-    reader = std::make_unique<InstantRestartReader>(&console);
     Connect();
     setenv("DRAVLINK_COM3", "/nonexistent/ttyReader", 1); // the adapter is gone after the restart
 
     reader->ResetReader();
 
-    EXPECT_EQ(Sent(), std::vector<std::string>{"1001"});
-    EXPECT_EQ(reader->openResult, 102);
+    EXPECT_EQ(Sent(), std::vector<std::string>{cmd::kResetReader});
+    EXPECT_EQ(reader->OpenResult(), 102);
     EXPECT_EQ(console.lines[4], "TORVEXA power off\n");
     EXPECT_EQ(console.lines.back(), "TX >> S1c31030001\n") << "no answer without a port";
-    EXPECT_EQ(reader->configResult, -2);
+    EXPECT_EQ(reader->ConfigResult(), -2);
 }
 
 TEST_F(ReaderConnectionTest, ResetWithoutReaderOnlyLogs) {

@@ -1,4 +1,5 @@
 // The logged exchange: what the console shows around one command and what the reader receives.
+#include "ReaderCommands.h"
 #include "SimReaderTest.h"
 
 #include <string>
@@ -17,53 +18,54 @@ TEST_F(ReaderExchangeTest, LogsTheCommandBeforeSendingAndTheAnswerAfter) {
             receivedAtTx.push_back(Sent().size());
     };
 
-    int result = reader->Exchange("4C16n", 5);
+    const CReader::ExchangeResult result = reader->Exchange(cmd::kInventory);
 
     const std::string answer = "A4C160y014D3C2B1A20483EE00001";
     EXPECT_EQ(console.lines, (std::vector<std::string>{"TX >> S4C16n\n", "RX << " + answer + "\n"}));
     EXPECT_EQ(receivedAtTx, std::vector<size_t>{0});
-    EXPECT_EQ(Sent(), std::vector<std::string>{"4C16n"});
-    EXPECT_EQ(result, static_cast<int>(answer.size()));
-    EXPECT_EQ(reader->commandBuffer, answer);
-    EXPECT_EQ(reader->commandLength, static_cast<int>(answer.size()));
+    EXPECT_EQ(Sent(), std::vector<std::string>{cmd::kInventory});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.answer, answer);
+    EXPECT_EQ(result.shownLength, static_cast<int>(answer.size()));
 }
 
 TEST_F(ReaderExchangeTest, RendersControlCharactersOfTheAnswer) {
     StartSim();
     Connect();
     // The identification answer holds one blank, shown as a name three characters longer.
-    int result = reader->Exchange("1001", 4);
+    const CReader::ExchangeResult result = reader->Exchange(cmd::kResetReader);
     EXPECT_EQ(console.lines.back(), "RX << ARKB-01[SP]readersim\n");
-    EXPECT_EQ(reader->commandBuffer, std::string("ARKB-01 readersim"));
-    EXPECT_EQ(result, reader->commandLength + 3);
+    EXPECT_EQ(result.answer, "ARKB-01 readersim");
+    EXPECT_EQ(result.shownLength, static_cast<int>(result.answer.size()) + 3);
 }
 
-TEST_F(ReaderExchangeTest, TimeoutLogsOnlyTheCommandAndKeepsIt) {
+TEST_F(ReaderExchangeTest, TimeoutLogsOnlyTheCommandAndGivesNoAnswer) {
     StartSim();
     Connect();
     ASSERT_EQ(sim->control("fault silent 1").rfind("OK", 0), 0u);
 
-    EXPECT_EQ(reader->Exchange("4C16n", 5), 104);
+    const CReader::ExchangeResult result = reader->Exchange(cmd::kInventory);
+    EXPECT_EQ(result.status, 104);
+    EXPECT_EQ(result.answer, "");
+    EXPECT_EQ(result.shownLength, 0);
     EXPECT_EQ(console.lines, std::vector<std::string>{"TX >> S4C16n\n"});
-    EXPECT_EQ(reader->commandBuffer, std::string("4C16n"));
-    EXPECT_EQ(reader->commandLength, 5);
 }
 
 TEST_F(ReaderExchangeTest, PortNotOpenLogsOnlyTheCommand) {
     // No port was ever opened under the session's name.
-    EXPECT_EQ(reader->Exchange("F00001", 6), -2);
+    EXPECT_EQ(reader->Exchange(cmd::kFieldOn).status, -2);
     EXPECT_EQ(console.lines, std::vector<std::string>{"TX >> SF00001\n"});
 }
 
 TEST_F(ReaderExchangeTest, OverlongCommandLineStillEndsItsLine) {
     const std::string command(CReader::kBufferSize - 1, '7');
-    reader->Exchange(command.c_str(), static_cast<int>(command.size()));
+    reader->Exchange(command);
     ASSERT_EQ(console.lines.size(), 1u);
     const std::string& line = console.lines[0];
     EXPECT_EQ(line.size(), static_cast<size_t>(CReader::kBufferSize - 1));
     EXPECT_EQ(line.rfind("TX >> S777", 0), 0u);
     EXPECT_EQ(line.back(), '\n');
-    EXPECT_EQ(reader->commandLength, CReader::kBufferSize - 1);
+    EXPECT_EQ(reader->CurrentTextLength(), CReader::kBufferSize - 1);
 }
 
 } // namespace

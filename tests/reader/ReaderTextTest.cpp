@@ -20,13 +20,10 @@ struct RenderCase {
 class RenderControlCharsTest : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(RenderControlCharsTest, NamesControlBytesAndKeepsTheRest) {
-    CReader reader(nullptr);
     const RenderCase& c = GetParam();
-    int length = reader.RenderControlChars(reinterpret_cast<const unsigned char*>(c.raw.data()),
-                                           static_cast<int>(c.raw.size()));
-    EXPECT_EQ(reader.displayBuffer, c.shown);
-    EXPECT_EQ(length, static_cast<int>(c.shown.size()));
-    EXPECT_EQ(reader.resultCode, length);
+    EXPECT_EQ(CReader::RenderControlChars(reinterpret_cast<const unsigned char*>(c.raw.data()),
+                                          static_cast<int>(c.raw.size())),
+              c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,12 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
 
 TEST(RenderControlChars, CutsAGrownTextAtTheBufferSize) {
-    CReader reader(nullptr);
     const std::vector<unsigned char> nuls(300, 0); // 1500 characters once named
-    int length = reader.RenderControlChars(nuls.data(), static_cast<int>(nuls.size()));
-    EXPECT_EQ(length, CReader::kBufferSize - 1);
-    EXPECT_EQ(strlen(reader.displayBuffer), static_cast<size_t>(CReader::kBufferSize - 1));
-    EXPECT_EQ(std::string(reader.displayBuffer, 10), "[NUL][NUL]");
+    const std::string shown = CReader::RenderControlChars(nuls.data(), static_cast<int>(nuls.size()));
+    EXPECT_EQ(shown.size(), static_cast<size_t>(CReader::kBufferSize - 1));
+    EXPECT_EQ(shown.substr(0, 10), "[NUL][NUL]");
 }
 
 TEST(ReverseHexPairs, ReversesInventoryDigitsIntoBlankSeparatedPairs) {
@@ -202,15 +197,15 @@ TEST(NewSession, HasNoReader) {
     CReader reader(nullptr);
     EXPECT_FALSE(reader.IsConnected());
     EXPECT_EQ(reader.GetLinkState(), CReader::kLinkStateNone);
-    EXPECT_FALSE(reader.continuousInventory);
-    EXPECT_STREQ(reader.readerType.name, "No Reader Connected");
+    EXPECT_FALSE(reader.ContinuousInventory());
+    EXPECT_STREQ(reader.GetReaderType().name, "No Reader Connected");
 }
 
 // Without a reader every operation still writes its own line, sends nothing and reports failure.
 TEST(SessionWithoutReader, OperationsLogTheirLineAndFail) {
     RecordingConsole console;
     uint32_t words[4] = {};
-    char text[CReader::kBufferSize] = {};
+    std::string text;
     {
         CReader reader(&console);
         EXPECT_NE(reader.RfOn(), 0);

@@ -33,7 +33,7 @@ std::string SimReaderTest::WriteImage(const std::map<int, uint32_t>& blocks) {
 
 void SimReaderTest::Connect() {
     ASSERT_TRUE(reader->ScanPort(kPort));
-    ASSERT_EQ(setTimeout(reader->comPortName, kShortTimeoutMs), 0);
+    ASSERT_EQ(setTimeout(const_cast<char*>(reader->PortName().c_str()), kShortTimeoutMs), 0);
     ClearRecords();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CReader.h"
+#include "FakeReaderClock.h"
 #include "RecordingConsole.h"
 #include "SimProcess.h"
 
@@ -13,7 +14,8 @@
 #include <vector>
 
 // A session against a simulated reader on COM3. Connect() lowers the link's receive timeout through the
-// library so that missing answers cost milliseconds; the session itself always asks for its 6000 ms.
+// library so that missing answers cost milliseconds; the session itself always asks for its 6000 ms. The
+// session's own waits go to a clock that only records them.
 class SimReaderTest : public ::testing::Test {
 protected:
     static constexpr int kPort = 3;
@@ -30,7 +32,8 @@ protected:
     std::vector<std::string> Sent() const { return sim->receivedCommands(); }
 
     RecordingConsole console;
+    FakeReaderClock clock;
     std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<CReader> reader = std::make_unique<CReader>(&console);
+    std::unique_ptr<CReader> reader = std::make_unique<CReader>(&console, nullptr, &clock);
     std::vector<std::string> imageFiles;
 };

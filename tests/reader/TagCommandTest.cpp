@@ -25,7 +25,7 @@ TEST_F(TagCommandTest, EachOperationLogsItsLineAndSendsItsCommandOnce) {
     StartSim();
     Connect();
     uint32_t words[12] = {};
-    char text[CReader::kBufferSize] = {};
+    std::string text;
     const struct {
         const char* line;
         std::function<int()> run;
@@ -42,7 +42,6 @@ TEST_F(TagCommandTest, EachOperationLogsItsLineAndSendsItsCommandOnce) {
     for (const auto& c : cases) {
         ClearRecords();
         EXPECT_EQ(c.run(), 0) << c.command;
-        EXPECT_EQ(reader->resultCode, 0);
         EXPECT_EQ(Sent(), std::vector<std::string>{c.command});
         ASSERT_EQ(console.lines.size(), 3u) << c.command;
         EXPECT_EQ(console.lines[0], c.line);
@@ -53,11 +52,11 @@ TEST_F(TagCommandTest, EachOperationLogsItsLineAndSendsItsCommandOnce) {
 TEST_F(TagCommandTest, InventoryAndCustomCommandDeliverTheirAnswerText) {
     StartSim();
     Connect();
-    char text[CReader::kBufferSize] = {};
+    std::string text;
     ASSERT_EQ(reader->Inventory(text), 0);
-    EXPECT_STREQ(text, kFreshTagInventory);
+    EXPECT_EQ(text, kFreshTagInventory);
     ASSERT_EQ(reader->IcMfgCommand(text, 0xA0, 0x3E08), 0);
-    EXPECT_STREQ(text, "08");
+    EXPECT_EQ(text, "08");
 }
 
 TEST_F(TagCommandTest, ReadsLongRunsInChunksOfSixtyFourBlocks) {
@@ -113,16 +112,15 @@ TEST_F(TagCommandTest, ReadStopsAtTheFirstFailingChunk) {
 TEST_F(TagCommandTest, EmptyFieldCostsTwoTriesInContinuousInventoryAndTenOtherwise) {
     StartSim({"--no-tag"});
     Connect();
-    char text[CReader::kBufferSize] = {};
+    std::string text;
     const struct {
         bool continuous;
         int tries;
     } cases[] = {{true, CReader::kContinuousInventoryTries}, {false, CReader::kTagTries}};
     for (const auto& c : cases) {
         ClearRecords();
-        reader->continuousInventory = c.continuous;
+        reader->SetContinuousInventory(c.continuous);
         EXPECT_NE(reader->Inventory(text), 0);
-        EXPECT_NE(reader->resultCode, 0);
         EXPECT_EQ(Sent(), std::vector<std::string>(c.tries, "4C16n")) << "continuous " << c.continuous;
         EXPECT_EQ(console.lines.front(), "Tag Inventory\n");
     }
@@ -148,7 +146,6 @@ TEST_F(TagCommandTest, TenWrongAnswersFail) {
     ASSERT_TRUE(Accepted(sim->control("fault nak 10")));
     EXPECT_NE(reader->RfOn(), 0);
     EXPECT_EQ(Sent(), std::vector<std::string>(CReader::kTagTries, "F00001"));
-    EXPECT_NE(reader->resultCode, 0);
 }
 
 // Answers that say "done" but do not hold what the command asked for. Each is a failed try: the session
@@ -160,11 +157,11 @@ TEST_F(TagCommandTest, AMalformedDataAnswerIsAFailedTryAndNeverAValue) {
     StartSim();
     Connect();
     uint32_t words[12];
-    char text[CReader::kBufferSize];
+    std::string text;
     // Everything a command can hand out, from sentinels that stand for the caller's earlier values.
     const auto clear = [&] {
         std::fill(std::begin(words), std::end(words), 0x5E7E1A1Eu);
-        std::fill(std::begin(text), std::end(text), '\0');
+        text = "~sentinel~";
     };
     const auto outcome = [&] {
         std::string shown;
@@ -202,14 +199,13 @@ TEST_F(TagCommandTest, AMalformedDataAnswerIsAFailedTryAndNeverAValue) {
         EXPECT_EQ(c.run(), 0);
         EXPECT_EQ(outcome(), whole);
         EXPECT_EQ(Sent(), std::vector<std::string>(2, c.command));
-        EXPECT_FALSE(reader->answerMalformed);
+        EXPECT_FALSE(reader->AnswerMalformed());
 
         ClearRecords();
         ASSERT_TRUE(Accepted(sim->control(std::string("fault ") + c.fault + " 10")));
         clear();
         EXPECT_NE(c.run(), 0);
-        EXPECT_NE(reader->resultCode, 0);
-        EXPECT_TRUE(reader->answerMalformed) << "the reader answered \"done\": no missing tag";
+        EXPECT_TRUE(reader->AnswerMalformed()) << "the reader answered \"done\": no missing tag";
         EXPECT_EQ(outcome(), untouched);
         EXPECT_EQ(Sent(), std::vector<std::string>(CReader::kTagTries, c.command));
     }

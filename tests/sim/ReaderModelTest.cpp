@@ -1,6 +1,7 @@
 // The reader and tag model driven directly, with simulated time, so timing rules can be checked exactly.
 #include "ReaderModel.h"
 #include "FaultPlan.h"
+#include "ReaderCommands.h"
 #include "SensorTag.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ protected:
 };
 
 TEST_F(ReaderModelTest, AnswersPassTheHostChecksAtTheirPositions) {
-    EXPECT_NE(send("1001").find("RKB"), std::string::npos);
+    EXPECT_NE(send(cmd::kResetReader).find("RKB"), std::string::npos);
     for (const char* rf : {"F00000", "F00001"}) {
         std::string answer = send(rf);
         EXPECT_EQ(answer[0], 'A');
@@ -105,7 +106,7 @@ TEST_F(ReaderModelTest, MeasurementLogsOneRecordOnlyWhenTheFieldStaysOnForTheLoa
         {"exactly the minimum", kMinLoadMs, nullptr, true},
         {"too short", kMinLoadMs - 1, nullptr, false},
         {"field switched off", 3000, "F00000", false},
-        {"reader reset", 3000, "1001", false},
+        {"reader reset", 3000, cmd::kResetReader, false},
         {"tag taken out", 3000, "out", false},
         {"field kept on by a read", 3000, "4C121000n", true},
     };

@@ -1,4 +1,5 @@
 // readersim and libdravlink checking each other: the library frames and unframes, the simulator answers.
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 #include "dravlink.h"
 
@@ -57,13 +58,13 @@ protected:
 };
 
 TEST_F(SimOverLinkTest, IdentifyInventoryReadWriteAndMeasure) {
-    EXPECT_NE(answerTo("1001").find("RKB"), std::string::npos);
-    for (const char* config : {"1011020002", "1c31010000", "1c31020000", "1c31030001"}) {
+    EXPECT_NE(answerTo(cmd::kResetReader).find("RKB"), std::string::npos);
+    for (const std::string& config : cmd::kConfigureReader) {
         EXPECT_EQ(answerTo(config)[0], 'A');
     }
-    EXPECT_EQ(answerTo("F00001").substr(0, 1) + answerTo("F00001").substr(7, 1), "Ay");
+    EXPECT_EQ(answerTo(cmd::kFieldOn).substr(0, 1) + answerTo(cmd::kFieldOn).substr(7, 1), "Ay");
 
-    std::string inventory = answerTo("4C16n");
+    std::string inventory = answerTo(cmd::kInventory);
     ASSERT_GE(inventory.size(), 29u);
     EXPECT_EQ(inventory[6], 'y');
     EXPECT_EQ(inventory.substr(21, 8), "3EE00001") << "UID ends E0 3E, then DSFID 00 and AFI 01";
@@ -84,9 +85,9 @@ TEST_F(SimOverLinkTest, IdentifyInventoryReadWriteAndMeasure) {
     EXPECT_EQ(sim.control("block 21"), "OK 12345678");
 
     // A measurement as the program runs it: field gap, start, field on, load time, read, stop.
-    answerTo("F00000");
+    answerTo(cmd::kFieldOff);
     EXPECT_EQ(answerTo("6C1E00A03E04")[6], 'y');
-    answerTo("F00001");
+    answerTo(cmd::kFieldOn);
     std::this_thread::sleep_for(std::chrono::milliseconds(kMinLoadMs + 50));
     EXPECT_EQ(readBlocks(16, 1).substr(0, 2), "01") << "monCounter";
     EXPECT_EQ(answerTo("6C1E00A03E08")[6], 'y');
@@ -121,33 +122,33 @@ TEST_F(SimOverLinkTest, FaultsReachTheHostAsLinkErrors) {
     for (const Case& c : cases) {
         ASSERT_EQ(sim.control(std::string("fault ") + c.fault).substr(0, 2), "OK");
         std::string answer;
-        EXPECT_EQ(exchange("4C16n", answer), c.code) << c.fault;
+        EXPECT_EQ(exchange(cmd::kInventory, answer), c.code) << c.fault;
         EXPECT_TRUE(c.answerOk(answer)) << c.fault << ": " << answer;
-        EXPECT_EQ(answerTo("4C16n")[6], 'y') << "after " << c.fault;
+        EXPECT_EQ(answerTo(cmd::kInventory)[6], 'y') << "after " << c.fault;
     }
 
     EXPECT_EQ(sim.control("fault family:XYZ"), "OK fault family:XYZx1");
-    answerTo("4C16n"); // the fault waits for the identification command
-    std::string identity = answerTo("1001");
+    answerTo(cmd::kInventory); // the fault waits for the identification command
+    std::string identity = answerTo(cmd::kResetReader);
     EXPECT_EQ(identity.find("RKB"), std::string::npos);
     EXPECT_NE(identity.find("XYZ"), std::string::npos);
 
     EXPECT_EQ(sim.control("field out"), "OK field out");
-    EXPECT_NE(answerTo("4C16n")[6], 'y');
+    EXPECT_NE(answerTo(cmd::kInventory)[6], 'y');
     sim.control("field in");
-    EXPECT_EQ(answerTo("4C16n")[6], 'y');
+    EXPECT_EQ(answerTo(cmd::kInventory)[6], 'y');
 }
 
 TEST_F(SimOverLinkTest, HangupBreaksTheLinkAndTheReplugedPortOpensAgain) {
     sim.control("fault hangup");
     std::string answer;
-    EXPECT_NE(exchange("1001", answer), 0);
+    EXPECT_NE(exchange(cmd::kResetReader, answer), 0);
     EXPECT_EQ(closePort(port), 0) << errtxt;
     // The control reply comes after the simulator has plugged its new terminal in.
     EXPECT_EQ(sim.control("pty").substr(0, 8), "OK /dev/");
     ASSERT_EQ(openPort(port), 0) << errtxt;
     setTimeout(port, kTimeoutMs);
-    EXPECT_NE(answerTo("1001").find("RKB"), std::string::npos);
+    EXPECT_NE(answerTo(cmd::kResetReader).find("RKB"), std::string::npos);
 }
 
 // Frames behind the one that hangs up, in the same write, belong to the line that went away: the new
@@ -162,7 +163,7 @@ TEST(SimHangupTest, FramesBehindAHangupInTheSameWriteAreDropped) {
     ASSERT_EQ(::write(fd, frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
     EXPECT_EQ(sim.control("pty").substr(0, 8), "OK /dev/") << "the simulator is still running";
     ::close(fd);
-    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1001"});
+    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{cmd::kResetReader});
 }
 
 TEST(SimTcpTest, AnswersFramesOnTheLoopbackPort) {
@@ -188,7 +189,7 @@ TEST(SimTcpTest, AnswersFramesOnTheLoopbackPort) {
     }
     ::close(fd);
     EXPECT_EQ(reply.substr(0, 5), "\x06\x02RKC");
-    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1001"});
+    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{cmd::kResetReader});
 }
 } // namespace
 

@@ -11,18 +11,14 @@
 #include <fstream>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kReplyTimeoutMs = 10000;
 constexpr int kStopTimeoutMs = 3000;
-constexpr int kStopPollMs = 5;
 
 bool readWithTimeout(int fd, std::string& into, int timeoutMs) {
     pollfd wait{fd, POLLIN, 0};
@@ -77,47 +73,28 @@ SimProcess::~SimProcess() {
 }
 
 void SimProcess::launch(const std::vector<std::string>& args) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-        throw std::runtime_error("SimProcess: cannot create pipes");
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(READERSIM_PATH));
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        // Never outlive the test that started us.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        ::dup2(in[0], STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::execv(READERSIM_PATH, argv.data());
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    stdinFd_ = in[1];
-    stdoutFd_ = out[0];
-    if (pid_ < 0) {
-        throw std::runtime_error("SimProcess: cannot fork");
-    }
+    std::vector<std::string> argv = {READERSIM_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildOptions options;
+    options.in = ChildStream::Pipe;
+    options.out = ChildStream::Pipe;
+    options.deathSignal = SIGTERM;
+    options.stopGraceMs = kStopTimeoutMs;
+    process_ = std::make_unique<ChildProcess>(argv, options);
 }
 
 void SimProcess::awaitReady() {
-    std::string output;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    while (output.find("READY\n") == std::string::npos) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !readWithTimeout(stdoutFd_, output, static_cast<int>(left.count()))) {
-            throw std::runtime_error("SimProcess: readersim did not get ready; it said: " + output);
-        }
+    std::vector<std::string> banner;
+    try {
+        banner = process_->AwaitLine("READY", kStartTimeoutMs);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("SimProcess: readersim did not get ready: ") + e.what());
     }
-    std::size_t tcp = output.find("TCP 127.0.0.1:");
-    if (tcp != std::string::npos) {
-        tcpPort_ = std::atoi(output.c_str() + tcp + std::strlen("TCP 127.0.0.1:"));
+    const std::string tcpPrefix = "TCP 127.0.0.1:";
+    for (const std::string& line : banner) {
+        if (line.compare(0, tcpPrefix.size(), tcpPrefix) == 0) {
+            tcpPort_ = std::atoi(line.c_str() + tcpPrefix.size());
+        }
     }
 }
 
@@ -172,30 +149,16 @@ void SimProcess::clearLog() {
 }
 
 void SimProcess::stop() {
-    if (pid_ > 0) {
-        if (controlFd_ >= 0) {
-            ::send(controlFd_, "quit\n", 5, MSG_NOSIGNAL);
-        } else {
-            ::kill(pid_, SIGTERM);
+    if (process_ && controlFd_ >= 0) {
+        ::send(controlFd_, "quit\n", 5, MSG_NOSIGNAL);
+        if (!process_->WaitFor(kStopTimeoutMs)) {
+            process_->Signal(SIGKILL);
         }
-        int status = 0;
-        int waitedMs = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (waitedMs >= kStopTimeoutMs) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
-            waitedMs += kStopPollMs;
-        }
-        pid_ = -1;
     }
-    for (int* fd : {&controlFd_, &stdinFd_, &stdoutFd_}) {
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
+    process_.reset(); // SIGTERM for one not told to quit, SIGKILL after the grace
+    if (controlFd_ >= 0) {
+        ::close(controlFd_);
+        controlFd_ = -1;
     }
     if (!directory_.empty()) {
         std::error_code ignored;

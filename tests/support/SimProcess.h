@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ChildProcess.h"
+
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -40,9 +43,7 @@ private:
     std::string controlPath_;
     std::string ptyPath_;
     int tcpPort_ = 0;
-    pid_t pid_ = -1;
-    int stdinFd_ = -1;
-    int stdoutFd_ = -1;
+    std::unique_ptr<ChildProcess> process_;
     int controlFd_ = -1;
     std::string replyBuffer_;
 };

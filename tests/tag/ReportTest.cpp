@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -133,91 +134,123 @@ TEST_F(ReportTest, FullReportWithContinuousTemperatureTable) {
     EXPECT_EQ(WriteMonitorReport(r, kNow), expected);
 }
 
-TEST_F(ReportTest, TableAXOnlyReadsFromElementZero) {
-    r.mondatBank.words[0] = 0x00103020;
-    r.mondatBank.words[1] = 0xFFFFFFFF;
-    EXPECT_EQ(Tables(X, 1, 1, 1), "Nbr             Date\t  X-Sens [pF]\r\n"
-                                  "001 01.01.1970 00:00\t\t0.512\r\n"
-                                  "002 01.01.1970 00:01\t\t1.024\r\n"
-                                  "003 01.01.1970 00:02\t\t0.000\r\n"
-                                  "004 01.01.1970 00:03\t\t-0.512\r\n"
-                                  "\r\n");
-}
-
-TEST_F(ReportTest, TableBXAndYReadsBehindInterruptAreaWithoutTrailingLine) {
-    r.mondatBank.words[0] = 0xFFFFFFFF;
-    r.mondatBank.words[1] = 0x01301120;
-    EXPECT_EQ(Tables(X | Y | YDiff, 1, 1, 1), "Nbr             Date\t  X-Sens [pF]\t Y-Sens [pF]\r\n"
-                                              "001 01.01.1970 00:00\t\t0.512\t\t0.128\r\n"
-                                              "002 01.01.1970 00:01\t\t1.024\t\t0.000\r\n");
-}
-
-TEST_F(ReportTest, TableDOutbandWrapsOnTimeIndexZero) {
-    r.mondatBank.words[0] = 0x00140564; // temperature 100, index 5, temperature 20, index 0
-    EXPECT_EQ(Tables(T, Outband | 1, 0, 10), "Nbr             Date\t   Temp [\xB0"
-                                             "C]\r\n"
-                                             "001 01.01.1970 00:50\t\t37.00\r\n"
-                                             "002 01.01.1970 04:16\t\t 3.40\r\n"
-                                             "\r\n");
-}
-
-TEST_F(ReportTest, TableETemperatureAndX) {
-    r.mondatBank.words[0] = 0x30142064;
-    EXPECT_EQ(Tables(T | X, 1, 0, 1), "Nbr             Date\t   Temp [\xB0"
-                                      "C]\t  X-Sens [pF]\r\n"
-                                      "001 01.01.1970 00:00\t\t37.00\t\t0.512\r\n"
-                                      "002 01.01.1970 00:01\t\t 3.40\t\t1.024\r\n"
-                                      "\r\n");
-}
-
-TEST_F(ReportTest, TableFTemperatureXAndYWithoutTrailingLine) {
-    r.mondatBank.words[0] = 0xFF112064;
-    EXPECT_EQ(Tables(T | X | Y | YDiff, 1, 0, 1), "Nbr             Date\t   Temp [\xB0"
-                                                  "C]\t  X-Sens [pF]\t Y-Sens [pF]\r\n"
-                                                  "001 01.01.1970 00:00\t\t37.00\t\t0.512\t\t0.128\r\n");
-}
-
-TEST_F(ReportTest, TableGOutbandWithAndWithoutY) {
-    r.mondatBank.words[0] = 0xEE200364;
-    EXPECT_EQ(Tables(T | X, Outband | 1, 0, 10), "Nbr             Date\t  Temp [\xB0"
-                                                 "C]\t  X-Sens [pF]\r\n"
-                                                 "001 01.01.1970 00:30\t\t37.00\t\t0.512\t\r\n"
-                                                 "\r\n");
-    r.mondatBank.words[0] = 0x11200064;
-    EXPECT_EQ(Tables(T | X | Y | YDiff, Outband | 1, 0, 10),
-              "Nbr                Date\t  Temp [\xB0"
-              "C]\t  X-Sens [pF]\t Y-Sens [pF]\r\n"
-              "001 01.01.1970 04:16\t\t37.00\t\t0.512\t\t0.128\r\n"
-              "\r\n");
-}
-
-TEST_F(ReportTest, TableHThenInterruptTableContinuesRowNumbers) {
-    r.mondatBank.words[0] = 0x02071120; // X, Y, minute offset 7, interval index 2
-    r.mondatBank.words[1] = 0x00000130;
-    r.mondatBank.words[2] = 0x0A146564;
-    EXPECT_EQ(Tables(T | Y | I | YDiff, 2u << 16 | 1, 2, 10),
-              "Nbr             Date\t  Temp [\xB0"
-              "C]\r\n"
-              "001 01.01.1970 00:00\t\t37.00\r\n"
-              "002 01.01.1970 00:10\t\t37.42\r\n"
-              "003 01.01.1970 00:20\t\t 3.40\r\n"
-              "004 01.01.1970 00:30\t\t-0.80\r\n"
-              "\r\n"
-              "Nbr             Date\t  X-Sens [pF]\t Y-Sens [pF]\r\n"
-              "005 01.01.1970 00:27\t\t0.512\t\t0.128\r\n"
-              "006 01.01.1970 00:00\t\t1.024\t\t0.000\r\n");
-}
-
-TEST_F(ReportTest, TableIOutbandInterruptThenInterruptTableWithoutY) {
-    r.mondatBank.words[0] = 0x01009920;
-    r.mondatBank.words[1] = 0x00140564;
-    EXPECT_EQ(Tables(T | I, 1u << 16 | Outband | 1, 1, 10), "Nbr                Date\t  Temp [\xB0"
-                                                            "C]\r\n"
-                                                            "001 01.01.1970 00:50\t\t37.00\r\n"
-                                                            "002 01.01.1970 04:16\t\t 3.40\r\n"
-                                                            "\r\n"
-                                                            "Nbr             Date\t  X-Sens [pF]\r\n"
-                                                            "003 01.01.1970 00:10\t\t0.512\r\n");
+// Each kind of table the monitor mode and status give: its columns, where its records start in MONDAT,
+// their times, and the interrupt table that continues the row numbers.
+TEST_F(ReportTest, TablesOfEachModeReadTheirRecordsAndTimes) {
+    const struct {
+        const char* what;
+        std::vector<uint32_t> mondat;
+        uint32_t mode, status;
+        int interruptArea, interval;
+        const char* tables;
+    } cases[] = {
+        {"X only reads from element zero",
+         {0x00103020, 0xFFFFFFFF},
+         X,
+         1,
+         1,
+         1,
+         "Nbr             Date\t  X-Sens [pF]\r\n"
+         "001 01.01.1970 00:00\t\t0.512\r\n"
+         "002 01.01.1970 00:01\t\t1.024\r\n"
+         "003 01.01.1970 00:02\t\t0.000\r\n"
+         "004 01.01.1970 00:03\t\t-0.512\r\n"
+         "\r\n"},
+        {"X and Y read behind the interrupt area, without a trailing line",
+         {0xFFFFFFFF, 0x01301120},
+         X | Y | YDiff,
+         1,
+         1,
+         1,
+         "Nbr             Date\t  X-Sens [pF]\t Y-Sens [pF]\r\n"
+         "001 01.01.1970 00:00\t\t0.512\t\t0.128\r\n"
+         "002 01.01.1970 00:01\t\t1.024\t\t0.000\r\n"},
+        {"outband wraps on time index zero", // temperature 100, index 5, temperature 20, index 0
+         {0x00140564},
+         T,
+         Outband | 1,
+         0,
+         10,
+         "Nbr             Date\t   Temp [\xB0"
+         "C]\r\n"
+         "001 01.01.1970 00:50\t\t37.00\r\n"
+         "002 01.01.1970 04:16\t\t 3.40\r\n"
+         "\r\n"},
+        {"temperature and X",
+         {0x30142064},
+         T | X,
+         1,
+         0,
+         1,
+         "Nbr             Date\t   Temp [\xB0"
+         "C]\t  X-Sens [pF]\r\n"
+         "001 01.01.1970 00:00\t\t37.00\t\t0.512\r\n"
+         "002 01.01.1970 00:01\t\t 3.40\t\t1.024\r\n"
+         "\r\n"},
+        {"temperature, X and Y, without a trailing line",
+         {0xFF112064},
+         T | X | Y | YDiff,
+         1,
+         0,
+         1,
+         "Nbr             Date\t   Temp [\xB0"
+         "C]\t  X-Sens [pF]\t Y-Sens [pF]\r\n"
+         "001 01.01.1970 00:00\t\t37.00\t\t0.512\t\t0.128\r\n"},
+        {"outband with X",
+         {0xEE200364},
+         T | X,
+         Outband | 1,
+         0,
+         10,
+         "Nbr             Date\t  Temp [\xB0"
+         "C]\t  X-Sens [pF]\r\n"
+         "001 01.01.1970 00:30\t\t37.00\t\t0.512\t\r\n"
+         "\r\n"},
+        {"outband with X and Y",
+         {0x11200064},
+         T | X | Y | YDiff,
+         Outband | 1,
+         0,
+         10,
+         "Nbr                Date\t  Temp [\xB0"
+         "C]\t  X-Sens [pF]\t Y-Sens [pF]\r\n"
+         "001 01.01.1970 04:16\t\t37.00\t\t0.512\t\t0.128\r\n"
+         "\r\n"},
+        {"the interrupt table continues the row numbers", // X, Y, minute offset 7, interval index 2
+         {0x02071120, 0x00000130, 0x0A146564},
+         T | Y | I | YDiff,
+         2u << 16 | 1,
+         2,
+         10,
+         "Nbr             Date\t  Temp [\xB0"
+         "C]\r\n"
+         "001 01.01.1970 00:00\t\t37.00\r\n"
+         "002 01.01.1970 00:10\t\t37.42\r\n"
+         "003 01.01.1970 00:20\t\t 3.40\r\n"
+         "004 01.01.1970 00:30\t\t-0.80\r\n"
+         "\r\n"
+         "Nbr             Date\t  X-Sens [pF]\t Y-Sens [pF]\r\n"
+         "005 01.01.1970 00:27\t\t0.512\t\t0.128\r\n"
+         "006 01.01.1970 00:00\t\t1.024\t\t0.000\r\n"},
+        {"outband interrupt, then an interrupt table without Y",
+         {0x01009920, 0x00140564},
+         T | I,
+         1u << 16 | Outband | 1,
+         1,
+         10,
+         "Nbr                Date\t  Temp [\xB0"
+         "C]\r\n"
+         "001 01.01.1970 00:50\t\t37.00\r\n"
+         "002 01.01.1970 04:16\t\t 3.40\r\n"
+         "\r\n"
+         "Nbr             Date\t  X-Sens [pF]\r\n"
+         "003 01.01.1970 00:10\t\t0.512\r\n"},
+    };
+    for (const auto& c : cases) {
+        r.mondatBank.words.fill(0);
+        std::copy(c.mondat.begin(), c.mondat.end(), r.mondatBank.words.begin());
+        EXPECT_EQ(Tables(c.mode, c.status, c.interruptArea, c.interval), c.tables) << c.what;
+    }
 }
 
 TEST_F(ReportTest, ModesWithoutMainTable) {

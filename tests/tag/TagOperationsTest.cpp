@@ -5,6 +5,7 @@
 #include "ConsoleTap.h"
 #include "InventoryOperation.h"
 #include "MeasurementOperation.h"
+#include "ReaderCommands.h"
 #include "ReaderWorker.h"
 #include "SimProcess.h"
 #include "TagConfiguration.h"
@@ -24,11 +25,11 @@ namespace {
 
 constexpr int kPort = 7;
 
-const std::string kRfOn = "F00001";
-const std::string kRfOff = "F00000";
-const std::string kInventory = "4C16n";
-const std::string kReadUid = "4C12000Fn";
-const std::string kReadMonreg = "4C12100Bn";
+const std::string kRfOn = cmd::kFieldOn;
+const std::string kRfOff = cmd::kFieldOff;
+const std::string kInventory = cmd::kInventory;
+const std::string kReadUid = cmd::kReadUid;
+const std::string kReadMonreg = cmd::kReadMonreg;
 const std::string kIcMfgStart = "6C1E00A03E04";
 const std::string kIcMfgStop = "6C1E00A03E08";
 const std::string kNoTag = "fault notag 10";
@@ -126,7 +127,7 @@ TEST_F(TagOperationsTest, ReaderDefaultResetsTheReaderWhenTheLinkIsUp) {
     EXPECT_EQ(pages.inventoryGauge, 2);
     EXPECT_TRUE(tap.Saw("Reset Reader\n"));
     ASSERT_FALSE(Sent().empty());
-    EXPECT_EQ(Sent().front(), "1001") << "the reset command, then the default configuration";
+    EXPECT_EQ(Sent().front(), cmd::kResetReader) << "the reset command, then the default configuration";
 
     // Without a working link the texts still come, but nothing is sent.
     reader.Disconnect();
@@ -370,7 +371,7 @@ TEST_F(TagOperationsTest, FinishDuringASlowExchangeEndsAfterItAndDisconnects) {
     ASSERT_EQ(CountSent(kReadMonreg), 1u);
     worker->Finish();
     EXPECT_TRUE(readoutDone);
-    EXPECT_EQ(Sent(), (std::vector<std::string>{kRfOn, kReadUid, kReadMonreg, "1000"}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{kRfOn, kReadUid, kReadMonreg, cmd::kReleaseReader}));
     const std::string status = pages.Status();
     EXPECT_EQ(status.substr(status.size() - 8), " - Error") << "the write that was not sent failed";
     worker.reset();

@@ -7,11 +7,14 @@
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
 #include "Pictures.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 #include "UtcZone.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/stattext.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -81,6 +84,23 @@ protected:
         Press(frame->m_buttonRf);
         ASSERT_TRUE(frame->m_buttonStartMeasurement->IsEnabled());
     }
+    // A click on the box, with the event a click sends.
+    void Tick(bool ticked) {
+        wxCheckBox* box = frame->m_checkBoxContinuous;
+        box->SetValue(ticked);
+        wxCommandEvent clicked(wxEVT_CHECKBOX, box->GetId());
+        clicked.SetInt(ticked);
+        clicked.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(clicked);
+    }
+    // The note under the measurement page's buttons, found by its name.
+    std::string SeriesNote() const {
+        auto* note = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByName("seriesNote", frame));
+        EXPECT_NE(note, nullptr);
+        std::string text = note ? Plain(note->GetLabel()) : std::string();
+        std::replace(text.begin(), text.end(), '\n', ' '); // wrapped to the page
+        return text;
+    }
     std::string Temperature() const { return Plain(frame->m_textCtrlTemperature->GetValue()); }
     std::string Status() const { return Plain(frame->m_textCtrlStatus->GetValue()); }
     std::string Results() const { return Plain(frame->m_textCtrlResults->GetValue()); }
@@ -100,13 +120,17 @@ TEST_F(TagPagesTest, WithoutReaderEveryPageSaysSoAndSendsNothing) {
     frame->m_textCtrlStatus->Clear();
     Press(frame->m_buttonRf);
     EXPECT_EQ(Status(), "No Reader connected");
-    EXPECT_FALSE(frame->m_rfOn);
-    // The Start button stays disabled without a reader; a start timer due anyway says so.
+    EXPECT_FALSE(frame->RfOn());
+    // The Start button stays disabled without a reader; a start timer the measurement cycle did not arm
+    // starts nothing.
     frame->m_textCtrlStatus->Clear();
     EXPECT_FALSE(frame->m_buttonStartMeasurement->IsEnabled());
+    MainFrameProbe::timerEvents = 0;
     frame->m_timerMeasureStart.StartOnce(1);
-    ASSERT_TRUE(RunUntil([this] { return Status() == "No Reader connected"; }, kStepTimeoutMs));
+    ASSERT_TRUE(RunUntil([] { return MainFrameProbe::timerEvents == 1; }, kStepTimeoutMs));
+    EXPECT_EQ(Status(), "");
     EXPECT_FALSE(frame->m_timerMeasureStop.IsRunning());
+    EXPECT_FALSE(frame->IsReaderBusy());
 }
 
 TEST_F(TagPagesTest, InventoryOnceShowsAfiDsfidAndUid) {
@@ -160,7 +184,7 @@ TEST_F(TagPagesTest, ReaderDefaultShowsItsSteps) {
     Press(frame->m_buttonReaderDefault);
     EXPECT_EQ(Plain(frame->m_textCtrlUid->GetValue()), "Reader set to default status");
     EXPECT_EQ(frame->m_gaugeInventory->GetValue(), 2);
-    EXPECT_EQ(Sent().front(), "1001");
+    EXPECT_EQ(Sent().front(), cmd::kResetReader);
 }
 
 TEST_F(TagPagesTest, ConfigureTagClearsTheStartButtonAndTheContinuousBox) {
@@ -173,11 +197,63 @@ TEST_F(TagPagesTest, ConfigureTagClearsTheStartButtonAndTheContinuousBox) {
     EXPECT_FALSE(frame->m_checkBoxContinuous->GetValue());
 }
 
+// Whenever the field button offers "RF Off" a measurement can start; "Configure Tag" leaves the field off,
+// so the button offers "RF On" and Start waits for it.
+TEST_F(TagPagesTest, TheFieldButtonAndStartAgreeAfterInventoryAndConfigureTag) {
+    Connect({"--image", SimProcess::imagePath("fresh-tag.img")});
+    Press(frame->m_buttonInventory);
+    EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF Off");
+    EXPECT_TRUE(frame->m_buttonStartMeasurement->IsEnabled()) << "one click from a measurement";
+    EXPECT_TRUE(frame->m_menuItemStartMeasurement->IsEnabled());
+
+    Press(frame->m_buttonConfigureTag);
+    EXPECT_EQ(Status(), "Tag Configured for batteryless measurement!");
+    EXPECT_EQ(Sent().back(), kRfOff);
+    EXPECT_FALSE(frame->RfOn());
+    EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
+    EXPECT_FALSE(frame->m_buttonStartMeasurement->IsEnabled());
+    SwitchRfOn();
+}
+
+// The note under the buttons says what the box will do, what a running series does and how to stop it,
+// how it ended, and why the box was cleared.
+TEST_F(TagPagesTest, TheSeriesSaysWhatItDoesHowItEndedAndWhyTheBoxWasCleared) {
+    Connect({"--temp", "22.5"});
+    SwitchRfOn();
+    EXPECT_EQ(SeriesNote(), "");
+    frame->m_textCtrlInterval->SetValue("2");
+    frame->m_textCtrlLoadTime->SetValue("3");
+    Tick(true);
+    EXPECT_EQ(SeriesNote(),
+              "Continuous: \"Start Measurement\" starts a measurement every 2 s until the box is "
+              "cleared. 2 s is shorter than the load time (3 s): each measurement starts when the "
+              "previous one is read out, every load time plus readout.");
+    frame->m_textCtrlLoadTime->SetValue("1");
+    WindowDriver::Click(frame->m_buttonStartMeasurement);
+    ASSERT_TRUE(RunUntil([this] { return Status() == "Measuring..."; }, kStepTimeoutMs));
+    EXPECT_EQ(SeriesNote().rfind("Series: measurement 1 runs, next in ", 0), 0u) << SeriesNote();
+    EXPECT_NE(SeriesNote().find("Clear \"Continuous\" to stop."), std::string::npos) << SeriesNote();
+
+    Tick(false);
+    EXPECT_EQ(SeriesNote(), "Series: measurement 1 runs. The series ends after this measurement.");
+    ASSERT_TRUE(frame->WaitForReader(kMeasurementTimeoutMs));
+    EXPECT_EQ(SeriesNote(),
+              "Series ended: 1 measurement; min 22.50 \u00B0C, max 22.50 \u00B0C, mean 22.50 \u00B0C.");
+    EXPECT_EQ(CountSent("6C1E00A03E04"), 1u);
+
+    Tick(true);
+    Press(frame->m_buttonRf);
+    EXPECT_FALSE(frame->m_checkBoxContinuous->GetValue());
+    EXPECT_EQ(SeriesNote(),
+              "\"Continuous\" was cleared: the field is off. Switch it on and tick the box again "
+              "for a series.");
+}
+
 TEST_F(TagPagesTest, RfButtonTogglesTheFieldAndTheStartButton) {
     Connect();
     frame->m_checkBoxContinuousInventory->SetValue(true);
     SwitchRfOn();
-    EXPECT_TRUE(frame->m_rfOn);
+    EXPECT_TRUE(frame->RfOn());
     EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF Off");
     EXPECT_EQ(Status(), "Antenna Power On...");
     EXPECT_FALSE(frame->m_checkBoxContinuousInventory->GetValue());
@@ -187,7 +263,7 @@ TEST_F(TagPagesTest, RfButtonTogglesTheFieldAndTheStartButton) {
     Press(frame->m_buttonRf);
     EXPECT_TRUE(frame->m_timerMeasureStart.IsRunning()) << "switching the field off leaves timers pending";
     frame->m_timerMeasureStart.Stop();
-    EXPECT_FALSE(frame->m_rfOn);
+    EXPECT_FALSE(frame->RfOn());
     EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
     EXPECT_EQ(Status(), "Antenna Power Off...");
     EXPECT_FALSE(frame->m_buttonStartMeasurement->IsEnabled());
@@ -210,7 +286,7 @@ TEST_F(TagPagesTest, MeasurementHoldsTheReaderUntilItsTemperatureIsShown) {
         EXPECT_FALSE(button->IsEnabled()) << button->GetLabel();
     EXPECT_TRUE(frame->m_staticTextResultsHeld->IsShown());
     EXPECT_TRUE(frame->m_staticTextInventoryHeld->IsShown());
-    EXPECT_EQ(frame->m_staticTextResultsHeld->GetLabel(), wxMainFrame::kReaderHeldText);
+    EXPECT_EQ(frame->m_staticTextResultsHeld->GetLabel(), kReaderHeldText);
     WindowDriver::Click(frame->m_buttonGetResults); // a click on the disabled button changes nothing
 
     ASSERT_TRUE(frame->WaitForReader(kMeasurementTimeoutMs));
@@ -242,9 +318,13 @@ TEST_F(TagPagesTest, ContinuousMeasurementRearmsTheStartTimer) {
     EXPECT_EQ(frame->m_timerMeasureStop.GetInterval(), 1000);
     EXPECT_FALSE(frame->m_buttonStartMeasurement->IsEnabled());
 
-    // Clearing the box ends the chain after the start already pending.
-    frame->m_checkBoxContinuous->SetValue(false);
+    // The next start comes one period after this one, then clearing the box ends the series after the
+    // measurement that runs: the start pending is dropped.
+    ASSERT_TRUE(RunUntil([this] { return CountSent("6C1E00A03E04") == 2; }, kMeasurementTimeoutMs));
+    ASSERT_TRUE(RunUntil([this] { return Status() == "Measuring..."; }, kStepTimeoutMs));
+    Tick(false);
     ASSERT_TRUE(frame->WaitForReader(kMeasurementTimeoutMs));
+    EXPECT_FALSE(frame->m_timerMeasureStart.IsRunning());
     EXPECT_EQ(CountSent("6C1E00A03E04"), 2u);
     EXPECT_EQ(CountSent("6C1E00A03E08"), 2u);
     EXPECT_TRUE(frame->m_buttonStartMeasurement->IsEnabled());

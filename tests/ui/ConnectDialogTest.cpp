@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
 #include "Pictures.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
 
@@ -101,16 +102,16 @@ TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
         WindowDriver::SaveScreenshot(dialog, GuiTest::ScreenshotPath("connect-dialog-found.png"));
         WindowDriver::Click(ok);
     });
-    WindowDriver::Command(frame, wxMainFrame::ID_TOOL_CONNECT, true);
+    WindowDriver::Command(frame, CMainFrame::ID_TOOL_CONNECT, true);
 
     EXPECT_EQ(gaugeAtEnd, 4);
     EXPECT_EQ(textAtEnd, "TORVEXA RKB");
     EXPECT_TRUE(foundPicture);
-    EXPECT_TRUE(frame->m_connected);
+    EXPECT_TRUE(frame->IsConnected());
     EXPECT_TRUE(Connected(frame->GetWorker()));
     EXPECT_TRUE(frame->m_menuItemConnect->IsChecked());
-    EXPECT_TRUE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
-    EXPECT_TRUE(GuiTest::ToolShows(frame->m_toolBar, wxMainFrame::ID_TOOL_CONNECT, "ICO_CONNECT_ON"));
+    EXPECT_TRUE(frame->m_toolBar->GetToolState(CMainFrame::ID_TOOL_CONNECT));
+    EXPECT_TRUE(GuiTest::ToolShows(frame->m_toolBar, CMainFrame::ID_TOOL_CONNECT, "ICO_CONNECT_ON"));
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB on COM4 (" + sim.ptyPath() + ")");
     EXPECT_TRUE(frame->m_buttonInventory->IsEnabled());
     EXPECT_TRUE(frame->m_buttonReaderDefault->IsEnabled());
@@ -118,21 +119,21 @@ TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
 
     // A second click while connected disconnects at once, without a dialog.
     sim.clearLog();
-    WindowDriver::Command(frame, wxMainFrame::ID_TOOL_CONNECT, false);
+    WindowDriver::Command(frame, CMainFrame::ID_TOOL_CONNECT, false);
     ASSERT_TRUE(frame->WaitForReader());
-    EXPECT_FALSE(frame->m_connected);
+    EXPECT_FALSE(frame->IsConnected());
     EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
-    EXPECT_FALSE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
+    EXPECT_FALSE(frame->m_toolBar->GetToolState(CMainFrame::ID_TOOL_CONNECT));
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "No Reader Connected");
-    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1000"});
+    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{cmd::kReleaseReader});
 
     // Closing the dialog from the menu item leaves the item and the tool unchecked, though the click checked
     // one.
     ModalDriver closeAtOnce([] { WindowDriver::FindTopLevel<CConnectDialog>()->Close(); });
     WindowDriver::Command(frame, frame->m_menuItemConnect->GetId(), true);
-    EXPECT_FALSE(frame->m_connected);
+    EXPECT_FALSE(frame->IsConnected());
     EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
-    EXPECT_FALSE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
+    EXPECT_FALSE(frame->m_toolBar->GetToolState(CMainFrame::ID_TOOL_CONNECT));
 
     frame->Destroy();
     WindowDriver::RunUntil([&] { return !frame; }, 2000);
@@ -211,7 +212,7 @@ TEST_F(ConnectDialogTest, ClosingTheDialogReturnsCloseAndLeavesNoReaderConnected
     delete dialog;
     EXPECT_FALSE(Connected(reader));
     EXPECT_EQ(console.Count("Disconnect Reader\n"), 1);
-    EXPECT_EQ(sim.receivedCommands().back(), "1000");
+    EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader);
 }
 
 TEST_F(ConnectDialogTest, ScanAfterAFindGoesOnFromTheNextPortAndTheNextPassStartsAtCom1) {
@@ -421,7 +422,7 @@ TEST_F(ConnectDialogTest, CancelAndEscapeEndTheDialogAndLetTheReaderFoundGo) {
         EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL) << way;
         delete dialog;
         EXPECT_FALSE(Connected(reader)) << way;
-        EXPECT_EQ(sim.receivedCommands().back(), "1000") << way;
+        EXPECT_EQ(sim.receivedCommands().back(), cmd::kReleaseReader) << way;
     }
 }
 

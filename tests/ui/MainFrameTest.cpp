@@ -5,6 +5,7 @@
 #include "MainFrameProbe.h"
 #include "MapWatch.h"
 #include "Pictures.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
 
@@ -57,8 +58,8 @@ protected:
         EXPECT_TRUE(consoleOnScreen->WaitUntil(shown));
         EXPECT_EQ(frame->GetConsole()->IsShown(), shown);
         EXPECT_EQ(frame->m_menuItemConsole->IsChecked(), shown);
-        EXPECT_EQ(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONSOLE), shown);
-        EXPECT_TRUE(ToolShows(wxMainFrame::ID_TOOL_CONSOLE, shown ? "ICO_CONSOLE_ON" : "ICO_CONSOLE_OFF"));
+        EXPECT_EQ(frame->m_toolBar->GetToolState(CMainFrame::ID_TOOL_CONSOLE), shown);
+        EXPECT_TRUE(ToolShows(CMainFrame::ID_TOOL_CONSOLE, shown ? "ICO_CONSOLE_ON" : "ICO_CONSOLE_OFF"));
     }
     void SelectPage(wxWindow* page) {
         frame->m_notebook->SetSelection(frame->m_notebook->GetPageIndex(page));
@@ -132,16 +133,16 @@ TEST_F(MainFrameTest, StartsDisconnectedWithDefaultsAndHiddenConsole) {
     EXPECT_EQ(frame->m_statusBar->GetStatusText(1), wxGetOsDescription());
     EXPECT_EQ(frame->GetStatusBarPane(), -1) << "menu and tool help would overwrite the reader name";
 
-    EXPECT_FALSE(frame->m_connected);
+    EXPECT_FALSE(frame->IsConnected());
     EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
-    EXPECT_FALSE(frame->m_toolBar->GetToolState(wxMainFrame::ID_TOOL_CONNECT));
-    EXPECT_TRUE(ToolShows(wxMainFrame::ID_TOOL_CONNECT, "ICO_CONNECT_OFF"));
+    EXPECT_FALSE(frame->m_toolBar->GetToolState(CMainFrame::ID_TOOL_CONNECT));
+    EXPECT_TRUE(ToolShows(CMainFrame::ID_TOOL_CONNECT, "ICO_CONNECT_OFF"));
     EXPECT_FALSE(frame->m_buttonInventory->IsEnabled());
     EXPECT_FALSE(frame->m_buttonReaderDefault->IsEnabled());
     EXPECT_FALSE(frame->m_buttonStartMeasurement->IsEnabled());
     EXPECT_TRUE(frame->m_buttonGetResults->IsEnabled());
     EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
-    EXPECT_FALSE(frame->m_rfOn);
+    EXPECT_FALSE(frame->RfOn());
     EXPECT_EQ(frame->m_textCtrlInterval->GetValue(), "10");
     EXPECT_EQ(frame->m_textCtrlLoadTime->GetValue(), "3");
     ExpectConsoleShown(false);
@@ -162,9 +163,9 @@ TEST_F(MainFrameTest, ConsoleMenuToolAndCloseBoxStayInStep) {
     const int menuId = frame->m_menuItemConsole->GetId();
     WindowDriver::Command(frame, menuId, true);
     ExpectConsoleShown(true);
-    WindowDriver::Command(frame, wxMainFrame::ID_TOOL_CONSOLE, false);
+    WindowDriver::Command(frame, CMainFrame::ID_TOOL_CONSOLE, false);
     ExpectConsoleShown(false);
-    WindowDriver::Command(frame, wxMainFrame::ID_TOOL_CONSOLE, true);
+    WindowDriver::Command(frame, CMainFrame::ID_TOOL_CONSOLE, true);
     ExpectConsoleShown(true);
 
     frame->GetConsole()->Append("kept\n");
@@ -195,7 +196,7 @@ TEST_F(MainFrameTest, ClosingWhileConnectedDisconnectsTheReaderWhileTheConsoleSt
         consoleAtTheEnd.size() >= lastLine.size() &&
         consoleAtTheEnd.compare(consoleAtTheEnd.size() - lastLine.size(), lastLine.size(), lastLine) == 0)
         << consoleAtTheEnd;
-    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{"1000"});
+    EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{cmd::kReleaseReader});
 }
 
 TEST_F(MainFrameTest, ClosingWithArmedTimersLeavesNoTimerEventBehind) {
@@ -245,21 +246,61 @@ TEST_F(MainFrameTest, RfButtonFollowsTheFieldTheLastOperationLeft) {
     WindowDriver::Click(frame->m_buttonRf);
     ASSERT_TRUE(frame->WaitForReader());
     EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF Off");
-    EXPECT_TRUE(frame->m_rfOn);
+    EXPECT_TRUE(frame->RfOn());
 
     // The readout ends with the field off: the button offers to switch it on again.
     WindowDriver::Command(frame, frame->m_menuItemGetResults->GetId());
     ASSERT_TRUE(frame->WaitForReader(30000));
     EXPECT_EQ(sim.receivedCommands().back(), "F00000");
     EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
-    EXPECT_FALSE(frame->m_rfOn);
+    EXPECT_FALSE(frame->RfOn());
 
     // A switch the reader refuses leaves the button as the field is.
     ASSERT_EQ(sim.control("fault nak 10").substr(0, 2), "OK");
     WindowDriver::Click(frame->m_buttonRf);
     ASSERT_TRUE(frame->WaitForReader(30000));
     EXPECT_EQ(frame->m_buttonRf->GetLabel(), "RF On");
-    EXPECT_FALSE(frame->m_rfOn);
+    EXPECT_FALSE(frame->RfOn());
+}
+
+// A continuous inventory shows each change of what it finds, and between runs the page keeps the last
+// result rather than clearing and refilling it every cycle.
+TEST_F(MainFrameTest, AContinuousInventoryShowsEveryChangeAndNothingBetweenItsRuns) {
+    SimProcess sim({"--family", "RKB"});
+    sim.mapToCom(5);
+    ASSERT_TRUE(frame->ConnectOn(5));
+    std::vector<wxString> shown;
+    frame->m_textCtrlUid->Bind(wxEVT_TEXT, [&](wxCommandEvent& event) {
+        shown.push_back(frame->m_textCtrlUid->GetValue());
+        event.Skip();
+    });
+    const auto found = [&] { return frame->m_textCtrlUid->GetValue().StartsWith("E0 3E 48 20 1A 2B 3C 4D"); };
+    const auto runsFor = [&](int runs) {
+        const int ticks = MainFrameProbe::timerEvents;
+        return WindowDriver::RunUntil([&] { return MainFrameProbe::timerEvents >= ticks + runs; }, 20000);
+    };
+    frame->m_checkBoxContinuousInventory->SetValue(true);
+    WindowDriver::Click(frame->m_buttonInventory);
+    ASSERT_TRUE(WindowDriver::RunUntil(found, 10000));
+    const wxString uid = frame->m_textCtrlUid->GetValue();
+    ASSERT_TRUE(runsFor(5));
+    ASSERT_EQ(sim.control("field out").substr(0, 2), "OK");
+    ASSERT_TRUE(
+        WindowDriver::RunUntil([&] { return frame->m_textCtrlUid->GetValue() == "Not Found"; }, 10000));
+    EXPECT_EQ(frame->m_textCtrlAfi->GetValue(), "");
+    ASSERT_TRUE(runsFor(3));
+    ASSERT_EQ(sim.control("field in").substr(0, 2), "OK");
+    ASSERT_TRUE(WindowDriver::RunUntil(found, 10000));
+    ASSERT_TRUE(runsFor(3));
+    frame->m_checkBoxContinuousInventory->SetValue(false);
+    ASSERT_TRUE(WindowDriver::RunUntil(
+        [&] { return !frame->m_timerInventory.IsRunning() && !frame->IsReaderBusy(); }, 10000));
+
+    const auto first = std::find(shown.begin(), shown.end(), uid);
+    ASSERT_NE(first, shown.end());
+    EXPECT_EQ(std::vector<wxString>(first, shown.end()), (std::vector<wxString>{uid, "Not Found", uid}));
+    EXPECT_TRUE(found());
+    EXPECT_FALSE(frame->m_textCtrlAfi->GetValue().empty());
 }
 
 // A folder for the test's own files, gone with it.
@@ -287,7 +328,7 @@ TEST_F(MainFrameTest, LostReaderIsSaidAtOnceAndTheNextOperationOpensItAgainByIts
     ::unlink(stable.c_str());
     WindowDriver::Click(frame->m_buttonInventory);
     ASSERT_TRUE(frame->WaitForReader());
-    EXPECT_TRUE(frame->m_readerLost);
+    EXPECT_TRUE(frame->IsReaderLost());
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0),
               "TORVEXA RKB lost on COM4 (" + stable + ") - Reconnect: Ctrl+R");
     EXPECT_EQ(frame->m_textCtrlUid->GetValue(),
@@ -299,7 +340,7 @@ TEST_F(MainFrameTest, LostReaderIsSaidAtOnceAndTheNextOperationOpensItAgainByIts
     ASSERT_EQ(::symlink(sim.ptyPath().c_str(), stable.c_str()), 0);
     WindowDriver::Click(frame->m_buttonInventory);
     ASSERT_TRUE(frame->WaitForReader());
-    EXPECT_FALSE(frame->m_readerLost);
+    EXPECT_FALSE(frame->IsReaderLost());
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB on " + stable);
     EXPECT_TRUE(frame->m_textCtrlUid->GetValue().StartsWith("E0 3E 48 20 1A 2B 3C 4D"))
         << frame->m_textCtrlUid->GetValue();
@@ -321,7 +362,8 @@ TEST_F(MainFrameTest, AReaderGoneForGoodIsLostOnTheInventoryPageNeverNotFound) {
     ASSERT_TRUE(WindowDriver::RunUntil(
         [&] { return frame->m_textCtrlUid->GetValue().StartsWith("E0 3E 48 20 1A 2B 3C 4D"); }, 10000));
     sim.reset();
-    ASSERT_TRUE(WindowDriver::RunUntil([&] { return frame->m_readerLost && !frame->IsReaderBusy(); }, 20000));
+    ASSERT_TRUE(
+        WindowDriver::RunUntil([&] { return frame->IsReaderLost() && !frame->IsReaderBusy(); }, 20000));
     EXPECT_EQ(frame->m_textCtrlUid->GetValue(), lostText);
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0).ToStdString(), lostStatus);
     EXPECT_FALSE(frame->m_checkBoxContinuousInventory->GetValue());
@@ -331,13 +373,13 @@ TEST_F(MainFrameTest, AReaderGoneForGoodIsLostOnTheInventoryPageNeverNotFound) {
     sim = std::make_unique<SimProcess>(std::vector<std::string>{"--family", "RKB", "--link", stable});
     WindowDriver::Click(frame->m_buttonInventory);
     ASSERT_TRUE(frame->WaitForReader());
-    EXPECT_FALSE(frame->m_readerLost);
+    EXPECT_FALSE(frame->IsReaderLost());
     EXPECT_TRUE(frame->m_textCtrlUid->GetValue().StartsWith("E0 3E 48 20 1A 2B 3C 4D"))
         << frame->m_textCtrlUid->GetValue();
     sim.reset();
     WindowDriver::Click(frame->m_buttonInventory);
     ASSERT_TRUE(frame->WaitForReader());
-    EXPECT_TRUE(frame->m_readerLost);
+    EXPECT_TRUE(frame->IsReaderLost());
     EXPECT_EQ(frame->m_textCtrlUid->GetValue(), lostText);
     // Opened again by its stable name, it is named by it.
     EXPECT_EQ(frame->m_statusBar->GetStatusText(0).ToStdString(),
@@ -366,7 +408,7 @@ TEST_F(MainFrameTest, RememberedReaderIsReconnectedAtTheNextStartWhenAskedTo) {
     second->Show(true);
     EXPECT_TRUE(second->m_menuItemReconnectAtStart->IsChecked());
     EXPECT_TRUE(
-        WindowDriver::RunUntil([&] { return second->m_connected && !second->IsReaderBusy(); }, 10000));
+        WindowDriver::RunUntil([&] { return second->IsConnected() && !second->IsReaderBusy(); }, 10000));
     EXPECT_EQ(second->m_statusBar->GetStatusText(0), "TORVEXA RKC on " + sim.ptyPath());
     second->Destroy();
     WindowDriver::RunUntil([&] { return !second; }, kCloseTimeoutMs);

@@ -16,9 +16,12 @@
 #include <wx/regex.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -26,6 +29,7 @@ namespace {
 constexpr int kPort = 6;
 constexpr int kStepTimeoutMs = 5000;
 constexpr int kMeasurementTimeoutMs = 8000;
+constexpr int kExportTimeoutMs = 60000;
 
 class MeasurementDataTest : public ::testing::Test {
 protected:
@@ -40,6 +44,11 @@ protected:
         frame = new MainFrameProbe();
         frame->Show(true);
         WindowDriver::RunFor(50);
+        WaitForHistory();
+    }
+    // The history's reads and exports run in the background.
+    void WaitForHistory() {
+        ASSERT_TRUE(WindowDriver::RunUntil([this] { return !frame->HistoryBusy(); }, kExportTimeoutMs));
     }
     void CloseFrame() {
         if (frame)
@@ -62,10 +71,50 @@ protected:
         ASSERT_TRUE(WindowDriver::RunUntil([this] { return frame->IsReaderBusy(); }, kStepTimeoutMs));
         ASSERT_TRUE(frame->WaitForReader(kMeasurementTimeoutMs));
     }
+    // An earlier session of count records, made in one statement so a long history costs the test little.
+    void MakeHistory(int count) {
+        {
+            MeasurementStore store;
+            ASSERT_TRUE(store.Open(StorePath()));
+            MeasurementRecord record;
+            record.unixTime = 1700000000;
+            record.tagUid = "E03E48201A2B3C4D";
+            record.celsius = 21.25;
+            record.rawSample = 125;
+            record.loadTimeMs = 3000;
+            record.reader = "TORVEXA RKB";
+            ASSERT_TRUE(store.Append(record));
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
+        const std::string sql =
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(count - 1) +
+            ") INSERT INTO measurements(session_id, unix_time, time, tag_uid, celsius, failure, raw_sample, "
+            "load_time_ms, reader) SELECT m.session_id, m.unix_time + 2 * i, m.time, m.tag_uid, "
+            "20 + (i % 40) * 0.25, NULL, m.raw_sample, m.load_time_ms, m.reader FROM n, measurements m "
+            "WHERE m.id = 1";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    void StartExport(const std::string& path, int filter) {
+        frame->prompts->savePaths.push_back({wxString::FromUTF8(path), filter});
+        WindowDriver::Command(frame, frame->m_menuItemExportMeasurements->GetId());
+    }
+    // A File menu item by its label, as a user finds it.
+    int FileMenuItem(const char* label) const {
+        const int id = frame->GetMenuBar()->FindMenuItem("File", label);
+        EXPECT_NE(id, wxNOT_FOUND) << label;
+        return id;
+    }
+    bool ByteOrderMarkChecked() const {
+        return frame->GetMenuBar()->IsChecked(FileMenuItem("CSV with Byte-Order Mark (for spreadsheets)"));
+    }
     const std::vector<PlotPoint>& Plotted() const { return frame->m_plotHistory->GetSeries().at(0).points; }
     void Export(const std::string& path, int filter) {
         frame->prompts->savePaths.push_back({wxString::FromUTF8(path), filter});
         WindowDriver::Command(frame, frame->m_menuItemExportMeasurements->GetId());
+        WaitForHistory();
     }
 
     ScratchFolder scratch;
@@ -74,17 +123,25 @@ protected:
     ConsoleTap console;
 };
 
-// Rows as HistoryCsv writes them, without the time column's value (the clock's).
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Rows as HistoryCsv writes them, without the time columns' values (the clock's).
 std::vector<std::string> RowsWithoutTime(const std::string& csv) {
     std::vector<std::string> rows;
     size_t start = 0;
     while (start < csv.size()) {
         const size_t end = csv.find("\r\n", start);
         std::string row = csv.substr(start, end - start);
-        // record,session,time,...: the third field goes
+        // record,session,time,...,local_time: the third and the last field go
         const size_t second = row.find(',', row.find(',') + 1);
         const size_t third = row.find(',', second + 1);
-        rows.push_back(row.substr(0, second) + row.substr(third));
+        const size_t last = row.rfind(',');
+        rows.push_back(row.substr(0, second) + row.substr(third, last - third));
         start = end == std::string::npos ? csv.size() : end + 2;
     }
     return rows;
@@ -109,9 +166,9 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     const std::string csv = scratch / "measurements.csv";
     Export(csv, 0);
     const std::vector<std::string> expected = {
-        "record,session,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader",
-        "1,1,E03E48201A2B3C4D,23.50,,127,1000,TORVEXA RKB",
-        "2,1,,,Reading UID Bank - Error,,1000,TORVEXA RKB"};
+        "record,session,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader,port",
+        "1,1,E03E48201A2B3C4D,23.50,,127,1000,TORVEXA RKB,COM6",
+        "2,1,,,Reading UID Bank - Error,,1000,TORVEXA RKB,COM6"};
     EXPECT_EQ(RowsWithoutTime(ReadFile(csv)), expected);
 
     // The same name again: asked, and kept when the answer is no.
@@ -124,19 +181,47 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     EXPECT_EQ(RowsWithoutTime(ReadFile(csv)), expected);
     EXPECT_TRUE(frame->DataMessage().Contains("measurements.csv")) << frame->DataMessage();
 
+    // For a spreadsheet: the same file behind a byte-order mark, remembered for the next run.
+    WindowDriver::Command(frame, FileMenuItem("CSV with Byte-Order Mark (for spreadsheets)"), true);
+    const std::string marked = scratch / "marked.csv";
+    Export(marked, 0);
+    EXPECT_EQ(ReadFile(marked), "\xEF\xBB\xBF" + ReadFile(csv));
+
+    // The run gets a name; a name that is no name is refused and the run keeps its own.
+    frame->prompts->texts = {"line\nbreak", "chamber A"};
+    for (int ask = 0; ask < 2; ++ask)
+        WindowDriver::Command(frame, FileMenuItem("Name This Run..."));
+    EXPECT_EQ(frame->prompts->errors.size(), 1u);
+    EXPECT_EQ(frame->DataMessage(), "This run's session is named chamber A");
+    {
+        MeasurementStore check;
+        ASSERT_TRUE(check.Open(StorePath()));
+        std::vector<MeasurementSession> sessions;
+        ASSERT_TRUE(check.Sessions(sessions));
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0].name, "chamber A");
+        EXPECT_EQ(sessions[0].program, "window");
+        EXPECT_EQ(sessions[0].port, "COM6");
+        EXPECT_EQ(sessions[0].reader, "TORVEXA RKB");
+    }
+
     // The next run lists this one as an earlier session and plots it when picked.
     CloseFrame();
     OpenFrame();
     EXPECT_TRUE(Plotted().empty());
     ASSERT_EQ(frame->m_choiceSession->GetCount(), 2u);
-    EXPECT_TRUE(frame->m_choiceSession->GetString(1).StartsWith("Session 1, "));
+    EXPECT_TRUE(frame->m_choiceSession->GetString(1).StartsWith("Session 1 \"chamber A\", "))
+        << frame->m_choiceSession->GetString(1);
     EXPECT_TRUE(frame->m_choiceSession->GetString(1).EndsWith(", 2 measurements"));
     frame->m_choiceSession->SetSelection(1);
     wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
     picked.SetInt(1);
     frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
+    WaitForHistory();
     ASSERT_EQ(Plotted().size(), 2u);
     EXPECT_TRUE(Plotted()[1].marker);
+    EXPECT_TRUE(ByteOrderMarkChecked());
+    WindowDriver::Command(frame, FileMenuItem("CSV with Byte-Order Mark (for spreadsheets)"), false);
 }
 
 TEST_F(MeasurementDataTest, AnEarlierSessionOfOneMeasurementSaysSoInTheSingular) {
@@ -151,6 +236,27 @@ TEST_F(MeasurementDataTest, AnEarlierSessionOfOneMeasurementSaysSoInTheSingular)
     // The start in the window's one style: ISO 8601 date and time with a space between.
     EXPECT_TRUE(wxRegEx("^Session 1, [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}").Matches(label))
         << label;
+}
+
+// An earlier session picked in "Plot of" gives way to this run's as soon as a measurement arrives.
+TEST_F(MeasurementDataTest, ANewMeasurementBringsThisRunBackIntoThePlot) {
+    OpenFrame();
+    Connect();
+    Measure();
+    Measure();
+    CloseFrame();
+    OpenFrame();
+    Connect();
+    frame->m_choiceSession->SetSelection(1);
+    wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
+    picked.SetInt(1);
+    frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
+    WaitForHistory();
+    ASSERT_EQ(Plotted().size(), 2u) << "the earlier session";
+    Measure();
+    EXPECT_EQ(frame->m_choiceSession->GetSelection(), 0);
+    ASSERT_EQ(Plotted().size(), 1u) << "this run";
+    EXPECT_DOUBLE_EQ(Plotted()[0].y, 23.5);
 }
 
 // While another program holds the file the measurements wait and the status line says storing is behind;
@@ -204,7 +310,7 @@ TEST_F(MeasurementDataTest, AMeasurementWhoseReaderIsGoneIsStoredAsReaderLost) {
     ASSERT_TRUE(WindowDriver::RunUntil(
         [this] { return frame->m_textCtrlStatus->GetValue() == "Measuring..."; }, kStepTimeoutMs));
     sim.reset();
-    ASSERT_TRUE(WindowDriver::RunUntil([this] { return frame->m_readerLost && !frame->IsReaderBusy(); },
+    ASSERT_TRUE(WindowDriver::RunUntil([this] { return frame->IsReaderLost() && !frame->IsReaderBusy(); },
                                        kMeasurementTimeoutMs));
     EXPECT_EQ(frame->m_textCtrlStatus->GetValue(),
               "Reader lost: Reconnect (Ctrl+R), or start again to reopen it");
@@ -213,8 +319,77 @@ TEST_F(MeasurementDataTest, AMeasurementWhoseReaderIsGoneIsStoredAsReaderLost) {
     Export(csv, 0);
     EXPECT_EQ(RowsWithoutTime(ReadFile(csv)),
               (std::vector<std::string>{
-                  "record,session,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader",
-                  "1,1,,,Reader lost,,1000,TORVEXA RKB"}));
+                  "record,session,tag_uid,temperature_c,failure,raw_sample,load_time_ms,reader,port",
+                  "1,1,,,Reader lost,,1000,TORVEXA RKB,COM6"}));
+}
+
+// A long history is exported in the background: the window answers meanwhile and the progress line
+// counts the rows; the file appears whole when done, and the line goes.
+TEST_F(MeasurementDataTest, TheWindowAnswersAndShowsProgressWhileALongExportRuns) {
+    constexpr int kRecords = 400000;
+    MakeHistory(kRecords);
+    OpenFrame();
+    ASSERT_EQ(frame->m_choiceSession->GetCount(), 2u);
+    EXPECT_FALSE(frame->m_historyProgress->IsShown());
+    const std::string csv = scratch / "all.csv";
+    StartExport(csv, 1);
+    ASSERT_TRUE(frame->HistoryBusy());
+    EXPECT_TRUE(frame->m_historyProgress->IsShown());
+    EXPECT_TRUE(frame->m_historyCancel->IsShown());
+    EXPECT_TRUE(frame->m_historyProgress->GetLabel().StartsWith("Exporting measurements..."))
+        << frame->m_historyProgress->GetLabel();
+    EXPECT_EQ(frame->DataMessage(), "Exporting measurements to " + csv + "...");
+    bool posted = false;
+    frame->CallAfter([&] { posted = true; });
+    ASSERT_TRUE(WindowDriver::RunUntil([&] { return posted; }, kExportTimeoutMs));
+    EXPECT_TRUE(frame->HistoryBusy()) << "the posted event ran while the export went on";
+    ASSERT_TRUE(WindowDriver::RunUntil(
+        [this] { return frame->m_historyProgress->GetLabel().EndsWith(" rows") || !frame->HistoryBusy(); },
+        kExportTimeoutMs));
+    WaitForHistory();
+    EXPECT_FALSE(frame->m_historyProgress->IsShown());
+    EXPECT_EQ(frame->DataMessage(), "Measurements exported to " + csv);
+    const std::string text = ReadFile(csv);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kRecords + 1);
+}
+
+// Cancel (the button, or Esc) stops the export: no file, not even a half-written one beside it, and the
+// status line says so; an earlier session's read for the plot cancelled goes back to this run.
+TEST_F(MeasurementDataTest, ACancelledExportOrReadLeavesNoFileAndSaysSo) {
+    MakeHistory(400000);
+    OpenFrame();
+    const std::string csv = scratch / "all.csv";
+    const auto filesBefore = FilesIn(scratch.Path());
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "Cancel");
+        StartExport(csv, 1);
+        ASSERT_TRUE(frame->HistoryBusy());
+        if (escape) {
+            frame->m_choiceSession->SetFocus();
+            wxKeyEvent key(wxEVT_CHAR_HOOK);
+            key.m_keyCode = WXK_ESCAPE;
+            key.SetEventObject(frame->m_choiceSession);
+            frame->m_panelMeasurement->GetEventHandler()->ProcessEvent(key);
+        } else {
+            WindowDriver::Click(frame->m_historyCancel);
+        }
+        WaitForHistory();
+        EXPECT_EQ(frame->DataMessage(), "Export to " + csv + " cancelled; no file written");
+        EXPECT_EQ(FilesIn(scratch.Path()), filesBefore);
+        EXPECT_TRUE(frame->prompts->errors.empty());
+    }
+
+    frame->m_choiceSession->SetSelection(1);
+    wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
+    picked.SetInt(1);
+    frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
+    ASSERT_TRUE(frame->HistoryBusy());
+    EXPECT_TRUE(frame->m_historyProgress->GetLabel().StartsWith("Reading session 1..."));
+    WindowDriver::Click(frame->m_historyCancel);
+    WaitForHistory();
+    EXPECT_EQ(frame->m_choiceSession->GetSelection(), 0);
+    EXPECT_TRUE(Plotted().empty());
+    EXPECT_EQ(frame->DataMessage(), "Reading session 1 cancelled");
 }
 
 struct UnusableStore {

@@ -6,6 +6,7 @@
 #include "ConsoleTap.h"
 #include "GuiTestSupport.h"
 #include "MainFrameProbe.h"
+#include "ReaderCommands.h"
 #include "SimProcess.h"
 #include "ThreadCount.h"
 #include "WindowDriver.h"
@@ -108,7 +109,7 @@ TEST_F(ResponsivenessTest, ClosingDuringAReadoutEndsItAfterTheExchangeAndLetsThe
     ASSERT_TRUE(RunUntil([this] { return !frame; }, kWithheldMs + 5000));
     const auto sent = sim->receivedCommands();
     ASSERT_GE(sent.size(), 2u);
-    EXPECT_EQ(sent.back(), "1000");
+    EXPECT_EQ(sent.back(), cmd::kReleaseReader);
     EXPECT_EQ(sent[sent.size() - 2].substr(0, 6), "4C121C") << "the withheld read was the last tag command";
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "F00000"), 0) << "nothing after the current exchange";
     RunFor(100);

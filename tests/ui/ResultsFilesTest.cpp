@@ -103,7 +103,7 @@ TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWrites
     const std::string csv = ReadFile(scratch / "samples.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 897);
     Save(frame->m_buttonExportSamples, scratch / "summary.csv", 1);
-    EXPECT_EQ(ReadFile(scratch / "summary.csv").rfind("quantity,value\r\nSamples,896\r\n", 0), 0u);
+    EXPECT_EQ(ReadFile(scratch / "summary.csv").rfind("quantity,value,minutes\r\nSamples,896,\r\n", 0), 0u);
 
     // An existing file is replaced only when the user says so.
     Save(frame->m_buttonSaveReport, scratch / "summary.csv", 0);
@@ -184,7 +184,7 @@ TEST_F(ResultsFilesTest, SampleTimesAndLimitsTheTagNeverSetArePlottedAndSummaris
     ExpectEveryLineWhole(summary);
 
     Save(frame->m_buttonExportSamples, scratch / "samples.csv");
-    EXPECT_NE(ReadFile(scratch / "samples.csv").find("\r\n0,0,regular,,20.00,120,,,,\r\n"),
+    EXPECT_NE(ReadFile(scratch / "samples.csv").find("\r\n0,0,regular,,20.00,120,,,,,\r\n"),
               std::string::npos);
     EXPECT_TRUE(frame->DataMessage().Contains("sample times are not set (start date 0)"))
         << frame->DataMessage();

@@ -13,6 +13,8 @@
 #include "CConsole.h"
 #include "CMainFrame.h"
 #include "CTagSetupDialog.h"
+#include "MeasurementPage.h"
+#include "ResultsPage.h"
 #include "ScriptedPrompts.h"
 #include "WindowDriver.h"
 
@@ -58,19 +60,19 @@ public:
     TourFrame() : CMainFrame(nullptr) {
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
-        m_prompts = std::move(scripted);
+        UsePrompts(std::move(scripted));
     }
 
     ScriptedPrompts* prompts;
     wxString DataMessage() const { return GetStatusBar()->GetStatusText(2); }
-    int ExportMeasurementsId() const { return m_menuItemExportMeasurements->GetId(); }
+    int ExportMeasurementsId() const { return m_menus.exportMeasurements->GetId(); }
 
-    wxString Temperature() const { return m_textCtrlTemperature->GetValue(); }
-    wxString Report() const { return m_textCtrlResults->GetValue(); }
+    wxString Temperature() { return Measurement().TemperatureField()->GetValue(); }
+    wxString Report() { return Results().ReportField()->GetValue(); }
     // The readout leaves the report scrolled to its last row; its head says more in a picture.
     void ShowReportHead() {
-        m_textCtrlResults->SetInsertionPoint(0);
-        m_textCtrlResults->ShowPosition(0);
+        Results().ReportField()->SetInsertionPoint(0);
+        Results().ReportField()->ShowPosition(0);
     }
 };
 
@@ -207,10 +209,10 @@ void TourApp::DriveConnectDialog() {
 bool TourApp::TourConnect() {
     m_dialogTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { DriveConnectDialog(); });
     m_dialogTimer.StartOnce(kDialogPollMs);
-    WindowDriver::Command(m_frame, wxMainFrame::ID_TOOL_CONNECT, true);
+    WindowDriver::Command(m_frame, CMainFrame::ID_TOOL_CONNECT, true);
     WindowDriver::RunFor(kSettleMs);
     Shot(m_frame, "6-main-window-connected.png");
-    WindowDriver::Command(m_frame, wxMainFrame::ID_TOOL_CONSOLE, true);
+    WindowDriver::Command(m_frame, CMainFrame::ID_TOOL_CONSOLE, true);
     WindowDriver::RunFor(kSettleMs);
     Shot(m_frame->GetConsole(), "7-reader-console.png");
     return true;
@@ -255,6 +257,8 @@ void TourApp::SaveThrough(const wxString& label, const char* name, int filter) {
 void TourApp::ExportMeasurements() {
     m_frame->prompts->savePaths.push_back({PathOf("measurements.csv"), 0});
     WindowDriver::Command(m_frame, m_frame->ExportMeasurementsId());
+    // The export runs in the background; the file takes its name when it is whole.
+    WindowDriver::RunUntil([this] { return !m_frame->Measurement().HistoryBusy(); }, kOperationTimeoutMs);
     const bool saved = wxFileName::FileExists(PathOf("measurements.csv"));
     std::printf("%s %s\n", saved ? "saved" : "FAILED",
                 static_cast<const char*>(PathOf("measurements.csv").utf8_str()));

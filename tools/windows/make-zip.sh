@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows downloads: WINDOWS_BUILD/tempmon-<version>-windows-x64.zip with the three programs
-# (tempmon.exe, tempmon-cli.exe, dravlink.dll) in one folder and the README's Windows section as
+# (tempmon.exe, tempmon-cli.exe, dravlink.dll) in one folder and the Windows guide (docs/windows.md) as
 # README-Windows.txt (CR LF), and the installer tempmon-<version>-windows-x64-setup.exe of the same files
 # (tools/windows/tempmon.nsi). The programs may need only DLLs of Windows itself and dravlink.dll: a DLL
 # of the compiler or of a library built here would be missing on the user's computer, so it stops the zip.
@@ -41,9 +41,8 @@ for program in "${programs[@]}"; do
     # Without the debugging sections: a tenth of the size.
     "$host-strip" -o "$stage/$folder/$program" "$build/bin/$program"
 done
-awk '/^## Windows$/ { on = 1 } /^## / && !/^## Windows$/ { on = 0 } on' "$source_dir/README.md" |
-    sed 's/$/\r/' >"$stage/$folder/README-Windows.txt"
-[[ -s "$stage/$folder/README-Windows.txt" ]] || { echo "make-zip: README.md has no Windows section" >&2; exit 1; }
+sed 's/$/\r/' "$source_dir/docs/windows.md" >"$stage/$folder/README-Windows.txt"
+[[ -s "$stage/$folder/README-Windows.txt" ]] || { echo "make-zip: docs/windows.md is missing" >&2; exit 1; }
 zip_file=$build/$folder.zip
 rm -f "$zip_file"
 (cd "$stage" && TZ=UTC zip -q -X -r "$zip_file" "$folder")

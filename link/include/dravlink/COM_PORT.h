@@ -5,10 +5,6 @@
 
 #include "STXETX.h"
 
-class SerialDevice;
-
-constexpr unsigned long kDefaultSerialBaud = 9600;
-
 class DRAVLINK_API COM_PORT : public STXETX {
 public:
     COM_PORT();
@@ -31,7 +27,8 @@ private:
     bool restoreDevice();
     TransportResult lost();
 
-    SerialDevice* device;
+    struct Device; // the serial device, defined with the transport
+    Device* device;
 };
 
 #endif

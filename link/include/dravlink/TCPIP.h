@@ -5,23 +5,7 @@
 
 #include "STXETX.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <netinet/in.h>
-#endif
-
-// Ports and group of the device server.
-constexpr int kDefaultTcpPort = 2101;  // the reader's serial line
-constexpr int kDefaultUdpPort = 2362;  // discovery and configuration
-constexpr int kDeviceCommandPort = 23; // the device server's command line
-constexpr const char* kDeviceGroup = "224.0.5.128";
-// One device list entry: address (15), tab, hardware address (17), line feed, end mark.
-constexpr int kDeviceEntrySize = 35;
-constexpr int kMaxListedDevices = static_cast<int>(sizeof deviceList) / kDeviceEntrySize; // 28
-constexpr int kUdpAnswerSize = 900; // the answer buffer of udpRequest holds this many bytes
-constexpr char kDeviceEntryEnd = 0x01;
+struct sockaddr_in; // the system's IPv4 socket address, for addSearchAnswer
 
 class DRAVLINK_API TCPIP : public STXETX {
 public:
@@ -46,7 +30,8 @@ public:
     int sucheGeraete(char* list, char** entries) override;
     // One datagram heard during a search: a device's answer becomes entry number devices of deviceList
     // (and of entries, when given) and its sender the udpRequest destination. Returns the device count
-    // after it: unchanged for a search request, an answer too short, or a full list.
+    // after it: unchanged for a search request, an answer too short, a device already listed, or a full
+    // list.
     int addSearchAnswer(const unsigned char* datagram, long length, const sockaddr_in& sender, int devices,
                         char** entries);
     int getTCPPort(int* port);
@@ -59,19 +44,15 @@ public:
     static void normaliseAddress(char* address);
 
     int socketHandle; // -1 while not connected
-    sockaddr_in tcpAddress;
-    sockaddr_in udpAddress; // destination of udpRequest; a search stores each answering device here
+    // The connection's address and the destination of udpRequest (a search stores each answering device
+    // there), each the 16 bytes of a struct sockaddr_in.
+    alignas(4) unsigned char tcpAddress[16];
+    alignas(4) unsigned char udpAddress[16];
 
 private:
-    bool waitReadable(long milliseconds) const;
-    bool waitWritable(long milliseconds) const;
-    void closeSocket();
     bool connectSocket(long limitMs);
     bool reconnect();
-    TransportResult lose(int error);
     void noteReason(int error);
-    TransportResult sendCommandLine(const char* line);
-    void dropOutput(int quietMs);
 };
 
 #endif

@@ -5,19 +5,12 @@
 
 #include "dravlink.h"
 
-// Capacities of the fixed text members; the status texts and errtxt share the 100-character limit.
-constexpr int kPortNameSize = 100;
-constexpr int kStatusTextSize = 100;
-constexpr int kLinkTextCount = 18;
-constexpr int kLinkTextSize = 200;
-constexpr unsigned kDefaultTimeoutMs = 2000;
-
-// What one transfer of a transport came to. Every transport reports only these; the frame layer and the
-// exchange operations turn them into status codes in one place.
-enum class TransportResult : int { Ok = 0, TimedOut, LinkLost, Failed };
-
 class DRAVLINK_API USERINST {
 public:
+    // What one transfer of a transport came to. Every transport reports only these; the frame layer and
+    // the exchange operations turn them into status codes in one place.
+    enum class TransportResult : int { Ok = 0, TimedOut, LinkLost, Failed };
+
     USERINST();
     USERINST(const USERINST& other);
     USERINST& operator=(const USERINST& other);
@@ -73,15 +66,16 @@ public:
     int setErrTxt(int code, char* text);
     int dravlink_version(char* text, unsigned capacity);
 
-    char portName[kPortNameSize];
+    // The fixed text members: the status texts share errtxt's 100-character limit.
+    char portName[100];
     unsigned long baud;
     char rs485Mode;
     int udpPort;
     int tcpPort;
     char* rxBuffer;
-    char currentText[kStatusTextSize];
+    char currentText[100];
     unsigned timeout;
-    char linkTexts[kLinkTextCount][kLinkTextSize];
+    char linkTexts[18][200];
 
 private:
     int setError();

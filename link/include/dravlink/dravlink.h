@@ -202,6 +202,20 @@ DRAVLINK_API int dravlink_link_restorations(char* port, unsigned long* count);
    text's length. errtxt unchanged. */
 DRAVLINK_API int dravlink_version(char* text, unsigned capacity);
 
+/* ---- Serial devices ---- */
+
+/* The machine's serial devices in COM order: line n names the device COM<n> reaches when DRAVLINK_COM<n>
+   is not set (the order at the top of this file), by the path it is reached under; a console port is
+   never listed. Each line ends with "\n"; an empty text when there is none. *count, when count is not
+   null, receives the number of devices, written or not. 0; 106 the list does not fit into capacity
+   (terminator included; text holds the whole lines that fit); 110 null text or capacity 0. */
+DRAVLINK_API int dravlink_serial_devices(char* text, unsigned capacity, unsigned* count);
+/* The serial device a port name reaches today: for COM<n> the path in DRAVLINK_COM<n> or line n of
+   dravlink_serial_devices, for a path the path itself. Copies it into text. 0; 100 neither a COM<n> name
+   nor a path; 108 no device has that number; 106 the path does not fit into capacity; 110 null port,
+   null text or capacity 0. On a failure text is empty. */
+DRAVLINK_API int dravlink_serial_device_path(char* port, char* text, unsigned capacity);
+
 /* ---- Open links and network devices ---- */
 
 /* Fills names (max+1 entries) with pointers to the names of the open links, null-terminated.

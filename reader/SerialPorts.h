@@ -1,7 +1,7 @@
 #pragma once
 // Where a reader is: the serial devices of the machine by the names a user recognises, and the text that
-// names a link and its device. Plain C++: the device order and the console skip are the link library's
-// own (the same source), so the list matches what COM<n> reaches.
+// names a link and its device. Plain C++: the device list and what a COM<n> name reaches are asked of the
+// link library, so the list matches what COM<n> reaches.
 
 #include <string>
 #include <vector>

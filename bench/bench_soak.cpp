@@ -1,0 +1,118 @@
+// The main window measuring every 2 s with the console closed, against readersim on a virtual display of
+// its own: the window's resident memory at the end against the same after the first minute. The default run
+// is short; TEMPMON_SOAK_MINUTES sets the length (60 for the full hour).
+#include "BenchLine.h"
+#include "BenchSandbox.h"
+#include "CTimePlot.h"
+#include "MainFrameProbe.h"
+#include "OwnDisplay.h"
+#include "SimProcess.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPort = 1;
+constexpr int kDefaultMinutes = 3;
+constexpr double kGrowthTargetMb = 1.0;
+constexpr int kStepTimeoutMs = 10000;
+
+double ResidentMb() {
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The event loop as a user's window runs it, looked at every 20 ms.
+bool Spin(const std::function<bool()>& finished, int timeoutMs) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!finished()) {
+        if (Clock::now() > end)
+            return false;
+        wxTheApp->Yield(true);
+        ::usleep(20000);
+    }
+    return true;
+}
+
+bool Soak(int minutes) {
+    SimProcess sim({"--family", "RKB", "--temp", "23.5"});
+    sim.mapToCom(kPort);
+    auto* frame = new MainFrameProbe();
+    frame->Show(true);
+    Spin([] { return false; }, 300);
+    if (!frame->ConnectOn(kPort)) {
+        std::printf("bench_soak: no reader on the simulator\n");
+        return false;
+    }
+    frame->m_notebook->SetSelection(frame->m_notebook->GetPageIndex(frame->m_panelMeasurement));
+    WindowDriver::Click(frame->m_buttonRf);
+    if (!frame->WaitForReader(kStepTimeoutMs))
+        return false;
+    frame->m_textCtrlLoadTime->SetValue("1");
+    frame->m_textCtrlInterval->SetValue("2");
+    frame->m_checkBoxContinuous->SetValue(true);
+    WindowDriver::Click(frame->m_buttonStartMeasurement);
+
+    const auto measured = [frame] { return frame->m_plotHistory->GetSeries().at(0).points.size(); };
+    Spin([] { return false; }, 60 * 1000);
+    const double afterMinute = ResidentMb();
+    const size_t measuredAfterMinute = measured();
+    Spin([] { return false; }, (minutes - 1) * 60 * 1000);
+    const double atEnd = ResidentMb();
+    const size_t measuredAtEnd = measured();
+    frame->m_checkBoxContinuous->SetValue(false);
+    frame->Destroy();
+    Spin([] { return false; }, 3000);
+    if (measuredAtEnd <= measuredAfterMinute) {
+        std::printf("bench_soak: the measurements stopped after %zu\n", measuredAtEnd);
+        return false;
+    }
+    std::printf("soak, %d minutes of measurements every 2 s, console closed: %zu measurements, resident "
+                "%.2f MB after the first minute, %.2f MB at the end\n",
+                minutes, measuredAtEnd, afterMinute, atEnd);
+    PrintBenchLine("window_soak_rss_growth", atEnd - afterMinute, "MB", "<=", kGrowthTargetMb);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    PrintLoadAverage("bench_soak");
+    const char* length = std::getenv("TEMPMON_SOAK_MINUTES");
+    const int minutes = length != nullptr && std::atoi(length) >= 2 ? std::atoi(length) : kDefaultMinutes;
+    OwnDisplay display;
+    if (!display.Started()) {
+        std::printf("bench_soak: Xvfb did not start\n");
+        return 1;
+    }
+    const std::string folder = SealBenchmark("bench-soak");
+    if (folder.empty())
+        return 1;
+    ::setenv("TEMPMON_MEASUREMENTS_DB", (folder + "/measurements.sqlite3").c_str(), 1);
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::printf("bench_soak: no display\n");
+        return 1;
+    }
+    const bool ok = Soak(minutes);
+    wxEntryCleanup();
+    std::filesystem::remove_all(folder);
+    PrintLoadAverage("bench_soak");
+    return ok ? 0 : 1;
+}

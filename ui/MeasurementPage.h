@@ -1,0 +1,138 @@
+#pragma once
+// The "Temparature Measurement" page: configuring the tag, its setup dialog, the field, a measurement
+// from its start to its readout (once, or again after each interval) on the page's two timers, and the
+// stored measurements over time. Its controls come after start-up (Build).
+
+#include "MeasurementCycle.h"
+#include "MeasurementHistory.h"
+#include "PageHost.h"
+#include "PageViews.h"
+
+#include <memory>
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+class CTagSetupDialog;
+class CTimePlot;
+class ResultsPage;
+class wxCheckBox;
+class wxChoice;
+class wxStaticText;
+
+class wxStaticText;
+
+// The cycle's clock is the steady one and its timers the page's two wxTimers.
+class PageTimers : public MeasurementCycle::Clock {
+public:
+    PageTimers(wxTimer& start, wxTimer& stop) : m_start(start), m_stop(stop) {}
+    MeasurementCycle::TimePoint Now() const override { return std::chrono::steady_clock::now(); }
+    void StartTimer(MeasurementCycle::Timer timer, int milliseconds) override {
+        Of(timer).StartOnce(milliseconds);
+    }
+    void StopTimer(MeasurementCycle::Timer timer) override { Of(timer).Stop(); }
+
+private:
+    wxTimer& Of(MeasurementCycle::Timer timer) {
+        return timer == MeasurementCycle::Timer::Start ? m_start : m_stop;
+    }
+    wxTimer& m_start;
+    wxTimer& m_stop;
+};
+
+// The controls feed the measurement cycle its events and take their state from it: enabled as Can()
+// says (wxEVT_UPDATE_UI), the field button's label, the "Continuous" box and the note below the buttons
+// (what a series does, how it ended, why the box was cleared).
+class MeasurementPage : public wxPanel, private MeasurementCycle::Owner {
+public:
+    MeasurementPage(wxWindow* notebook, PageHost& host, std::shared_ptr<GuiMailbox> mailbox);
+    ~MeasurementPage() override;
+
+    void Build();
+    bool Built() const { return m_buttonRf != nullptr; }
+    // The measurement's view, which writes the readout's steps over the Results page's report, and the
+    // stored measurements (a store that cannot be opened is said in the status line).
+    void Attach(ResultsPage& results);
+    void UpdateControls(const ReaderActivity& activity);
+    // From the Start click to the readout with no start pending.
+    bool Held() const { return m_cycle.HoldsReader(); }
+    bool RfOn() const { return m_cycle.FieldIsOn(); }
+    // The field as the reader reports it after an operation.
+    void ShowField(bool on);
+    // Nothing goes on by itself: the reader is lost.
+    void StopAll();
+    void StopTimers();
+    // The page is shown: the data of an earlier measurement goes, the sessions are read again.
+    void Shown();
+    // The last chance for measurements that wait; what still cannot be stored is lost, and said so.
+    void StoreWaitingMeasurements();
+    // "Export Measurements..." of the File menu.
+    void ExportMeasurements();
+    // File > Name This Run...: asks for the name of this run's session in the history.
+    void NameRun();
+    void ShowLimits(double high, double low);
+
+    // As the buttons or menu items ask; a disabled operation waits, however the event came.
+    void ConfigureTag();
+    // "Tag Setup...": the setup dialog, modal, reading and writing through the reader thread.
+    void TagSetup();
+    std::unique_ptr<CTagSetupDialog> NewTagSetupDialog();
+    void SwitchField();
+    void StartClicked();
+
+    wxButton* ConfigureTagButton() const { return m_buttonConfigureTag; }
+    wxButton* TagSetupButton() const { return m_buttonTagSetup; }
+    wxButton* RfButton() const { return m_buttonRf; }
+    wxButton* StartButton() const { return m_buttonStartMeasurement; }
+    wxCheckBox* ContinuousBox() const { return m_checkBoxContinuous; }
+    wxTextCtrl* IntervalField() const { return m_textCtrlInterval; }
+    wxTextCtrl* StatusField() const { return m_textCtrlStatus; }
+    wxTextCtrl* TemperatureField() const { return m_textCtrlTemperature; }
+    wxTextCtrl* LoadTimeField() const { return m_textCtrlLoadTime; }
+    wxChoice* SessionChoice() const { return m_choiceSession; }
+    wxStaticText* SeriesNote() const { return m_staticTextSeries; }
+    CTimePlot* HistoryPlotView() const { return m_plotHistory; }
+    wxStaticText* HistoryProgressLine() const { return m_historyProgress; }
+    wxButton* HistoryCancelButton() const { return m_historyCancel; }
+    // A read or export of the history runs in the background, or its outcome is not shown yet.
+    bool HistoryBusy() const;
+    wxTimer& StartTimer() { return m_timerStart; }
+    wxTimer& StopTimer() { return m_timerStop; }
+
+private:
+    // MeasurementCycle::Owner: each step as a job on the reader thread, its end fed back.
+    void Run(MeasurementCycle::Step step, int loadTimeMs) override;
+    void NoReader() override;
+    // Feeds the cycle one event with the settings as the controls show them now, then shows its state.
+    void Feed(const std::function<void()>& event);
+    void ShowCycle();
+    void WrapSeriesNote();
+    void StoreMeasurement(const MeasurementResult& result);
+    void SessionChosen();
+
+    PageHost& m_host;
+    std::shared_ptr<GuiMailbox> m_mailbox;
+    wxButton* m_buttonConfigureTag = nullptr;
+    wxButton* m_buttonTagSetup = nullptr;
+    wxButton* m_buttonRf = nullptr;
+    wxButton* m_buttonStartMeasurement = nullptr;
+    wxCheckBox* m_checkBoxContinuous = nullptr;
+    wxTextCtrl* m_textCtrlInterval = nullptr;
+    wxTextCtrl* m_textCtrlStatus = nullptr;
+    wxTextCtrl* m_textCtrlTemperature = nullptr;
+    wxTextCtrl* m_textCtrlLoadTime = nullptr;
+    wxChoice* m_choiceSession = nullptr;
+    CTimePlot* m_plotHistory = nullptr;
+    wxStaticText* m_staticTextSeries = nullptr;
+    wxString m_seriesText; // the note before it is wrapped
+    wxStaticText* m_historyProgress = nullptr;
+    wxButton* m_historyCancel = nullptr;
+
+    wxTimer m_timerStart;
+    wxTimer m_timerStop;
+    wxTimer m_timerNote; // the note's "next in N s" while a series waits
+    PageTimers m_timers{m_timerStart, m_timerStop};
+    MeasurementCycle m_cycle{m_timers, *this};
+    size_t m_storedLate = 0; // measurements written late since storing fell behind
+    std::unique_ptr<MeasurementHistory> m_history;
+    std::unique_ptr<MeasurementPagePoster> m_view;
+};
