@@ -99,9 +99,14 @@ shot 1-start
 keys "$main" ctrl+o
 dialog=$(window '^Connect Reader$' 30) && pass "Ctrl+O opens the connect dialog" || fail "Ctrl+O opens the connect dialog"
 if [[ -n "${dialog:-}" ]]; then
+    # Wine on a bare X server leaves a dialog mapped over its owner's middle black (drawn, never shown)
+    # until it moves; in the free corner it shows what it draws, as the screenshots need.
+    sleep 1
+    xdotool windowmove --sync "$dialog" 10 10
     sleep 1
     shot 2-connect-dialog
-    # Scan has the focus when the dialog opens: it tries COM1 to COM9 and stops at the reader on COM5.
+    # Scan has the focus when the dialog opens: it tries COM1 to COM9 and stops at the reader on COM5,
+    # and then OK has the focus.
     keys "$dialog" space
     if logged 1001 30; then
         pass "the scan reaches readersim on COM5"
