@@ -49,16 +49,18 @@ if [[ ! -f "$out/lib/libpng16.a" ]]; then
 fi
 fetch wxwidgets3.2 "$wx_version"
 
-# What the program uses: core, base, adv, aui, html, regex, PNG, the Windows graphics context. Left out:
+# What the program uses: core, base, adv, aui, regex, PNG, the Windows graphics context. Left out:
 # everything with another outside library (JPEG, TIFF, expat, curl, OpenGL) and the parts the program has
-# no use for; precompiled headers (windows.h and the toolkit's own) make it several times faster.
+# no use for; precompiled headers (windows.h and the toolkit's own) make it several times faster, and -O1
+# without debugging information builds quicker than the usual -O2: a program that waits on its reader and
+# its user does not miss the difference.
 mkdir -p "$work/build/wx"
 (cd "$work/build/wx" && "$work/source/wxwidgets3.2/configure" --host=$host --build="$(gcc -dumpmachine)" \
     --prefix="$out" --with-msw --disable-shared --disable-tests --enable-pch \
-    CC=$host-gcc-posix CXX=$host-g++-posix \
+    CC=$host-gcc-posix CXX=$host-g++-posix CFLAGS=-O1 CXXFLAGS=-O1 \
     --with-zlib=sys --with-libpng=sys --without-libjpeg --without-libtiff --without-expat \
     --without-liblzma --without-libcurl --without-opengl --with-regex=builtin \
-    --disable-xrc --disable-webview --disable-mediactrl --disable-stc --disable-richtext \
+    --disable-xrc --disable-html --disable-webview --disable-mediactrl --disable-stc --disable-richtext \
     --disable-propgrid --disable-ribbon --disable-webrequest --disable-svg --disable-debugreport \
     --disable-sockets --disable-ipc --disable-protocols --disable-url --disable-fs_inet \
     --disable-grid --disable-dataviewctrl --disable-calendar --disable-datepick --disable-timepick \
