@@ -48,6 +48,14 @@ trap stop_sims EXIT
 
 wcli() { timeout 120 "$wine" "$cli" "$@"; }
 
+# --- "°C" on a console and in a pipe: script gives Wine a terminal, so standard output is a console there ---
+on_console=$(LC_ALL=C.UTF-8 timeout 120 script -qec "$wine $cli setup --help" /dev/null </dev/null |
+    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g')
+[[ "$on_console" == *"temperature limit, °C"* ]] && pass "a console shows °C as such" ||
+    fail "a console shows °C as such: $(grep -a 'temperature limit' <<<"$on_console" | head -n 1)"
+in_pipe=$(wcli setup --help 2>&1)
+[[ "$in_pipe" == *"temperature limit, °C"* ]] && pass "a pipe gets °C as UTF-8" || fail "a pipe gets °C as UTF-8"
+
 # --- scan and inventory on COM5 (the other COM names lead nowhere) ---
 start_sim "$ports/com5" || fail "readersim starts"
 out=$(wcli scan 2>&1)
