@@ -5,12 +5,14 @@
 #include "ConnectProblem.h"
 #include "MeasurementStore.h"
 #include "SaveNames.h"
+#include "SerialPorts.h"
 #include "dravlink.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -107,5 +109,18 @@ TEST(WindowsConnectProblems, EachRefusalOfThePortReadsInWindowsTerms) {
         EXPECT_EQ(text.rfind(c.expected, 0), 0u) << c.code << ": " << text;
         EXPECT_EQ(text.find("\\\\.\\"), std::string::npos) << text; // the user's name, not the device path
         ExpectNoLinuxWords(text);
+    }
+}
+
+TEST(WindowsPortNames, PortsAreListedAndNamedByTheirComNames) {
+    // The prefix has COM1 to COM9; the connect dialog lists them, and the window names the reader's port,
+    // as Device Manager does.
+    const std::vector<std::string> ports = ListSerialPorts();
+    EXPECT_NE(std::find(ports.begin(), ports.end(), "COM5"), ports.end());
+    for (const std::string& port : ports)
+        EXPECT_EQ(port.rfind("COM", 0), 0u) << port;
+    for (const char* name : {"COM5", "COM12", "192.168.1.10"}) {
+        EXPECT_EQ(DescribePlace(name), name);
+        EXPECT_EQ(StableName(name), name);
     }
 }
