@@ -1,6 +1,6 @@
 #pragma once
 
-// The exit codes of tempmon-cli, documented in its manual page and the README.
+// The exit codes of tempmon-cli, documented in its manual page and docs/cli.md.
 enum ExitCode : int {
     kExitOk = 0,
     kExitFailure =

@@ -1,4 +1,4 @@
-// The library examples, built and run as the README shows: from an installed tree, the C example
+// The library examples, built and run as docs/library.md shows: from an installed tree, the C example
 // compiled with the flags of the installed pkg-config file, both run against readersim.
 #include "CommandRun.h"
 #include "ReaderCommands.h"

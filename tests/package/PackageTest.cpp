@@ -165,13 +165,13 @@ std::map<std::string, std::string> BuildPackages(const std::string& directory) {
     return debs;
 }
 
-// The lintian tags the README explains: the rows of its table of remaining warnings, each starting with
-// the tag in backquotes.
+// The lintian tags docs/packaging.md explains: the rows of its table of remaining warnings, each starting
+// with the tag in backquotes.
 std::set<std::string> ExplainedLintianTags() {
     std::set<std::string> tags;
     bool inSection = false;
     const std::regex row(R"(^\| `([a-z0-9-]+)` \|)");
-    for (const std::string& line : FileLines(README_PATH)) {
+    for (const std::string& line : FileLines(LINTIAN_NOTES_PATH)) {
         if (line.rfind("## ", 0) == 0) {
             inSection = false;
         } else if (line.rfind("The lintian warnings that remain", 0) == 0) {
@@ -185,10 +185,12 @@ std::set<std::string> ExplainedLintianTags() {
     return tags;
 }
 
-// lintian finds no error in the packages, and each warning it still gives is explained in the README.
+// lintian finds no error in the packages, and each warning it still gives is explained in docs/packaging.md.
 void ExpectLintianClean(const std::vector<std::string>& debs) {
     const CommandResult lint = RunCommand("lintian " + Joined(debs) + " 2>&1");
     const std::set<std::string> explained = ExplainedLintianTags();
+    // Found, or a moved table would read as one without rows.
+    ASSERT_FALSE(explained.empty()) << "no table of remaining lintian warnings in " << LINTIAN_NOTES_PATH;
     const std::regex finding(R"(^([EW]): ([^:]+): ([a-z0-9-]+))");
     for (const std::string& line : lint.lines()) {
         std::smatch match;
@@ -196,7 +198,7 @@ void ExpectLintianClean(const std::vector<std::string>& debs) {
             continue;
         }
         EXPECT_EQ(match[1], "W") << line;
-        EXPECT_TRUE(explained.count(match[3]) == 1) << "not explained in the README: " << line;
+        EXPECT_TRUE(explained.count(match[3]) == 1) << "not explained in docs/packaging.md: " << line;
     }
 }
 

@@ -38,7 +38,7 @@ TEST(SimCommandLineTest, HelpPrintsTheUsageWithEveryOptionAndStops) {
 TEST(SimCommandLineTest, BackgroundSimulatorTakesControlLinesThroughSocat) {
     ASSERT_EQ(RunCommand("command -v socat").status, 0) << "socat (tools/debian-packages.txt) is missing";
     ScratchDirectory scratch;
-    // The README's lines, plus a wait for READY and a guard that stops the simulator if a step fails.
+    // The user guide's lines, plus a wait for READY and a guard that stops the simulator if a step fails.
     const CommandResult run =
         RunCommand("cd " + ShellQuoted(scratch.path()) + "\n" + kReadersim +
                    " --family RKB --link com3 --control readersim.ctl >sim.out &\n"
