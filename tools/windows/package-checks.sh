@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The downloads of `make windows` under Wine, run by check-windows.sh inside its sandbox with the Wine
-# prefix set up: the zip holds the three programs and the README's Windows section, and the installer puts
+# prefix set up: the zip holds the three programs and the Windows guide (docs/windows.md), and the installer puts
 # them into the folder given, with an uninstaller that takes them away again.
 #   tools/windows/package-checks.sh WINDOWS_BUILD WORK
 # Each check prints "ok - ..." or "FAIL - ..."; the exit status is the number of failures.
