@@ -78,9 +78,10 @@ if [[ $status -eq 0 && -f "$history" ]]; then
     [[ "$rows" == 1 ]] && pass "measure stores the measurement in %LOCALAPPDATA%\\tempmon" ||
         fail "the history holds '$rows' measurements, not 1"
     out2=$(wcli --port COM5 measure --load 2 2>&1)
+    status2=$?
     rows=$(sqlite3 "$history" "select count(*) from measurements" 2>&1)
-    [[ $? -eq 0 && "$rows" == 2 ]] && pass "a second measurement is added to the same history" ||
-        fail "second measure ($rows rows): $out2"
+    [[ $status2 -eq 0 && "$rows" == 2 ]] && pass "a second measurement is added to the same history" ||
+        fail "second measure (status $status2, $rows rows): $out2"
 else
     fail "measure (status $status, history ${history}): $out"
 fi
@@ -125,7 +126,9 @@ done
 rm -f "$work/series.log"
 start_sim "$ports/com5" --log "$work/series.log" || fail "readersim starts for the series"
 rm -f "$work/series.out" && mkfifo "$work/series.out"
-timeout 120 "$wine" "$cli" --port COM5 measure --load 1 --every 2 --no-store >"$work/series.out" 2>&1 &
+# --foreground: timeout hands the interrupt to the program alone, not to its whole process group as well (a
+# second Ctrl+C is the user insisting, which ends the program without waiting for the reader).
+timeout --foreground 120 "$wine" "$cli" --port COM5 measure --load 1 --every 2 --no-store >"$work/series.out" 2>&1 &
 series=$!
 exec 6<"$work/series.out"
 first=
