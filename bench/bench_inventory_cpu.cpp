@@ -4,11 +4,14 @@
 // loop on a virtual display of its own, with the console closed.
 #include "BenchLine.h"
 #include "BenchSandbox.h"
-#include "MainFrameProbe.h"
+#include "FrameDriver.h"
+#include "InventoryPage.h"
 #include "OwnDisplay.h"
 #include "SimProcess.h"
+#include "WindowDriver.h"
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/timer.h>
@@ -98,10 +101,10 @@ double CliCpuSeconds(SimProcess& sim, int ms, size_t& commands) {
 bool Figures() {
     SimProcess sim({"--family", "RKB"});
     sim.mapToCom(kPort);
-    auto* frame = new MainFrameProbe();
+    auto* frame = FrameDriver::NewMainFrame();
     frame->Show(true);
     RunLoop(300);
-    if (!frame->ConnectOn(kPort)) {
+    if (!FrameDriver::ConnectOn(*frame, kPort)) {
         std::printf("bench_inventory_cpu: no reader on the simulator\n");
         return false;
     }
@@ -111,16 +114,16 @@ bool Figures() {
     size_t cliCommands = 0;
     bool ok = true;
     for (int round = 0; round < kRounds && ok; ++round) {
-        frame->m_checkBoxContinuousInventory->SetValue(true);
-        WindowDriver::Click(frame->m_buttonInventory);
+        frame->Inventory().ContinuousBox()->SetValue(true);
+        WindowDriver::Click(frame->Inventory().InventoryButton());
         RunLoop(kSettleMs); // the chain under way
         sim.clearLog();
         const double before = OwnCpuSeconds();
         RunLoop(kRoundMs);
         windowCpu += OwnCpuSeconds() - before;
         windowCommands += sim.receivedCommands().size();
-        frame->m_checkBoxContinuousInventory->SetValue(false);
-        ok = frame->WaitForReader(10000);
+        frame->Inventory().ContinuousBox()->SetValue(false);
+        ok = FrameDriver::WaitForReader(*frame, 10000);
         RunLoop(500);
 
         // The window lets the port go while the program runs: the reader is shared in turns.
@@ -128,7 +131,7 @@ bool Figures() {
         size_t commands = 0;
         const double cli = CliCpuSeconds(sim, kRoundMs, commands);
         cliCommands += commands;
-        ok = ok && cli >= 0 && frame->ConnectOn(kPort);
+        ok = ok && cli >= 0 && FrameDriver::ConnectOn(*frame, kPort);
         cliCpu += cli;
     }
     frame->Destroy();

@@ -4,11 +4,15 @@
 #include "BenchLine.h"
 #include "BenchSandbox.h"
 #include "CTimePlot.h"
-#include "MainFrameProbe.h"
+#include "FrameDriver.h"
+#include "MeasurementPage.h"
 #include "OwnDisplay.h"
 #include "SimProcess.h"
+#include "WindowDriver.h"
 
 #include <wx/app.h>
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
 #include <wx/init.h>
 
 #include <chrono>
@@ -53,30 +57,32 @@ bool Spin(const std::function<bool()>& finished, int timeoutMs) {
 bool Soak(int minutes) {
     SimProcess sim({"--family", "RKB", "--temp", "23.5"});
     sim.mapToCom(kPort);
-    auto* frame = new MainFrameProbe();
+    auto* frame = FrameDriver::NewMainFrame();
     frame->Show(true);
     Spin([] { return false; }, 300);
-    if (!frame->ConnectOn(kPort)) {
+    if (!FrameDriver::ConnectOn(*frame, kPort)) {
         std::printf("bench_soak: no reader on the simulator\n");
         return false;
     }
-    frame->m_notebook->SetSelection(frame->m_notebook->GetPageIndex(frame->m_panelMeasurement));
-    WindowDriver::Click(frame->m_buttonRf);
-    if (!frame->WaitForReader(kStepTimeoutMs))
+    frame->Notebook()->SetSelection(frame->Notebook()->GetPageIndex(&frame->Measurement()));
+    WindowDriver::Click(frame->Measurement().RfButton());
+    if (!FrameDriver::WaitForReader(*frame, kStepTimeoutMs))
         return false;
-    frame->m_textCtrlLoadTime->SetValue("1");
-    frame->m_textCtrlInterval->SetValue("2");
-    frame->m_checkBoxContinuous->SetValue(true);
-    WindowDriver::Click(frame->m_buttonStartMeasurement);
+    frame->Measurement().LoadTimeField()->SetValue("1");
+    frame->Measurement().IntervalField()->SetValue("2");
+    frame->Measurement().ContinuousBox()->SetValue(true);
+    WindowDriver::Click(frame->Measurement().StartButton());
 
-    const auto measured = [frame] { return frame->m_plotHistory->GetSeries().at(0).points.size(); };
+    const auto measured = [frame] {
+        return frame->Measurement().History().Plot()->GetSeries().at(0).points.size();
+    };
     Spin([] { return false; }, 60 * 1000);
     const double afterMinute = ResidentMb();
     const size_t measuredAfterMinute = measured();
     Spin([] { return false; }, (minutes - 1) * 60 * 1000);
     const double atEnd = ResidentMb();
     const size_t measuredAtEnd = measured();
-    frame->m_checkBoxContinuous->SetValue(false);
+    frame->Measurement().ContinuousBox()->SetValue(false);
     frame->Destroy();
     Spin([] { return false; }, 3000);
     if (measuredAtEnd <= measuredAfterMinute) {

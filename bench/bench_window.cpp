@@ -11,15 +11,19 @@
 #include "BenchLine.h"
 #include "BenchSandbox.h"
 #include "CReader.h"
-#include "MainFrameProbe.h"
+#include "FrameDriver.h"
 #include "MeasurementStore.h"
 #include "MonitorReadout.h"
 #include "OwnDisplay.h"
 #include "ProgramInfo.h"
 #include "ReadoutWire.h"
+#include "ResultsPage.h"
 #include "SimProcess.h"
+#include "WindowDriver.h"
 
 #include <wx/app.h>
+#include <wx/aui/auibook.h>
+#include <wx/gauge.h>
 #include <wx/init.h>
 
 #include <sqlite3.h>
@@ -111,10 +115,10 @@ bool ReadoutFigures() {
     SimProcess sim({"--family", "RKB", "--baud", std::to_string(kBaud), "--image",
                     SimProcess::imagePath("full-monitor.img")});
     sim.mapToCom(kPort);
-    auto* frame = new MainFrameProbe();
+    auto* frame = FrameDriver::NewMainFrame();
     frame->Show(true);
     Spin([] { return false; }, 300);
-    if (!frame->ConnectOn(kPort)) {
+    if (!FrameDriver::ConnectOn(*frame, kPort)) {
         std::printf("bench_window: no reader on the simulator\n");
         return false;
     }
@@ -123,10 +127,10 @@ bool ReadoutFigures() {
         watch.reader = session.reader.get();
         session.reader->SetConsole(&watch);
     });
-    frame->m_notebook->SetSelection(2);
+    frame->Notebook()->SetSelection(2);
 
     Clock::time_point lastText;
-    frame->m_textCtrlResults->Bind(wxEVT_TEXT, [&lastText](wxCommandEvent& event) {
+    frame->Results().ReportField()->Bind(wxEVT_TEXT, [&lastText](wxCommandEvent& event) {
         lastText = Clock::now();
         event.Skip();
     });
@@ -139,11 +143,11 @@ bool ReadoutFigures() {
     for (int run = 0; run < kRuns && ok; ++run) {
         watch.Reset();
         const Clock::time_point click = Clock::now();
-        WindowDriver::Click(frame->m_buttonGetResults);
+        WindowDriver::Click(frame->Results().GetResultsButton());
         ok = Spin([&] { return watch.done && !frame->IsReaderBusy(); }, kTimeoutMs) &&
-             frame->m_gaugeResults->GetValue() == MonitorReadout::kGaugeRange;
+             frame->Results().Gauge()->GetValue() == MonitorReadout::kGaugeRange;
         if (!ok) {
-            std::printf("bench_window: readout failed at gauge %d\n", frame->m_gaugeResults->GetValue());
+            std::printf("bench_window: readout failed at gauge %d\n", frame->Results().Gauge()->GetValue());
             break;
         }
         const double wall = MsSince(watch.fieldOn, watch.fieldOff);
@@ -153,7 +157,7 @@ bool ReadoutFigures() {
         clickToReport.push_back(MsSince(click, lastText));
         wireBytes = watch.bytes;
     }
-    frame->TapConsole(nullptr);
+    FrameDriver::TapConsole(*frame, nullptr);
     frame->Destroy();
     Spin([] { return false; }, 300);
     if (!ok)

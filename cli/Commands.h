@@ -9,7 +9,8 @@
 
 // What the command line chose, shared by every subcommand.
 struct GlobalOptions {
-    std::string port; // empty: scan COM1 to COM9
+    std::string port;               // the first --port; empty: scan COM1 to COM9
+    std::vector<std::string> ports; // every --port, in order: measure and inventory --watch take several
     bool json = false;
     bool verbose = false;
 };
@@ -84,7 +85,7 @@ struct SetupOptions {
 // "history": the measurement history's sessions, or its records as CSV / JSON Lines.
 struct HistoryOptions {
     std::string store;                // empty: the window's measurement history
-    int64_t session = 0;              // 0: every session
+    std::string session;              // a session's number or name; empty: every session
     std::optional<std::string> since; // ISO 8601, checked by ParseHistoryTime at parsing
     std::optional<std::string> until;
     bool bom = false; // the CSV begins with a UTF-8 byte-order mark

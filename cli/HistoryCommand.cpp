@@ -31,6 +31,49 @@ int OpenHistory(const HistoryOptions& history, MeasurementStore& store, Output& 
     return kExitOk;
 }
 
+// The session --session names, by number or name; one the file does not hold is a usage error that says
+// which sessions it holds, never an export without records.
+int FindSession(const MeasurementStore& store, const std::string& numberOrName, Output& output,
+                int64_t& session) {
+    SessionMatch match;
+    if (const DataStatus status = store.FindSession(numberOrName, match); !status) {
+        return output.Fail(kExitFailure, status.Message());
+    }
+    const auto named = [](int64_t id, const std::string& name) {
+        return "session " + std::to_string(id) + " is called \"" + name + "\"";
+    };
+    if (match.session != 0) {
+        if (match.namedAlike != 0) {
+            output.Warning("Exporting session " + numberOrName + " by its number; " +
+                           named(match.namedAlike, numberOrName) + ": give --session " +
+                           std::to_string(match.namedAlike) + " for that one");
+        }
+        session = match.session;
+        return kExitOk;
+    }
+    std::vector<MeasurementSession> sessions;
+    if (const DataStatus status = store.Sessions(sessions); !status) {
+        return output.Fail(kExitFailure, status.Message());
+    }
+    const std::string quoted = match.byNumber ? numberOrName : "\"" + numberOrName + "\"";
+    std::string message = "--session " + quoted + ": no session of that " +
+                          (match.byNumber ? "number" : "name") + " in " + store.Path();
+    if (match.namedAlike != 0) {
+        message += "; " + named(match.namedAlike, numberOrName) + " (give --session " +
+                   std::to_string(match.namedAlike) + ")";
+    } else if (sessions.empty()) {
+        message += ", which holds no session yet";
+    } else {
+        message += ", which holds " +
+                   (sessions.size() == 1 ? std::string("session ") + std::to_string(sessions.front().id)
+                                         : std::to_string(sessions.size()) + " sessions, " +
+                                               std::to_string(sessions.front().id) + " to " +
+                                               std::to_string(sessions.back().id)) +
+                   "; \"tempmon-cli history list\" shows them with their names";
+    }
+    return output.Fail(kExitUsage, message, {{"session", numberOrName}});
+}
+
 nlohmann::json Text(std::string_view text) {
     return text.empty() ? nlohmann::json() : nlohmann::json(std::string(text));
 }
@@ -98,7 +141,11 @@ int RunHistoryExport(const GlobalOptions& options, const HistoryOptions& history
         return opened;
     }
     RecordRange range;
-    range.session = history.session;
+    if (!history.session.empty()) {
+        if (const int found = FindSession(store, history.session, output, range.session); found != kExitOk) {
+            return found;
+        }
+    }
     if (history.since) {
         range.sinceUnixTime = *ParseHistoryTime(*history.since);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -16,24 +17,33 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0; // the first signal; 0 while there was none
-std::atomic<CReader*> g_target{nullptr};
-static_assert(std::atomic<CReader*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+// The first signal; 0 while there was none. Atomic, as every reader's thread reads it.
+std::atomic<int> g_signal{0};
+// One slot for each reader of a run; the handler stops every one that is set.
+constexpr int kMaxTargets = 256;
+std::atomic<CReader*> g_targets[kMaxTargets];
+static_assert(std::atomic<CReader*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
 void OnInterrupt(int signalNumber) {
+    const int savedErrno = errno; // the thread the signal cut into may be about to read it
     if (g_signal != 0) {
         // The user asks again: no more waiting for the reader. A broken pipe is no one asking; the
         // write that raised it fails and the run is already ending.
         if (signalNumber != SIGPIPE) {
             ::_exit(kExitSignalBase + signalNumber);
         }
+        errno = savedErrno;
         return;
     }
     g_signal = signalNumber;
-    if (CReader* reader = g_target.load()) {
-        reader->RequestStop();
+    for (std::atomic<CReader*>& target : g_targets) {
+        if (CReader* reader = target.load()) {
+            reader->RequestStop();
+        }
     }
+    errno = savedErrno;
 }
 
 } // namespace
@@ -75,8 +85,22 @@ int InterruptExitCode() {
     return kExitSignalBase + g_signal;
 }
 
-void SetInterruptTarget(CReader* reader) {
-    g_target = reader;
+void AddInterruptTarget(CReader* reader) {
+    for (std::atomic<CReader*>& target : g_targets) {
+        CReader* empty = nullptr;
+        if (target.compare_exchange_strong(empty, reader)) {
+            return;
+        }
+    }
+}
+
+void RemoveInterruptTarget(CReader* reader) {
+    for (std::atomic<CReader*>& target : g_targets) {
+        CReader* expected = reader;
+        if (target.compare_exchange_strong(expected, nullptr)) {
+            return;
+        }
+    }
 }
 
 bool WaitUnlessInterrupted(int milliseconds) {

@@ -19,7 +19,8 @@ bool Interrupted();
 // 128 plus the number of the signal that interrupted the run, as shells report a signal: 130 for
 // SIGINT, 143 for SIGTERM, 129 for SIGHUP, 141 for SIGPIPE.
 int InterruptExitCode();
-// The session whose tag commands an interrupt stops; null for none.
-void SetInterruptTarget(CReader* reader);
+// The sessions whose tag commands an interrupt stops: one for each reader of the run.
+void AddInterruptTarget(CReader* reader);
+void RemoveInterruptTarget(CReader* reader);
 // Sleeps for the time unless an interrupt comes first; false when it did.
 bool WaitUnlessInterrupted(int milliseconds);

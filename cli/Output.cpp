@@ -34,12 +34,14 @@ void Output::Write(const std::string& text) {
 }
 
 void Output::SetWriteFailed(int error) {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_writeError == 0) {
         m_writeError = error;
     }
 }
 
 int Output::Close() {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_out == nullptr) {
         return kExitOk;
     }
@@ -73,6 +75,7 @@ int Output::Close() {
 }
 
 void Output::Record(const char* event, nlohmann::json fields, const std::string& text) {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     EndProgress();
     if (m_json) {
         WriteJson(event, std::move(fields));
@@ -82,6 +85,7 @@ void Output::Record(const char* event, nlohmann::json fields, const std::string&
 }
 
 void Output::Block(const char* event, nlohmann::json fields, const std::string& text) {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     EndProgress();
     if (m_json) {
         WriteJson(event, std::move(fields));
@@ -91,6 +95,7 @@ void Output::Block(const char* event, nlohmann::json fields, const std::string& 
 }
 
 void Output::Notice(const char* event, nlohmann::json fields, const std::string& text) {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     EndProgress();
     std::fprintf(m_err, "tempmon-cli: %s\n", text.c_str());
     std::fflush(m_err);
@@ -100,12 +105,14 @@ void Output::Notice(const char* event, nlohmann::json fields, const std::string&
 }
 
 void Output::Warning(const std::string& text) {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     EndProgress();
     std::fprintf(m_err, "tempmon-cli: %s\n", text.c_str());
     std::fflush(m_err);
 }
 
 void Output::Progress(const std::string& text) {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_progressTerminal) {
         return;
     }
@@ -116,6 +123,7 @@ void Output::Progress(const std::string& text) {
 }
 
 void Output::EndProgress() {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_progressShown) {
         std::fputs("\r\033[K", m_err);
         std::fflush(m_err);
@@ -124,6 +132,7 @@ void Output::EndProgress() {
 }
 
 int Output::Fail(int exitCode, const std::string& message, nlohmann::json details) {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     EndProgress();
     std::fprintf(m_err, "tempmon-cli: %s\n", message.c_str());
     std::fflush(m_err);
@@ -136,6 +145,7 @@ int Output::Fail(int exitCode, const std::string& message, nlohmann::json detail
 }
 
 void Output::Hold() {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_released != nullptr) {
         return;
     }
@@ -152,6 +162,7 @@ void Output::Hold() {
 }
 
 bool Output::Release() {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_released == nullptr) {
         return true;
     }
@@ -171,6 +182,12 @@ bool Output::Release() {
     m_held = nullptr;
     m_heldSize = 0;
     return m_writeError == 0;
+}
+
+void Output::SuppressProgress() {
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    EndProgress();
+    m_progressTerminal = false;
 }
 
 std::string TextFromWindows1252(const std::string& text) {

@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 // Where tempmon-cli writes: results on standard output, as text or one JSON object a line; progress on
 // standard error, and only when that is a terminal; error messages on standard error (and, with JSON, as
 // an "error" record on standard output too, so that a script reading the records sees why they ended).
+// Several readers' threads may write at once: each call writes whole lines.
 class Output {
 public:
     Output(bool json, std::FILE* out = stdout, std::FILE* err = stderr);
@@ -35,18 +37,24 @@ public:
     bool Release();
     // A write of the results failed (the disk is full, the pipe's reader is gone, standard output was
     // closed): nothing more is written, and a series stops.
-    bool Failed() const { return m_writeError != 0; }
+    bool Failed() const {
+        const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_writeError != 0;
+    }
     // Counts standard output as failed from the start with the given errno, e.g. when it was closed.
     void SetWriteFailed(int error);
     // Flushes and closes the results' stream. kExitOk when every write and the close succeeded; else
     // kExitFailure after saying why on standard error, or 141 without a word when the reader of the pipe
     // is gone.
     int Close();
+    // No progress line from now on: the lines of several readers would overwrite each other.
+    void SuppressProgress();
 
 private:
     void WriteJson(const char* event, nlohmann::json fields);
     void Write(const std::string& text);
 
+    mutable std::recursive_mutex m_mutex;
     bool m_json;
     std::FILE* m_out;
     std::FILE* m_err;

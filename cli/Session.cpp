@@ -24,7 +24,7 @@ std::string LinkStatusText() {
 
 Session::Session(Output& output, ConsoleMode consoleMode)
     : m_output(output), m_consoleMode(consoleMode), m_reader(std::make_unique<CReader>(this)) {
-    SetInterruptTarget(m_reader.get());
+    AddInterruptTarget(m_reader.get());
 }
 
 Session::~Session() {
@@ -43,7 +43,7 @@ void Session::LetGo() {
     } else {
         m_reader->Disconnect();
     }
-    SetInterruptTarget(nullptr);
+    RemoveInterruptTarget(m_reader.get());
 }
 
 void Session::Append(const char* text) {
@@ -56,7 +56,7 @@ void Session::Append(const char* text) {
     }
     if (m_consoleMode == ConsoleMode::Stderr) {
         m_output.EndProgress();
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s%s\n", m_lineTitle.c_str(), line.c_str());
         return;
     }
     if (m_lines) {
@@ -76,6 +76,9 @@ bool Session::ScanOne(const std::string& port) {
 }
 
 int Session::Connect(const std::string& port) {
+    if (m_namePort) {
+        m_lineTitle = port + ": ";
+    }
     if (!port.empty()) {
         if (ScanOne(port)) {
             return kExitOk;

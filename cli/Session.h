@@ -54,6 +54,9 @@ public:
     // Leaves the reader now (field off, link closed) instead of at the end of the run; the port's name
     // stays for the results.
     void LetGo();
+    // Console lines on standard error begin with the port named to Connect ("COM4: TX >> ..."), for a
+    // run of several readers.
+    void NamePortInLines() { m_namePort = true; }
 
 private:
     bool ScanOne(const std::string& port);
@@ -66,6 +69,8 @@ private:
     std::unique_ptr<CReader> m_reader;
     std::string m_port;
     bool m_letGo = false;
+    bool m_namePort = false;
+    std::string m_lineTitle; // "COM4: " when lines name their port
 };
 
 // The library's text of its last status (errtxt).

@@ -20,8 +20,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,9 +121,11 @@ private:
 };
 
 // A watched inventory's lines begin with their time, as a series of measurements' do.
+// With several readers, the time is followed by the port.
 void PrintInventory(Output& output, const Session& session, const InventoryResult& result,
-                    RunPublishing& publishing, bool timed = false) {
-    const std::string time = timed ? IsoTime::Local(std::time(nullptr)) + "  " : std::string();
+                    RunPublishing& publishing, bool timed = false, bool several = false) {
+    const std::string time = (timed ? IsoTime::Local(std::time(nullptr)) + "  " : std::string()) +
+                             (several ? session.port() + "  " : std::string());
     if (!result.found) {
         output.Record("inventory", {{"port", session.port()}, {"found", false}}, time + "Not Found");
         return;
@@ -158,13 +163,16 @@ nlohmann::json MeasurementFields(const std::string& port, const MeasurementRecor
     return fields;
 }
 
-void PrintMeasurement(Output& output, const MeasurementRecord& record, const nlohmann::json& fields) {
-    char text[128];
+// `port` is named after the time when the run has several readers.
+void PrintMeasurement(Output& output, const MeasurementRecord& record, const nlohmann::json& fields,
+                      const std::string& port) {
+    const std::string time = port.empty() ? record.time : record.time + "  " + port;
+    char text[256];
     if (record.celsius) {
-        std::snprintf(text, sizeof text, "%s  %6.2f \u00b0C  %s", record.time.c_str(), *record.celsius,
+        std::snprintf(text, sizeof text, "%s  %6.2f \u00b0C  %s", time.c_str(), *record.celsius,
                       record.tagUid.c_str());
     } else {
-        std::snprintf(text, sizeof text, "%s  %s  %s", record.time.c_str(), record.failure.c_str(),
+        std::snprintf(text, sizeof text, "%s  %s  %s", time.c_str(), record.failure.c_str(),
                       record.tagUid.c_str());
     }
     output.Record("measurement", fields, text);
@@ -184,6 +192,9 @@ class StoringReport {
 public:
     StoringReport(Output& output, const StoreBacklog& backlog) : m_output(output), m_backlog(backlog) {}
 
+    // With several readers, each reader's notices name its port.
+    void NameReader(const std::string& port) { m_port = port; }
+
     // Before the measurement's own line: that storing fell behind, that records are being given up.
     void Before(const StoreBacklog::Outcome& outcome) {
         if (!outcome.status) {
@@ -191,17 +202,16 @@ public:
         }
         if (outcome.dropped > 0 && !m_dropping) {
             m_dropping = true;
-            m_output.Notice("store_dropping",
-                            {{"capacity", m_backlog.Capacity()}, {"lost", m_backlog.Lost()}},
-                            "more than " + std::to_string(m_backlog.Capacity()) +
-                                " measurements wait to be stored: from now on the oldest waiting one is lost "
-                                "for each new one");
+            Tell("store_dropping", {{"capacity", m_backlog.Capacity()}, {"lost", m_backlog.Lost()}},
+                 "more than " + std::to_string(m_backlog.Capacity()) +
+                     " measurements wait to be stored: from now on the oldest waiting one is lost "
+                     "for each new one");
         }
         if (outcome.fellBehind) {
             const std::string& why = outcome.status.Message();
-            m_output.Notice("store_behind", {{"message", why}, {"waiting", m_backlog.Waiting()}},
-                            "storing is behind: " + why +
-                                "; the measurements wait in memory and are stored at the next chance");
+            Tell("store_behind", {{"message", why}, {"waiting", m_backlog.Waiting()}},
+                 "storing is behind: " + why +
+                     "; the measurements wait in memory and are stored at the next chance");
         }
     }
 
@@ -211,10 +221,10 @@ public:
             m_late.push_back({{"index", late.key}, {"record_id", late.record.id}});
         }
         if (outcome.caughtUp) {
-            m_output.Notice("store_caught_up", {{"file", m_backlog.Path()}, {"stored", m_late}},
-                            "storing caught up: " + std::to_string(m_late.size()) +
-                                (m_late.size() == 1 ? " measurement" : " measurements") + " stored late in " +
-                                m_backlog.Path());
+            Tell("store_caught_up", {{"file", m_backlog.Path()}, {"stored", m_late}},
+                 "storing caught up: " + std::to_string(m_late.size()) +
+                     (m_late.size() == 1 ? " measurement" : " measurements") + " stored late in " +
+                     m_backlog.Path());
             m_late = nlohmann::json::array();
             m_dropping = false;
         }
@@ -233,26 +243,44 @@ public:
         nlohmann::json details = {
             {"lost", lost}, {"lost_indexes", m_backlog.WaitingKeys()}, {"stored", m_late}};
         const int code = exitCode == kExitOk || exitCode > kExitSignalBase ? kExitFailure : exitCode;
-        return m_output.Fail(code, text, std::move(details));
+        if (!m_port.empty()) {
+            details["port"] = m_port;
+        }
+        return m_output.Fail(code, m_port.empty() ? text : m_port + ": " + text, std::move(details));
     }
 
 private:
+    void Tell(const char* event, nlohmann::json fields, const std::string& text) {
+        if (m_port.empty()) {
+            m_output.Notice(event, std::move(fields), text);
+            return;
+        }
+        fields["port"] = m_port;
+        m_output.Notice(event, std::move(fields), m_port + ": " + text);
+    }
+
     Output& m_output;
     const StoreBacklog& m_backlog;
     nlohmann::json m_late = nlohmann::json::array(); // written late since storing fell behind
     bool m_dropping = false;
     std::string m_lastFailure;
+    std::string m_port;
 };
 
 // The end of a series: how many measurements, how many failed, and the temperatures' range and mean.
-void TellSummary(Session& session, const MeasurementCycle::Tally& tally) {
+// With several readers, each reader's summary names its port.
+void TellSummary(Session& session, const MeasurementCycle::Tally& tally, bool several) {
     auto hundredths = [](double value) { return std::round(value * 100.0) / 100.0; };
     nlohmann::json fields = {{"measurements", tally.measurements},
                              {"failed", tally.failed},
                              {"min_c", nullptr},
                              {"max_c", nullptr},
                              {"mean_c", nullptr}};
-    std::string text = "series: " + std::to_string(tally.measurements) +
+    if (several) {
+        fields["port"] = session.port();
+    }
+    std::string text = std::string(several ? "series on " + session.port() + ": " : "series: ") +
+                       std::to_string(tally.measurements) +
                        (tally.measurements == 1 ? " measurement, " : " measurements, ") +
                        std::to_string(tally.failed) + " failed";
     if (tally.measured > 0) {
@@ -278,17 +306,17 @@ bool ReopenReader(Session& session) {
 
 } // namespace
 
-int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output) {
-    RunPublishing publishing(output);
-    if (const int code = publishing.Prepare(inventory.publish); code != kExitOk) {
-        return code;
-    }
-    if (const int code = publishing.Start(std::string()); code != kExitOk) {
-        return code;
-    }
+namespace {
+
+// One reader's inventory, once or watched, from connecting to letting it go; the run's publishing ends
+// after it. Returns the reader's exit code.
+int InventoryOn(const GlobalOptions& options, const InventoryOptions& inventory, Output& output,
+                RunPublishing& publishing, const std::string& port, bool several) {
     Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
-    if (const int code = session.Connect(options.port); code != kExitOk) {
-        publishing.Finish(RunPublishing::kFinishWaitMs);
+    if (several) {
+        session.NamePortInLines();
+    }
+    if (const int code = session.Connect(port); code != kExitOk) {
         return code;
     }
     CReader& reader = session.reader();
@@ -317,26 +345,23 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
             }
             const bool malformed = !result.found && reader.AnswerMalformed();
             if (!watch) {
-                int code = kExitOk;
                 if (result.found) {
                     PrintInventory(output, session, result, publishing);
-                } else {
-                    // A reader that is gone, or that answered with a broken UID, has not shown that no tag
-                    // is there.
-                    if (!result.readerLost && !malformed) {
-                        PrintInventory(output, session, result, publishing);
-                    }
-                    code = session.FailTagOperation("inventory", reader.LinkStatus(), LinkStatusText(),
-                                                    malformed);
+                    return kExitOk;
                 }
-                const int published = publishing.Finish(RunPublishing::kFinishWaitMs);
-                return code == kExitOk ? published : code;
+                // A reader that is gone, or that answered with a broken UID, has not shown that no tag is
+                // there.
+                if (!result.readerLost && !malformed) {
+                    PrintInventory(output, session, result, publishing);
+                }
+                return session.FailTagOperation("inventory", reader.LinkStatus(), LinkStatusText(),
+                                                malformed);
             }
             if (result.readerLost) {
                 lost = true;
                 session.TellReaderLost(periodMs);
             } else {
-                PrintInventory(output, session, result, publishing, true);
+                PrintInventory(output, session, result, publishing, true, several);
                 if (output.Failed()) {
                     break; // nobody gets the lines: the field goes off below
                 }
@@ -349,12 +374,48 @@ int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory
     // The window leaves the field on after an inventory; a run that ends switches it off (after a signal
     // the session does, quickly).
     if (Interrupted()) {
-        publishing.Finish(RunPublishing::kInterruptedFinishWaitMs);
         return InterruptExitCode();
     }
     session.reader().RfOff();
-    publishing.Finish(RunPublishing::kFinishWaitMs);
     return kExitFailure; // the output failed: Output::Close says why
+}
+
+} // namespace
+
+int RunInventory(const GlobalOptions& options, const InventoryOptions& inventory, Output& output) {
+    RunPublishing publishing(output);
+    if (const int code = publishing.Prepare(inventory.publish); code != kExitOk) {
+        return code;
+    }
+    if (const int code = publishing.Start(std::string()); code != kExitOk) {
+        return code;
+    }
+    int exitCode = kExitOk;
+    if (options.ports.size() <= 1) {
+        exitCode = InventoryOn(options, inventory, output, publishing, options.port, false);
+    } else {
+        // A watch of several readers: one thread for each, so that a lost one does not hold up the others.
+        output.SuppressProgress();
+        std::vector<int> codes(options.ports.size(), kExitOk);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < options.ports.size(); ++i) {
+            threads.emplace_back([&, i] {
+                codes[i] = InventoryOn(options, inventory, output, publishing, options.ports[i], true);
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        // As for measure: a signal's code, else the first reader's that did not end well.
+        for (const int code : codes) {
+            if (exitCode == kExitOk || (code > kExitSignalBase && exitCode <= kExitSignalBase)) {
+                exitCode = code;
+            }
+        }
+    }
+    const int published = publishing.Finish(Interrupted() ? RunPublishing::kInterruptedFinishWaitMs
+                                                          : RunPublishing::kFinishWaitMs);
+    return exitCode == kExitOk ? published : exitCode;
 }
 
 int RunConfigure(const GlobalOptions& options, Output& output) {
@@ -375,69 +436,56 @@ int RunConfigure(const GlobalOptions& options, Output& output) {
     return kExitOk;
 }
 
-int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Output& output) {
-    RunPublishing publishing(output);
-    if (const int code = publishing.Prepare(measure.publish); code != kExitOk) {
-        return code;
-    }
+namespace {
+
+// One reader of a measurement run: its port, its own history session (a store connection of its own on
+// the run's history file) and what storing its measurements says.
+struct MeasuredReader {
+    explicit MeasuredReader(Output& output, std::string name)
+        : port(std::move(name)), storing(output, backlog) {}
+    std::string port; // as given; once connected, the port that answered
     StoreBacklog backlog;
-    StoringReport storing(output, backlog);
-    const bool storingWanted = !measure.noStore;
-    backlog.Store().SetProgram("cli");
-    if (!measure.session.empty()) {
-        if (const DataStatus named = backlog.Store().NameSession(measure.session); !named) {
-            return output.Fail(kExitUsage, "--session: " + named.Message());
-        }
+    StoringReport storing;
+    int exitCode = kExitOk;
+};
+
+// What the readers of one run share: the options, the output and the one publishing of the run.
+struct MeasureRun {
+    const GlobalOptions& options;
+    const MeasureOptions& measure;
+    Output& output;
+    RunPublishing& publishing;
+    bool storingWanted;
+    bool several; // more than one reader: lines name their port
+};
+
+// Records written late are published once they have their id.
+void PublishLate(MeasureRun& run, const std::string& port, const StoreBacklog::Outcome& outcome) {
+    for (const StoreBacklog::Late& late : outcome.late) {
+        const int index = static_cast<int>(late.key);
+        run.publishing.Measurement(
+            late.record, PublishedMeasurement(late.record, MeasurementFields(port, late.record, index)));
     }
-    if (storingWanted) {
-        const std::string path = measure.store.empty() ? MeasurementStore::DefaultPath() : measure.store;
-        // A file that is busy or on a full disk now may take the records later; any other is refused.
-        if (const DataStatus opened = backlog.Open(path); !opened && !StoreBacklog::MayPass(opened)) {
-            return output.Fail(kExitFailure, opened.Message() + " (--no-store measures without storing)");
-        }
+}
+
+// The series (or single measurement) of one reader, from connecting to letting it go. Returns the reader's
+// exit code; the run's storing and publishing end after it.
+int MeasureOn(MeasureRun& run, MeasuredReader& measured) {
+    Output& output = run.output;
+    const MeasureOptions& measure = run.measure;
+    RunPublishing& publishing = run.publishing;
+    StoreBacklog& backlog = measured.backlog;
+    StoringReport& storing = measured.storing;
+    const bool storingWanted = run.storingWanted;
+
+    Session session(output, run.options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
+    if (run.several) {
+        session.NamePortInLines();
     }
-    if (const int code = publishing.Start(storingWanted ? backlog.Path() : std::string()); code != kExitOk) {
+    if (const int code = session.Connect(measured.port); code != kExitOk) {
         return code;
     }
-    std::string port = options.port;
-    // A stored measurement gets its publish mark in the same transaction, dated and numbered as its line.
-    if (const std::string destination = publishing.HistoryDestination(); !destination.empty()) {
-        backlog.MarkForPublishing(destination, [&port](const MeasurementRecord& stored, int64_t key) {
-            const int index = static_cast<int>(key);
-            return RunPublishing::MeasurementEntry(
-                stored, PublishedMeasurement(stored, MeasurementFields(port, stored, index)));
-        });
-    }
-    // Records written late are published once they have their id.
-    auto publishLate = [&](const StoreBacklog::Outcome& outcome) {
-        for (const StoreBacklog::Late& late : outcome.late) {
-            const int index = static_cast<int>(late.key);
-            publishing.Measurement(
-                late.record, PublishedMeasurement(late.record, MeasurementFields(port, late.record, index)));
-        }
-    };
-    // The last chance for what waits: a longer wait for another program's commit, unless interrupted.
-    // Then publishing gets its chance (shorter after Ctrl-C): what the broker has not acknowledged by then
-    // waits in the history for the next run.
-    auto finish = [&](int exitCode) {
-        if (storingWanted && backlog.Waiting() > 0) {
-            backlog.SetBusyTimeout(Interrupted() ? MeasurementStore::kDefaultBusyTimeoutMs
-                                                 : kFinalBusyTimeoutMs);
-            const StoreBacklog::Outcome last = backlog.Flush();
-            storing.Before(last);
-            storing.After(last);
-            publishLate(last);
-        }
-        const int published = publishing.Finish(Interrupted() ? RunPublishing::kInterruptedFinishWaitMs
-                                                              : RunPublishing::kFinishWaitMs);
-        const int stored = storing.Finish(exitCode);
-        return stored == kExitOk ? published : stored;
-    };
-    Session session(output, options.verbose ? ConsoleMode::Stderr : ConsoleMode::Off);
-    if (const int code = session.Connect(options.port); code != kExitOk) {
-        return finish(code);
-    }
-    port = session.port();
+    measured.port = session.port();
     CReader& reader = session.reader();
     MonitorResults results;
     MeasurementPrinter printer(reader, output, false);
@@ -465,10 +513,10 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
     if (series && cycle.PeriodStretched()) {
         output.Warning(
             "--every " + Seconds(periodMs) + " is shorter than the load time (" + Seconds(loadTimeMs) +
-            " s): each measurement starts when the previous one is read out, every load time plus readout");
+            " s): each measurement starts when the previous one is read out, every load time plus readout" +
+            (run.several ? " (" + measured.port + ")" : std::string()));
     }
 
-    int exitCode = kExitOk;
     std::optional<int> ended; // the exit code of a single measurement that failed
     bool lost = false;
     int index = 0;
@@ -489,9 +537,9 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
         // Stored with its publish mark before its line is printed: a measurement that was shown stored is
         // one the next run publishes, even when this one is killed right after the line.
         const nlohmann::json fields = MeasurementFields(session.port(), record, index);
-        publishLate(stored);
+        PublishLate(run, session.port(), stored);
         publishing.Measurement(record, PublishedMeasurement(record, fields));
-        PrintMeasurement(output, record, fields);
+        PrintMeasurement(output, record, fields, run.several ? session.port() : std::string());
         storing.After(stored);
         publishing.Report();
         cycle.MeasurementRead(result);
@@ -593,14 +641,112 @@ int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Outp
         cycle.TimerExpired(next->first);
     }
     if (series && !(output.json() && output.Failed())) {
-        TellSummary(session, cycle.SeriesTally());
+        TellSummary(session, cycle.SeriesTally(), run.several);
     }
     if (ended) {
-        return finish(*ended);
+        return *ended;
     }
     if (Interrupted()) {
-        return finish(InterruptExitCode()); // the session switches the field off, quickly
+        return InterruptExitCode(); // the session switches the field off, quickly
     }
     operation.SwitchFieldOff();
-    return finish(output.Failed() ? kExitFailure : exitCode);
+    if (output.Failed()) {
+        return kExitFailure;
+    }
+    // A reader that is gone when its series ends: the series did not measure what it was asked to.
+    if (lost) {
+        return output.Fail(kExitNoReader, "the series on " + session.port() + " ended with its reader lost",
+                           {{"port", session.port()}});
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int RunMeasure(const GlobalOptions& options, const MeasureOptions& measure, Output& output) {
+    RunPublishing publishing(output);
+    if (const int code = publishing.Prepare(measure.publish); code != kExitOk) {
+        return code;
+    }
+    const std::vector<std::string> ports =
+        options.ports.size() > 1 ? options.ports : std::vector<std::string>{options.port};
+    MeasureRun run{options, measure, output, publishing, !measure.noStore, ports.size() > 1};
+    if (run.several) {
+        output.SuppressProgress();
+    }
+    std::vector<std::unique_ptr<MeasuredReader>> readers;
+    const std::string path = measure.store.empty() ? MeasurementStore::DefaultPath() : measure.store;
+    // Each reader stores through a connection of its own, as a session of its own; the file's own locking
+    // lets them take turns. The file is opened here, one reader after the other, before any reader runs.
+    for (const std::string& port : ports) {
+        readers.push_back(std::make_unique<MeasuredReader>(output, port));
+        if (run.several) {
+            readers.back()->storing.NameReader(port);
+        }
+        StoreBacklog& backlog = readers.back()->backlog;
+        backlog.Store().SetProgram("cli");
+        if (!measure.session.empty()) {
+            if (const DataStatus named = backlog.Store().NameSession(measure.session); !named) {
+                return output.Fail(kExitUsage, "--session: " + named.Message());
+            }
+        }
+        if (run.storingWanted) {
+            // A file that is busy or on a full disk now may take the records later; any other is refused.
+            if (const DataStatus opened = backlog.Open(path); !opened && !StoreBacklog::MayPass(opened)) {
+                return output.Fail(kExitFailure, opened.Message() + " (--no-store measures without storing)");
+            }
+        }
+    }
+    if (const int code = publishing.Start(run.storingWanted ? path : std::string()); code != kExitOk) {
+        return code;
+    }
+    // A stored measurement gets its publish mark in the same transaction, dated and numbered as its line.
+    if (const std::string destination = publishing.HistoryDestination(); !destination.empty()) {
+        for (const std::unique_ptr<MeasuredReader>& reader : readers) {
+            const std::string& port = reader->port;
+            reader->backlog.MarkForPublishing(
+                destination, [&port](const MeasurementRecord& stored, int64_t key) {
+                    const int index = static_cast<int>(key);
+                    return RunPublishing::MeasurementEntry(
+                        stored, PublishedMeasurement(stored, MeasurementFields(port, stored, index)));
+                });
+        }
+    }
+    if (!run.several) {
+        readers.front()->exitCode = MeasureOn(run, *readers.front());
+    } else {
+        // One thread for each reader: one that is lost or fails does not hold up the others.
+        std::vector<std::thread> threads;
+        for (const std::unique_ptr<MeasuredReader>& reader : readers) {
+            threads.emplace_back([&run, &reader] { reader->exitCode = MeasureOn(run, *reader); });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    // The last chance for what waits: a longer wait for another program's commit, unless interrupted.
+    for (const std::unique_ptr<MeasuredReader>& reader : readers) {
+        if (run.storingWanted && reader->backlog.Waiting() > 0) {
+            reader->backlog.SetBusyTimeout(Interrupted() ? MeasurementStore::kDefaultBusyTimeoutMs
+                                                         : kFinalBusyTimeoutMs);
+            const StoreBacklog::Outcome last = reader->backlog.Flush();
+            reader->storing.Before(last);
+            reader->storing.After(last);
+            PublishLate(run, reader->port, last);
+        }
+    }
+    // Then publishing gets its chance (shorter after Ctrl-C): what the broker has not acknowledged by then
+    // waits in the history for the next run.
+    const int published = publishing.Finish(Interrupted() ? RunPublishing::kInterruptedFinishWaitMs
+                                                          : RunPublishing::kFinishWaitMs);
+    // A run ended by a signal says so; else its exit code is that of the first reader (in the order of
+    // --port) whose series did not end well.
+    int exitCode = kExitOk;
+    for (const std::unique_ptr<MeasuredReader>& reader : readers) {
+        const int code = reader->storing.Finish(reader->exitCode);
+        if (exitCode == kExitOk || (code > kExitSignalBase && exitCode <= kExitSignalBase)) {
+            exitCode = code;
+        }
+    }
+    return exitCode == kExitOk ? published : exitCode;
 }

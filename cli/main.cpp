@@ -8,11 +8,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <set>
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -131,6 +134,21 @@ std::string ParseErrorText(const CLI::App& command, const std::string& what) {
     return what;
 }
 
+// The first port name that the list holds twice (letter case aside, as the library compares names); empty
+// when each is there once.
+std::string NamedTwice(const std::vector<std::string>& ports) {
+    std::set<std::string> seen;
+    for (const std::string& port : ports) {
+        std::string key = port;
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!seen.insert(key).second) {
+            return port;
+        }
+    }
+    return {};
+}
+
 int UsageError(const CLI::App& command, const std::string& message) {
     std::fprintf(stderr, "%s\ntempmon-cli: %s\n", UsageLine(command).c_str(), message.c_str());
     return kExitUsage;
@@ -165,9 +183,11 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "tempmon-cli " TEMPMON_VERSION);
 
     GlobalOptions options;
-    app.add_option("-p,--port", options.port,
-                   "COM name, device path or network reader address (default: scan COM1 to COM9)")
-        ->check(kNotEmpty);
+    app.add_option("-p,--port", options.ports,
+                   "COM name, device path or network reader address (default: scan COM1 to COM9); "
+                   "measure and inventory --watch take it once for each reader")
+        ->check(kNotEmpty)
+        ->allow_extra_args(false);
     app.add_flag("--json", options.json, "one JSON object a line");
     app.add_flag("-v,--verbose", options.verbose, "every line of the reader console on standard error");
 
@@ -325,8 +345,16 @@ int main(int argc, char** argv) {
     CLI::App* historyExport =
         history->add_subcommand("export", "the records as the window's CSV (JSON Lines with --json)");
     historyExport->fallthrough();
-    historyExport->add_option("--session", historyOptions.session, "only this session")
-        ->check(CLI::PositiveNumber);
+    historyExport
+        ->add_option("--session", historyOptions.session,
+                     "only this session, by its number or its name (digits alone are its number)")
+        ->type_name("ID|NAME")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                const std::string problem = MeasurementStore::SessionNameProblem(text);
+                return problem.empty() ? std::string() : "not a session number or name: " + problem;
+            },
+            "ID|NAME"));
     historyExport->add_flag("--bom", historyOptions.bom,
                             "begin the CSV with a UTF-8 byte-order mark (for spreadsheets)");
     const CLI::Validator isoTime(
@@ -365,7 +393,7 @@ int main(int argc, char** argv) {
                      {"--x-mode", "MODE"},       {"--y-mode", "MODE"},
                      {"--interrupt", "SETUP"},   {"--average", "EXP"},
                      {"--x-limits", "LOW,HIGH"}, {"--y-limits", "LOW,HIGH"},
-                     {"--session", "ID"},        {"--since", "TIME"},
+                     {"--session", "NAME"},      {"--since", "TIME"},
                      {"--until", "TIME"},        {"subcommand", "SUBCOMMAND"}});
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -391,6 +419,23 @@ int main(int argc, char** argv) {
         }
         return UsageError(DeepestParsed(app), ParseErrorText(DeepestParsed(app), e.what()));
     }
+
+    if (options.ports.size() > 1) {
+        // Several readers at once: only the series run one thread for each.
+        const bool several = *measure || (*inventory && inventoryOptions.watchSeconds > 0);
+        if (!several) {
+            return UsageError(DeepestParsed(app), "--port: only measure and inventory --watch take more "
+                                                  "than one reader");
+        }
+        if (const std::string twice = NamedTwice(options.ports); !twice.empty()) {
+            return UsageError(DeepestParsed(app), "--port: " + twice + " is given twice");
+        }
+        if (!measureOptions.session.empty()) {
+            return UsageError(DeepestParsed(app), "--session names the session of one reader: it takes "
+                                                  "one --port");
+        }
+    }
+    options.port = options.ports.empty() ? std::string() : options.ports.front();
 
     if (*help) {
         UnknownWord unknown;

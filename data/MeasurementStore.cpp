@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -966,6 +967,41 @@ DataStatus MeasurementStore::Sessions(std::vector<MeasurementSession>& sessions)
         sessions.push_back(std::move(session));
     }
     return code == SQLITE_DONE ? DataStatus() : Failure(kAction, code);
+}
+
+DataStatus MeasurementStore::FindSession(const std::string& numberOrName, SessionMatch& match) const {
+    constexpr const char* kAction = "Cannot read the sessions of";
+    match = SessionMatch();
+    if (!IsOpen()) {
+        return DataStatus::Fail(DataError::Io, "Cannot read the sessions: no measurement file is open");
+    }
+    match.byNumber = !numberOrName.empty() && std::all_of(numberOrName.begin(), numberOrName.end(),
+                                                          [](char c) { return c >= '0' && c <= '9'; });
+    int64_t number = 0;
+    if (match.byNumber) {
+        const char* end = numberOrName.data() + numberOrName.size();
+        if (std::from_chars(numberOrName.data(), end, number).ptr != end) {
+            number = 0; // beyond any session number
+        }
+    }
+    Statement query(m_db, "SELECT (SELECT id FROM sessions WHERE id = ?1 AND ?1 > 0), "
+                          "(SELECT id FROM sessions WHERE name = ?2)");
+    if (query.PrepareCode() != SQLITE_OK) {
+        return Failure(kAction, query.PrepareCode());
+    }
+    sqlite3_bind_int64(query.Get(), 1, number);
+    sqlite3_bind_text(query.Get(), 2, numberOrName.c_str(), -1, SQLITE_TRANSIENT);
+    const int code = sqlite3_step(query.Get());
+    if (code != SQLITE_ROW) {
+        return Failure(kAction, code);
+    }
+    const int64_t byNumber = sqlite3_column_int64(query.Get(), 0);
+    const int64_t byName = sqlite3_column_int64(query.Get(), 1);
+    match.session = match.byNumber ? byNumber : byName;
+    if (match.byNumber && byName != byNumber) {
+        match.namedAlike = byName;
+    }
+    return {};
 }
 
 DataStatus MeasurementStore::SessionSummaries(std::vector<SessionSummary>& summaries) const {

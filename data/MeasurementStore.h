@@ -48,6 +48,15 @@ struct SessionSummary {
     std::string tags;
 };
 
+// A session as a user gives it: by number or by name. A text of digits alone is a session number, even
+// when some session's name is those digits (that session is reached by its own number), so that a
+// number in a script never comes to mean another session once someone names one.
+struct SessionMatch {
+    bool byNumber = false;  // the text is digits alone
+    int64_t session = 0;    // the session meant; 0: the file holds none such
+    int64_t namedAlike = 0; // by number: the session whose name is the same text, 0 without one
+};
+
 // A record's publish mark (PublishOutbox), written in the record's own transaction: made from the stored
 // record, whose id and session are given by then, for the destination named.
 struct PublishMarking {
@@ -108,6 +117,8 @@ public:
     // Every session with its number of records, counted in one grouped pass over the session index.
     DataStatus Sessions(std::vector<MeasurementSession>& sessions) const;
     DataStatus SessionSummaries(std::vector<SessionSummary>& summaries) const;
+    // The session a number or a name means (SessionMatch); no such session is no failure.
+    DataStatus FindSession(const std::string& numberOrName, SessionMatch& match) const;
     // The records of one session, or of all, in the order they were stored.
     DataStatus Records(std::vector<MeasurementRecord>& records, int64_t session = kAllSessions) const;
 

@@ -1,5 +1,6 @@
 // Exported link lifetime and exchange functions.
 #include <cstring>
+#include <mutex>
 
 #include "COM_PORT.h"
 #include "ErrorTexts.h"
@@ -25,13 +26,28 @@ USERINST* createLink(PortKind kind) {
     }
 }
 
-void destroySlot(int slot) {
-    instTable[slot]->trenneAnschluss();
-    delete instTable[slot];
-    instTable[slot] = nullptr;
+// With linkTableMutex held: the table's slot of link, kNotFound when it has none.
+int slotOf(const USERINST* link) {
+    for (int slot = 0; slot < instCount; ++slot) {
+        if (instTable[slot] == link) {
+            return slot;
+        }
+    }
+    return kNotFound;
+}
+
+// With linkTableMutex held: takes the slot's link out of the table; the last link moves into its slot.
+void removeSlot(int slot) {
+    if (slot == kNotFound) {
+        return;
+    }
+    const int last = --instCount;
+    instTable[slot] = instTable[last];
+    instTable[last] = nullptr;
 }
 
 void keepResponse(const USERINST* link) {
+    const std::lock_guard<std::mutex> lock(responseMutex());
     copyText(response, sizeof response, link->rxBuffer != nullptr ? link->rxBuffer : "");
 }
 
@@ -45,29 +61,36 @@ int openPort(char* port) {
     if (isMissingName(port)) {
         return reportError(DRAVLINK_INVALID_NAME);
     }
-    if (findInstance(port) != kNotFound) {
-        return reportError(DRAVLINK_CANNOT_OPEN);
-    }
     const PortKind kind = portKind(port);
-    // A device path is stored whole: one longer than a stored name can be is refused, not cut.
-    if (kind == PortKind::Invalid || (port[0] == '/' && strnlen(port, kPortNameSize) >= kPortNameSize)) {
-        return reportError(DRAVLINK_INVALID_NAME);
+    USERINST* link = nullptr;
+    {
+        // The name is taken in the table before the device is opened, so that another thread cannot open
+        // it too; the table is not held while the device opens, as other threads go on with their ports.
+        const std::lock_guard<std::recursive_mutex> lock(linkTableMutex());
+        if (findInstance(port) != kNotFound) {
+            return reportError(DRAVLINK_CANNOT_OPEN);
+        }
+        // A device path is stored whole: one longer than a stored name can be is refused, not cut.
+        if (kind == PortKind::Invalid || (port[0] == '/' && strnlen(port, kPortNameSize) >= kPortNameSize)) {
+            return reportError(DRAVLINK_INVALID_NAME);
+        }
+        // RS-485 names have no transport of their own; a full table takes no more links.
+        if (kind == PortKind::Rs485 || instCount >= kMaxLinks) {
+            return reportError(DRAVLINK_CANNOT_OPEN);
+        }
+        link = createLink(kind);
+        if (link == nullptr) {
+            return reportError(DRAVLINK_CANNOT_OPEN);
+        }
+        copyText(link->portName, sizeof link->portName, storedName(port).c_str());
+        forgetLinkRestorations(link->portName);
+        instTable[instCount++] = link;
     }
-    // RS-485 names have no transport of their own; a full table takes no more links.
-    if (kind == PortKind::Rs485 || instCount >= kMaxLinks) {
-        return reportError(DRAVLINK_CANNOT_OPEN);
-    }
-    USERINST* link = createLink(kind);
-    if (link == nullptr) {
-        return reportError(DRAVLINK_CANNOT_OPEN);
-    }
-    copyText(link->portName, sizeof link->portName, storedName(port).c_str());
-    forgetLinkRestorations(link->portName);
-    const int slot = instCount++;
-    instTable[slot] = link;
     if (link->openPort(port) != DRAVLINK_OK) {
-        --instCount;
-        instTable[slot] = nullptr;
+        {
+            const std::lock_guard<std::recursive_mutex> lock(linkTableMutex());
+            removeSlot(slotOf(link));
+        }
         delete link;
         return reportError(DRAVLINK_CANNOT_OPEN);
     }
@@ -76,22 +99,28 @@ int openPort(char* port) {
 }
 
 int closePort(char* port) {
-    if (instCount == 0 || isMissingName(port)) {
+    if (isMissingName(port)) {
         return reportError(DRAVLINK_LINK_LOST);
     }
-    if (std::strncmp(port, "ALL", 2) == 0) {
-        destroySlot(--instCount);
+    USERINST* link = nullptr;
+    const bool all = std::strncmp(port, "ALL", 2) == 0;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(linkTableMutex());
+        if (instCount == 0) {
+            return reportError(DRAVLINK_LINK_LOST);
+        }
+        const int slot = all ? instCount - 1 : findInstance(port);
+        if (slot == kNotFound) {
+            return reportError(DRAVLINK_NOT_OPEN);
+        }
+        link = instTable[slot];
+        removeSlot(slot);
+    }
+    link->trenneAnschluss();
+    delete link;
+    if (all) {
         clearDeviceLists();
-        return reportError(DRAVLINK_OK);
     }
-    const int slot = findInstance(port);
-    if (slot == kNotFound) {
-        return reportError(DRAVLINK_NOT_OPEN);
-    }
-    destroySlot(slot);
-    const int last = --instCount;
-    instTable[slot] = instTable[last];
-    instTable[last] = nullptr;
     return reportError(DRAVLINK_OK);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <strings.h>
 
 // Exported buffers (declared in dravlink.h).
@@ -14,6 +15,21 @@ char* devs[100];
 
 USERINST* instTable[kMaxLinks];
 int instCount = 0;
+
+std::recursive_mutex& linkTableMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+std::recursive_mutex& deviceListMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+std::mutex& responseMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 namespace {
 
@@ -59,6 +75,7 @@ std::string storedName(const char* name) {
 
 int findInstance(const char* name) {
     const std::string stored = storedName(name);
+    const std::lock_guard<std::recursive_mutex> lock(linkTableMutex());
     for (int slot = 0; slot < kMaxLinks; ++slot) {
         if (instTable[slot] != nullptr && strcasecmp(instTable[slot]->portName, stored.c_str()) == 0) {
             return slot;
@@ -71,11 +88,15 @@ USERINST* findLink(const char* name) {
     if (isMissingName(name)) {
         return nullptr;
     }
+    const std::lock_guard<std::recursive_mutex> lock(linkTableMutex());
     const int slot = findInstance(name);
     return slot == kNotFound ? nullptr : instTable[slot];
 }
 
 namespace {
+
+// The reasons and the restoration counts, shared by the threads of every port.
+std::mutex notesMutex;
 
 std::map<std::string, std::string>& failureReasons() {
     static std::map<std::string, std::string> reasons;
@@ -94,16 +115,20 @@ std::string reasonKey(const std::string& stored) {
 
 void noteFailureReason(const char* storedName, const std::string& reason) {
     if (storedName != nullptr && storedName[0] != '\0' && !reason.empty()) {
+        const std::lock_guard<std::mutex> lock(notesMutex);
         failureReasons()[reasonKey(storedName)] = reason;
     }
 }
 
 void forgetFailureReason(const char* storedName) {
+    const std::lock_guard<std::mutex> lock(notesMutex);
     failureReasons().erase(reasonKey(storedName));
 }
 
 std::string failureReasonOf(const char* name) {
-    const auto found = failureReasons().find(reasonKey(storedName(name)));
+    const std::string key = reasonKey(storedName(name));
+    const std::lock_guard<std::mutex> lock(notesMutex);
+    const auto found = failureReasons().find(key);
     return found != failureReasons().end() ? found->second : std::string();
 }
 
@@ -117,20 +142,26 @@ std::map<std::string, unsigned long>& restorations() {
 } // namespace
 
 void noteLinkRestored(const char* storedName) {
-    if (storedName != nullptr && storedName[0] != '\0')
+    if (storedName != nullptr && storedName[0] != '\0') {
+        const std::lock_guard<std::mutex> lock(notesMutex);
         ++restorations()[reasonKey(storedName)];
+    }
 }
 
 void forgetLinkRestorations(const char* storedName) {
+    const std::lock_guard<std::mutex> lock(notesMutex);
     restorations().erase(reasonKey(storedName));
 }
 
 unsigned long linkRestorationsOf(const char* name) {
-    const auto found = restorations().find(reasonKey(storedName(name)));
+    const std::string key = reasonKey(storedName(name));
+    const std::lock_guard<std::mutex> lock(notesMutex);
+    const auto found = restorations().find(key);
     return found != restorations().end() ? found->second : 0;
 }
 
 void clearDeviceLists() {
+    const std::lock_guard<std::recursive_mutex> lock(deviceListMutex());
     std::memset(deviceList, 0, kClearedDeviceListBytes);
     for (char*& entry : devs) {
         entry = allOnesPointer();

@@ -6,14 +6,21 @@
 #include "PortName.h"
 #include "USERINST.h"
 
+#include <mutex>
 #include <string>
 
 constexpr int kMaxLinks = 100;
 constexpr int kNotFound = -2;
 
-// Open links occupy slots 0 to instCount-1.
+// Open links occupy slots 0 to instCount-1. Several threads may each drive their own port: whoever reads
+// or changes the table holds linkTableMutex (a link itself belongs to the one thread using its port).
 extern USERINST* instTable[kMaxLinks];
 extern int instCount;
+std::recursive_mutex& linkTableMutex();
+// Held while deviceList and devs are cleared, filled or read (taken before linkTableMutex when both are).
+std::recursive_mutex& deviceListMutex();
+// Held while response is written.
+std::mutex& responseMutex();
 
 // True for a missing port name: null or the all-ones pointer value (also its 32-bit form).
 bool isMissingName(const char* name);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <strings.h>
 #ifdef _WIN32
 #include <windows.h>
@@ -235,16 +236,21 @@ TCPIP* networkLinkForPortSetting(char* port, int number, int* code) {
 } // namespace
 
 int _showDeviceList(char* text) {
+    const std::lock_guard<std::recursive_mutex> lock(deviceListMutex());
     const bool ownList = text == deviceList || isMissingName(text);
     const int devices = runSearch(ownList ? nullptr : text);
     if (devices <= 0) {
         return reportError(DRAVLINK_NO_DEVICE);
     }
-    std::memcpy(response, deviceList, kDeviceEntrySize);
+    {
+        const std::lock_guard<std::mutex> responseLock(responseMutex());
+        std::memcpy(response, deviceList, kDeviceEntrySize);
+    }
     return reportError(DRAVLINK_OK);
 }
 
 int showDeviceListVB(char* text, int* count) {
+    const std::lock_guard<std::recursive_mutex> lock(deviceListMutex());
     const int devices = runSearch(nullptr);
     if (!isMissingName(text) && text != deviceList) {
         text[0] = '\0';
@@ -280,6 +286,7 @@ int setIp(char* address, int device) {
     if (isMissingName(address)) {
         return 0;
     }
+    const std::lock_guard<std::recursive_mutex> lock(deviceListMutex());
     const char* entry = searchEntry(device);
     if (entry != nullptr && !std::isalpha(static_cast<unsigned char>(entry[0]))) {
         const size_t length = strnlen(entry, kAddressFieldSize);
@@ -308,6 +315,7 @@ int setMac(char* text, int device) {
         return reportError(DRAVLINK_WRONG_ADDRESS_FORMAT);
     }
     text[0] = '\0';
+    const std::lock_guard<std::recursive_mutex> lock(deviceListMutex());
     const char* entry = searchEntry(device);
     if (entry == nullptr || strnlen(entry, kHardwareFieldAt + kHardwareFieldSize) <
                                 static_cast<size_t>(kHardwareFieldAt + kHardwareFieldSize)) {

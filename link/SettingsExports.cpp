@@ -1,5 +1,6 @@
 // Exported settings, status text, version and open-link functions.
 #include <cstring>
+#include <mutex>
 
 #include "ErrorTexts.h"
 #include "LinkTable.h"
@@ -15,8 +16,7 @@ constexpr char kCarriageReturn = 13;
 constexpr const char* kNoOpenLinkText = "no device found!";
 
 int reportNoOpenLink() {
-    copyText(errtxt, sizeof errtxt, kNoOpenLinkText);
-    return DRAVLINK_NO_DEVICE;
+    return reportErrorText(DRAVLINK_NO_DEVICE, kNoOpenLinkText);
 }
 
 bool takesSerialSettings(const USERINST* link) {
@@ -118,7 +118,7 @@ int errTxt(char* text) {
     if (text == nullptr) {
         return DRAVLINK_NULL_POINTER;
     }
-    copyText(text, sizeof errtxt, errtxt);
+    copyText(text, sizeof errtxt, threadStatusText());
     return 0;
 }
 
@@ -132,6 +132,8 @@ int dravlink_version(char* text, unsigned capacity) {
 }
 
 int _getOpenedDevices(char** names, int max) {
+    const std::lock_guard<std::recursive_mutex> listLock(deviceListMutex());
+    const std::lock_guard<std::recursive_mutex> tableLock(linkTableMutex());
     clearDeviceLists();
     if (instCount == 0) {
         if (names != nullptr) {
@@ -151,6 +153,8 @@ int _getOpenedDevices(char** names, int max) {
 
 // Whole names only: a name that does not fit with its blank and the terminator ends the list.
 int getOpenedDevicesVB(char* text, unsigned capacity) {
+    const std::lock_guard<std::recursive_mutex> listLock(deviceListMutex());
+    const std::lock_guard<std::recursive_mutex> tableLock(linkTableMutex());
     clearDeviceLists();
     if (text == nullptr) {
         return reportError(DRAVLINK_NULL_POINTER);

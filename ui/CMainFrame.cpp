@@ -1,7 +1,6 @@
 #include "CMainFrame.h"
 
 #include "CAboutDialog.h"
-#include "CConnectDialog.h"
 #include "CConsole.h"
 #include "CHistoryDialog.h"
 #include "CStatusBar.h"
@@ -9,15 +8,10 @@
 #include "InventoryPage.h"
 #include "MainMenus.h"
 #include "MeasurementPage.h"
-#include "PageViews.h"
 #include "Pictures.h"
 #include "ProgramInfo.h"
-#include "ReaderConnection.h"
-#include "ReaderType.h"
 #include "ResultsPage.h"
 #include "SaveNames.h"
-#include "SerialPorts.h"
-#include "TextConv.h"
 #include "WindowFonts.h"
 
 #include <ctime>
@@ -138,11 +132,11 @@ void CMainFrame::BindEvents() {
            [this](wxCommandEvent& event) { m_memory.SetReconnectAtStart(event.IsChecked()); });
     onMenu(m_menus.exportMeasurements->GetId(), [this](wxCommandEvent&) {
         BuildLaterPages(); // the history lives on the measurement page
-        m_measurement->ExportMeasurements();
+        m_measurement->History().Export();
     });
     onMenu(m_menus.nameRun->GetId(), [this](wxCommandEvent&) {
         BuildLaterPages();
-        m_measurement->NameRun();
+        m_measurement->History().NameRun();
     });
     onMenu(m_menus.csvByteOrderMark->GetId(),
            [this](wxCommandEvent& event) { m_memory.SetCsvByteOrderMark(event.IsChecked()); });
@@ -198,81 +192,6 @@ CConsole* CMainFrame::GetConsole() {
     return m_console;
 }
 
-bool CMainFrame::IsReaderBusy() const {
-    return m_jobsRunning > 0 || m_inventory->ChainRunning() || m_measurement->Held();
-}
-
-void CMainFrame::RunOnReader(ReaderWorker::Job job, std::function<void()> done, wxTextCtrl* report) {
-    RunJob(std::move(job), std::move(done), report, m_readerLost ? m_stableName : std::string());
-}
-
-void CMainFrame::PostToReader(ReaderWorker::Job job) {
-    m_worker->Post(std::move(job));
-}
-
-void CMainFrame::RunJob(ReaderWorker::Job job, std::function<void()> done, wxTextCtrl* report,
-                        const std::string& reopen) {
-    ++m_jobsRunning;
-    UpdateControls();
-    m_worker->Post([this, job = std::move(job), done = std::move(done), report, reopen,
-                    mailbox = m_mailbox](TagSession& session) {
-        ConnectOutcome reopened;
-        if (!reopen.empty()) {
-            session.reader->Disconnect();
-            reopened = ConnectReader(*session.reader, reopen);
-        }
-        const bool run = reopen.empty() || reopened.found;
-        if (run)
-            job(session);
-        const bool lost = run && session.reader->IsLinkLost();
-        const bool fieldOn = session.reader->FieldOn();
-        mailbox->Post([this, done, report, reopen, reopened, lost, fieldOn] {
-            --m_jobsRunning;
-            if (!reopen.empty() && reopened.found) {
-                ReaderConnected(reopened.readerName, reopen);
-            } else if (!reopen.empty()) {
-                m_lastReason = reopened.reason;
-                m_readerLost = m_connected;
-                ShowConnectionState(m_connected);
-                if (report != nullptr)
-                    report->SetValue(kReaderLostText);
-            }
-            m_measurement->ShowField(fieldOn);
-            if (done)
-                done();
-            if (lost && m_connected)
-                ReaderLost(report);
-            UpdateControls();
-        });
-    });
-}
-
-void CMainFrame::Reconnect() {
-    const std::string name = m_stableName.empty() ? m_memory.LastReader() : m_stableName;
-    if (name.empty() || IsReaderBusy() || m_closing)
-        return;
-    RunJob([](TagSession&) {}, {}, nullptr, name);
-}
-
-void CMainFrame::ReaderConnected(const std::string& readerName, const std::string& linkName) {
-    m_readerName = readerName;
-    m_linkName = linkName;
-    m_stableName = StableName(linkName);
-    m_readerLost = false;
-    m_lastReason.clear();
-    m_memory.SetLastReader(m_stableName);
-    ShowConnectionState(true);
-}
-
-void CMainFrame::ReaderLost(wxTextCtrl* report) {
-    m_readerLost = true;
-    m_inventory->StopChain();
-    m_measurement->StopAll();
-    if (report != nullptr)
-        report->SetValue(kReaderLostText);
-    ShowConnectionState(true);
-}
-
 void CMainFrame::UpdateControls() {
     ReaderActivity activity;
     activity.connected = m_connected;
@@ -287,34 +206,12 @@ void CMainFrame::UpdateControls() {
     m_menus.connect->Enable(idle);
     m_menus.toolBar->EnableTool(ID_TOOL_CONNECT, idle);
     m_menus.reconnect->Enable(idle && (!m_stableName.empty() || !m_memory.LastReader().empty()));
-    m_menus.inventory->Enable(m_inventory->InventoryButton()->IsEnabled());
+    m_menus.inventory->Enable(m_inventory->Can(InventoryPage::Control::Inventory));
     // The other pages' items wait for their buttons.
     const bool built = LaterPagesBuilt();
     m_menus.tagSetup->Enable(built && m_measurement->TagSetupButton()->IsEnabled());
     m_menus.startMeasurement->Enable(built && m_measurement->StartButton()->IsEnabled());
-    m_menus.getResults->Enable(built && m_results->GetResultsButton()->IsEnabled());
-}
-
-void CMainFrame::ShowConnectionState(bool connected) {
-    m_menus.connect->Check(connected);
-    m_menus.toolBar->ToggleTool(ID_TOOL_CONNECT, connected);
-    m_menus.toolBar->SetToolNormalBitmap(
-        ID_TOOL_CONNECT, PictureBundle(connected ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF", kToolPictureSize));
-    m_connected = connected;
-    SetStatusText(ReaderStatusText(), CStatusBar::kFieldReader);
-    UpdateControls();
-}
-
-wxString CMainFrame::ReaderStatusText() const {
-    wxString reason = m_lastReason.empty() ? wxString() : ": " + wxString::FromUTF8(m_lastReason);
-    if (!m_connected)
-        return FromAnsi(readerTypeTable[0].name) + reason;
-    wxString text = FromAnsi(m_readerName);
-    if (!m_linkName.empty())
-        text += (m_readerLost ? " lost on " : " on ") + wxString::FromUTF8(DescribePlace(m_linkName));
-    else if (m_readerLost)
-        text += " lost";
-    return m_readerLost ? text + reason + " - Reconnect: Ctrl+R" : text;
+    m_menus.getResults->Enable(m_results->Can(ResultsPage::Control::GetResults));
 }
 
 void CMainFrame::ShowConsole(bool show) {
@@ -328,26 +225,6 @@ void CMainFrame::ShowConsole(bool show) {
         m_console->Hide();
 }
 
-void CMainFrame::ConnectClicked() {
-    if (!m_menus.connect->IsEnabled()) {
-        ShowConnectionState(m_connected); // the check mark the click flipped goes back
-        return;
-    }
-    m_lastReason.clear();
-    if (m_connected) {
-        m_readerLost = false;
-        RunOnReader([](TagSession& session) { session.reader->Disconnect(); });
-        ShowConnectionState(false);
-        return;
-    }
-    CConnectDialog dialog(this, *m_worker, m_memory.LastReader());
-    if (dialog.ShowModal() == wxID_OK) {
-        ReaderConnected(dialog.ReaderName(), dialog.LinkName());
-    } else {
-        ShowConnectionState(false);
-    }
-}
-
 // The running operation ends after its current exchange, the reader is let go ("1000"), and only then
 // does the window go, so its console shows the last lines.
 void CMainFrame::BeginClose() {
@@ -359,7 +236,7 @@ void CMainFrame::BeginClose() {
     m_worker->Cancel();
     RunJob([](TagSession& session) { session.reader->Disconnect(); },
            [this] {
-               m_measurement->StoreWaitingMeasurements();
+               m_measurement->History().StoreWaiting();
                Destroy();
            },
            nullptr, {});

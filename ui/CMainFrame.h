@@ -2,7 +2,8 @@
 // The main window: the menus, tool bar and status bar, the connection and its reconnect, the console,
 // and the three pages, which own their controls and operations. The tag operations run on the reader
 // thread; while one runs, or a measurement holds the reader from its start to its readout, the controls
-// that would start another one are disabled.
+// that would start another one are disabled. The reader's side (its jobs, connecting, a reader lost and
+// opened again) is in CMainFrameReader.cpp.
 
 #include "ConsoleOwner.h"
 #include "FilePrompts.h"
@@ -76,12 +77,13 @@ public:
     void EndContinuousInventory() override;
     void ShowLimits(double high, double low) override;
 
-protected:
-    // A reader answered on the link: shown, and remembered by its stable name.
+    // A reader answered on the link (the connect dialog's scan, or any other on the reader thread): shown,
+    // and remembered by its stable name.
     void ReaderConnected(const std::string& readerName, const std::string& linkName);
     // The sink that posts the reader's lines to the console window.
     ConsoleSink* ConsoleSinkOfWindow() { return &m_consolePoster; }
 
+protected:
     MainMenus m_menus;
     CStatusBar* m_statusBar = nullptr;
 

@@ -25,6 +25,11 @@ InventoryPage::InventoryPage(wxWindow* notebook, PageHost& host, std::shared_ptr
       m_view(std::move(mailbox), (Build(), Controls())) {
     m_buttonInventory->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Inventory(); });
     m_buttonReaderDefault->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ReaderDefault(); });
+    const std::pair<wxWindow*, Control> controls[] = {{m_buttonInventory, Control::Inventory},
+                                                      {m_buttonReaderDefault, Control::ReaderDefault}};
+    for (const auto& [window, control] : controls)
+        window->Bind(wxEVT_UPDATE_UI,
+                     [this, control = control](wxUpdateUIEvent& event) { event.Enable(Can(control)); });
     m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (!m_host.IsClosing())
             RunInventory();
@@ -96,10 +101,15 @@ InventoryPageControls InventoryPage::Controls() const {
     return {m_textCtrlUid, m_textCtrlAfi, m_textCtrlDsfid, m_bitmapInventory, m_gaugeInventory};
 }
 
+bool InventoryPage::Can(Control) const {
+    return m_activity.connected && m_activity.Idle();
+}
+
 void InventoryPage::UpdateControls(const ReaderActivity& activity) {
-    const bool ready = activity.connected && activity.Idle();
-    m_buttonInventory->Enable(ready);
-    m_buttonReaderDefault->Enable(ready);
+    m_activity = activity;
+    // Just the buttons, not every control of the page: a continuous inventory comes here twice a run.
+    for (wxWindow* button : {m_buttonInventory, m_buttonReaderDefault})
+        button->UpdateWindowUI();
     if (m_staticTextHeld != nullptr && m_staticTextHeld->IsShown() != activity.measurementHeld) {
         m_staticTextHeld->Show(activity.measurementHeld);
         Layout();
@@ -121,7 +131,7 @@ void InventoryPage::ResetDisplay() {
 }
 
 void InventoryPage::Inventory() {
-    if (!m_buttonInventory->IsEnabled())
+    if (!Can(Control::Inventory))
         return;
     m_chain = true;
     m_chainRuns = 0;
@@ -152,7 +162,7 @@ void InventoryPage::RunInventory() {
 }
 
 void InventoryPage::ReaderDefault() {
-    if (!m_buttonReaderDefault->IsEnabled())
+    if (!Can(Control::ReaderDefault))
         return; // a disabled operation waits, however the event came
     m_view.BeginRun(false);
     m_host.RunOnReader(

@@ -1,7 +1,6 @@
 #include "MeasurementPage.h"
 
 #include "CTagSetupDialog.h"
-#include "CTimePlot.h"
 #include "MeasurementOperation.h"
 #include "MeasurementTiming.h"
 #include "PageLayout.h"
@@ -11,7 +10,6 @@
 #include "WindowFonts.h"
 
 #include <wx/checkbox.h>
-#include <wx/choice.h>
 #include <wx/stattext.h>
 
 using namespace PageLayout;
@@ -28,7 +26,6 @@ const wxSize kStartButtonSize(120, 30);
 const wxSize kShortFieldSize(40, -1);
 const wxSize kStatusFieldSize(300, -1);
 const wxSize kTemperatureFieldSize(200, -1);
-const wxSize kHistoryPlotSize(640, 260);
 
 // The widest texts each field must show whole. A temperature is slope x raw - offset, each from a
 // byte of the tag (slope at most 2.55, raw and offset at most 255), printed as "%5.2f °C".
@@ -129,42 +126,12 @@ void MeasurementPage::Build() {
                   wxSizerFlags().Align(wxALIGN_CENTER_VERTICAL).Border(wxALL, kBorder));
     pageSizer->Add(loadTime, wxSizerFlags().Centre());
 
-    // The stored measurements of one session over time, below the controls and growing with the window.
-    auto* session = new wxBoxSizer(wxHORIZONTAL);
-    session->Add(NewLabel(this, "Plot of", small),
-                 wxSizerFlags().Align(wxALIGN_CENTER_VERTICAL).Border(wxALL, kBorder));
-    m_choiceSession = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
-                                   wxDefaultValidator, "sessions");
-    m_choiceSession->SetFont(small);
-    m_choiceSession->SetToolTip("the measurements of this run, or of an earlier one");
-    session->Add(m_choiceSession, wxSizerFlags(1).Align(wxALIGN_CENTER_VERTICAL).Border(wxALL, kBorder));
-    // A long read or export of the history says how far it got, and can be cancelled (or Esc).
-    m_historyProgress = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                         wxST_NO_AUTORESIZE, "historyProgress");
-    m_historyProgress->SetFont(small);
-    m_historyProgress->SetMinSize(wxSize(GetTextExtent("Exporting measurements... 99999999 rows").x, -1));
-    session->Add(m_historyProgress, wxSizerFlags().Align(wxALIGN_CENTER_VERTICAL).Border(wxALL, kBorder));
-    m_historyCancel = new wxButton(this, wxID_ANY, "Cancel", wxDefaultPosition, wxDefaultSize, 0,
-                                   wxDefaultValidator, "historyCancel");
-    m_historyCancel->SetFont(small);
-    session->Add(m_historyCancel, wxSizerFlags().Align(wxALIGN_CENTER_VERTICAL).Border(wxALL, kBorder));
-    pageSizer->Add(session, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxTOP, kWideGridBorder));
-    m_plotHistory = new CTimePlot(this, "historyPlot", kHistoryPlotSize);
-    m_plotHistory->SetFont(small);
-    pageSizer->Add(m_plotHistory,
-                   wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, kWideGridBorder));
+    m_history.Build(pageSizer);
 
     Fill(this, pageSizer);
 
     m_textCtrlInterval->SetValue(wxString::Format("%d", kDefaultIntervalSeconds));
     m_textCtrlLoadTime->SetValue(wxString::Format("%d", kDefaultLoadTimeSeconds));
-    m_choiceSession->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { SessionChosen(); });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && m_history && m_historyProgress->IsShown())
-            m_history->Cancel();
-        else
-            event.Skip();
-    });
     m_buttonConfigureTag->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ConfigureTag(); });
     m_buttonTagSetup->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TagSetup(); });
     m_buttonRf->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SwitchField(); });
@@ -199,19 +166,13 @@ void MeasurementPage::Attach(ResultsPage& results) {
                          },
                          [this] { Feed([this] { m_cycle.MeasurementStarted(); }); },
                          [this](const MeasurementResult& result) {
-                             StoreMeasurement(result);
+                             m_history.Store(result);
                              Feed([this, &result] { m_cycle.MeasurementRead(result); });
                          },
                          // A measurement's readout writes its step over the report.
                          [&results] { results.Clear(); }});
     ShowCycle();
-    m_history = std::make_unique<MeasurementHistory>(
-        m_choiceSession, m_plotHistory,
-        MeasurementHistory::Progress{m_historyProgress, m_historyCancel,
-                                     [this](const wxString& message) { m_host.ShowDataMessage(message); }});
-    m_plotHistory->SetSaveHandler([this] { m_host.SavePlot(m_plotHistory, "measurements"); });
-    if (const DataStatus opened = m_history->Open(MeasurementStore::DefaultPath()); !opened)
-        m_host.ShowDataMessage(FromDataText(opened.Message()));
+    m_history.Attach();
 }
 
 void MeasurementPage::UpdateControls(const ReaderActivity& activity) {
@@ -272,13 +233,11 @@ void MeasurementPage::StopAll() {
 void MeasurementPage::Shown() {
     m_host.PostToReader([](TagSession& session) { session.results.ClearImages(); });
     m_textCtrlStatus->Clear();
-    if (m_history)
-        m_history->RefreshSessions(); // sessions another program stored meanwhile
+    m_history.RefreshSessions();
 }
 
 void MeasurementPage::ShowLimits(double high, double low) {
-    if (m_history)
-        m_history->SetLimits(high, low);
+    m_history.ShowLimits(high, low);
 }
 
 void MeasurementPage::ConfigureTag() {
@@ -323,7 +282,7 @@ void MeasurementPage::TagSetup() {
     dialog->ReadTag();
     dialog->ShowModal();
     if (const auto limits = dialog->TagLimits())
-        m_history->SetLimits(limits->first, limits->second);
+        m_history.ShowLimits(limits->first, limits->second);
 }
 
 void MeasurementPage::SwitchField() {
@@ -378,101 +337,4 @@ void MeasurementPage::Run(MeasurementCycle::Step step, int loadTimeMs) {
     m_host.RunOnReader(
         std::move(job), [this] { Feed([this] { m_cycle.StepEnded(m_cycle.FieldIsOn()); }); },
         m_textCtrlStatus);
-}
-
-void MeasurementPage::StoreMeasurement(const MeasurementResult& result) {
-    const StoreBacklog::Outcome stored =
-        m_history->Add(result, FromAnsi(m_host.ReaderName().c_str()).utf8_string(), m_host.LinkName());
-    // The measurement shows on the page either way; the status line tells that storing is behind, why,
-    // and when it caught up.
-    m_storedLate += stored.late.size();
-    const StoreBacklog& backlog = m_history->Backlog();
-    wxString message;
-    if (backlog.Waiting() > 0) {
-        message = wxString::Format("Storing is behind: %zu measurement%s waiting to be stored. ",
-                                   backlog.Waiting(), backlog.Waiting() == 1 ? "" : "s") +
-                  FromDataText(stored.status.Message());
-    } else if (stored.caughtUp) {
-        message = wxString::Format("Storing caught up: %zu measurement%s stored late in ", m_storedLate,
-                                   m_storedLate == 1 ? "" : "s") +
-                  FromDataText(backlog.Path());
-        m_storedLate = 0;
-    } else if (!stored.status) {
-        message = FromDataText(stored.status.Message());
-    }
-    if (backlog.Lost() > 0)
-        message += wxString::Format(" %zu measurement%s lost (more than %zu waiting).", backlog.Lost(),
-                                    backlog.Lost() == 1 ? "" : "s", backlog.Capacity());
-    m_host.ShowDataMessage(message);
-}
-
-void MeasurementPage::StoreWaitingMeasurements() {
-    if (!m_history)
-        return;
-    const StoreBacklog& backlog = m_history->Backlog();
-    StoreBacklog::Outcome last;
-    if (backlog.Waiting() > 0)
-        last = m_history->Flush();
-    const size_t lost = backlog.Waiting() + backlog.Lost();
-    if (lost == 0)
-        return;
-    wxString message =
-        wxString::Format("%zu measurement%s could not be stored in ", lost, lost == 1 ? "" : "s") +
-        FromDataText(backlog.Path()) + (lost == 1 ? " and is lost." : " and are lost.");
-    if (!last.status)
-        message += "\n\n" + FromDataText(last.status.Message());
-    m_host.Prompts().ShowError(wxGetTopLevelParent(this), "Measurements Lost", message);
-}
-
-void MeasurementPage::SessionChosen() {
-    m_history->ShowSelectedSession();
-}
-
-bool MeasurementPage::HistoryBusy() const {
-    return m_history && m_history->Busy();
-}
-
-void MeasurementPage::ExportMeasurements() {
-    // Written in the background: the outcome comes later, a failure as the other file commands tell it.
-    auto done = [this](const std::string& file, const DataStatus& status, bool cancelled) {
-        const wxString path = wxString::FromUTF8(file);
-        if (status) {
-            m_host.ShowDataMessage("Measurements exported to " + path);
-        } else if (cancelled) {
-            m_host.ShowDataMessage("Export to " + path + " cancelled; no file written");
-        } else {
-            m_host.ShowDataMessage(FromDataText(status.Message()));
-            m_host.Prompts().ShowError(wxGetTopLevelParent(this), "Export Measurements",
-                                       FromDataText(status.Message()));
-        }
-    };
-    const wxString path =
-        m_host.SaveAsked("Export Measurements", m_host.SuggestedName("measurements", "csv"),
-                         "CSV, the session shown in the plot (*.csv)|*.csv|CSV, all sessions (*.csv)|*.csv",
-                         [&](const std::string& file, int filter, bool overwrite) {
-                             return m_history->Export(filter == 1 ? MeasurementHistory::Scope::AllSessions
-                                                                  : MeasurementHistory::Scope::ShownSession,
-                                                      file, overwrite, m_host.CsvByteOrderMark(),
-                                                      [done, file](const DataStatus& status, bool cancelled) {
-                                                          done(file, status, cancelled);
-                                                      });
-                         });
-    if (!path.empty() && m_history->Busy())
-        m_host.ShowDataMessage("Exporting measurements to " + path + "...");
-}
-
-void MeasurementPage::NameRun() {
-    const wxString name = m_host.Prompts().AskText(
-        this, "Name This Run",
-        "The name of this run's session in the measurement history.\nThe name of an earlier session, given "
-        "before the first measurement, continues that session.",
-        FromDataText(m_history->RunName()));
-    if (name.empty())
-        return;
-    if (const DataStatus named = m_history->NameRun(name.utf8_string()); !named) {
-        m_host.ShowDataMessage(FromDataText(named.Message()));
-        m_host.Prompts().ShowError(this, "Name This Run", FromDataText(named.Message()));
-        return;
-    }
-    m_host.ShowDataMessage("This run's session is named " + name);
 }

@@ -3,8 +3,8 @@
 // from its start to its readout (once, or again after each interval) on the page's two timers, and the
 // stored measurements over time. Its controls come after start-up (Build).
 
+#include "HistorySection.h"
 #include "MeasurementCycle.h"
-#include "MeasurementHistory.h"
 #include "PageHost.h"
 #include "PageViews.h"
 
@@ -13,12 +13,8 @@
 #include <wx/timer.h>
 
 class CTagSetupDialog;
-class CTimePlot;
 class ResultsPage;
 class wxCheckBox;
-class wxChoice;
-class wxStaticText;
-
 class wxStaticText;
 
 // The cycle's clock is the steady one and its timers the page's two wxTimers.
@@ -63,13 +59,9 @@ public:
     void StopTimers();
     // The page is shown: the data of an earlier measurement goes, the sessions are read again.
     void Shown();
-    // The last chance for measurements that wait; what still cannot be stored is lost, and said so.
-    void StoreWaitingMeasurements();
-    // "Export Measurements..." of the File menu.
-    void ExportMeasurements();
-    // File > Name This Run...: asks for the name of this run's session in the history.
-    void NameRun();
     void ShowLimits(double high, double low);
+    // The stored measurements, their export and the run's name.
+    HistorySection& History() { return m_history; }
 
     // As the buttons or menu items ask; a disabled operation waits, however the event came.
     void ConfigureTag();
@@ -79,6 +71,8 @@ public:
     void SwitchField();
     void StartClicked();
 
+    // Its controls and timers as they are, for the window's menus and for whatever drives the page from
+    // outside (the tests, the tour).
     wxButton* ConfigureTagButton() const { return m_buttonConfigureTag; }
     wxButton* TagSetupButton() const { return m_buttonTagSetup; }
     wxButton* RfButton() const { return m_buttonRf; }
@@ -88,13 +82,6 @@ public:
     wxTextCtrl* StatusField() const { return m_textCtrlStatus; }
     wxTextCtrl* TemperatureField() const { return m_textCtrlTemperature; }
     wxTextCtrl* LoadTimeField() const { return m_textCtrlLoadTime; }
-    wxChoice* SessionChoice() const { return m_choiceSession; }
-    wxStaticText* SeriesNote() const { return m_staticTextSeries; }
-    CTimePlot* HistoryPlotView() const { return m_plotHistory; }
-    wxStaticText* HistoryProgressLine() const { return m_historyProgress; }
-    wxButton* HistoryCancelButton() const { return m_historyCancel; }
-    // A read or export of the history runs in the background, or its outcome is not shown yet.
-    bool HistoryBusy() const;
     wxTimer& StartTimer() { return m_timerStart; }
     wxTimer& StopTimer() { return m_timerStop; }
 
@@ -106,8 +93,6 @@ private:
     void Feed(const std::function<void()>& event);
     void ShowCycle();
     void WrapSeriesNote();
-    void StoreMeasurement(const MeasurementResult& result);
-    void SessionChosen();
 
     PageHost& m_host;
     std::shared_ptr<GuiMailbox> m_mailbox;
@@ -120,19 +105,14 @@ private:
     wxTextCtrl* m_textCtrlStatus = nullptr;
     wxTextCtrl* m_textCtrlTemperature = nullptr;
     wxTextCtrl* m_textCtrlLoadTime = nullptr;
-    wxChoice* m_choiceSession = nullptr;
-    CTimePlot* m_plotHistory = nullptr;
     wxStaticText* m_staticTextSeries = nullptr;
     wxString m_seriesText; // the note before it is wrapped
-    wxStaticText* m_historyProgress = nullptr;
-    wxButton* m_historyCancel = nullptr;
 
     wxTimer m_timerStart;
     wxTimer m_timerStop;
     wxTimer m_timerNote; // the note's "next in N s" while a series waits
     PageTimers m_timers{m_timerStart, m_timerStop};
     MeasurementCycle m_cycle{m_timers, *this};
-    size_t m_storedLate = 0; // measurements written late since storing fell behind
-    std::unique_ptr<MeasurementHistory> m_history;
+    HistorySection m_history{*this, m_host};
     std::unique_ptr<MeasurementPagePoster> m_view;
 };

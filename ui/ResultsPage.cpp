@@ -135,6 +135,14 @@ void ResultsPage::Build(wxTextCtrl* measurementStatus) {
     m_buttonExportSamples->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ExportSamples(); });
     m_buttonSaveImage->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SaveImage(); });
     m_buttonOpenImage->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenImage(); });
+    const std::pair<wxWindow*, Control> controls[] = {{m_buttonGetResults, Control::GetResults},
+                                                      {m_buttonSaveReport, Control::ResultFiles},
+                                                      {m_buttonExportSamples, Control::ResultFiles},
+                                                      {m_buttonSaveImage, Control::ResultFiles},
+                                                      {m_buttonOpenImage, Control::OpenImage}};
+    for (const auto& [window, control] : controls)
+        window->Bind(wxEVT_UPDATE_UI,
+                     [this, control = control](wxUpdateUIEvent& event) { event.Enable(Can(control)); });
     m_view = std::make_unique<ResultsPagePoster>(m_mailbox, m_gaugeResults, m_textCtrlResults,
                                                  measurementStatus, [this](const MonitorResults& results) {
                                                      // The report as the readout wrote it into the text box.
@@ -148,14 +156,26 @@ void ResultsPage::Build(wxTextCtrl* measurementStatus) {
     m_plotSamples->SetSaveHandler([this] { m_host.SavePlot(m_plotSamples, "samples"); });
 }
 
+bool ResultsPage::Can(Control control) const {
+    switch (control) {
+    case Control::GetResults:
+        return Built() && m_activity.Idle();
+    case Control::ResultFiles:
+        return m_shown.valid && !m_activity.running;
+    case Control::OpenImage:
+        break;
+    }
+    return !m_activity.running;
+}
+
 void ResultsPage::UpdateControls(const ReaderActivity& activity) {
+    m_activity = activity;
     if (!Built())
         return;
-    m_buttonGetResults->Enable(activity.Idle());
-    // The files follow the report shown; an opened image would write over a readout's text.
-    for (wxButton* button : {m_buttonSaveReport, m_buttonExportSamples, m_buttonSaveImage})
-        button->Enable(m_shown.valid && !activity.running);
-    m_buttonOpenImage->Enable(!activity.running);
+    // Just the buttons, not the plot and lists: a continuous inventory comes here twice a run.
+    for (wxWindow* button : {m_buttonGetResults, m_buttonSaveReport, m_buttonExportSamples, m_buttonSaveImage,
+                             m_buttonOpenImage})
+        button->UpdateWindowUI();
     if (m_staticTextHeld->IsShown() != activity.measurementHeld) {
         m_staticTextHeld->Show(activity.measurementHeld);
         Layout();
@@ -174,7 +194,7 @@ std::string ResultsPage::ShownUid() const {
 }
 
 void ResultsPage::GetResults() {
-    if (!Built() || !m_buttonGetResults->IsEnabled())
+    if (!Can(Control::GetResults))
         return;
     const bool connected = m_host.IsConnected();
     m_readoutTime = std::time(nullptr);
@@ -251,7 +271,7 @@ void ResultsPage::FitSummaryColumns() {
 }
 
 void ResultsPage::SaveReport() {
-    if (!m_buttonSaveReport->IsEnabled())
+    if (!Can(Control::ResultFiles))
         return;
 #ifdef __WXMSW__
     // Windows' own editors and spreadsheets read Windows-1252 with CR LF: the first, preselected type there.
@@ -271,7 +291,7 @@ void ResultsPage::SaveReport() {
 }
 
 void ResultsPage::ExportSamples() {
-    if (!m_buttonExportSamples->IsEnabled())
+    if (!Can(Control::ResultFiles))
         return;
     bool summary = false;
     // An empty time column is explained where the user sees the export done.
@@ -292,7 +312,7 @@ void ResultsPage::ExportSamples() {
 }
 
 void ResultsPage::SaveImage() {
-    if (!m_buttonSaveImage->IsEnabled())
+    if (!Can(Control::ResultFiles))
         return;
     const TagImage image = TagImage::FromResults(m_shown.results);
     const wxString path = m_host.SaveAsked(
@@ -303,7 +323,7 @@ void ResultsPage::SaveImage() {
 }
 
 void ResultsPage::OpenImage() {
-    if (!m_buttonOpenImage->IsEnabled())
+    if (!Can(Control::OpenImage))
         return;
     wxWindow* window = wxGetTopLevelParent(this);
     const wxString path = m_host.Prompts().ChooseOpenPath(window, "Open Tag Image", kImageWildcard);

@@ -18,14 +18,29 @@ class CTimePlot;
 class wxListCtrl;
 class wxStaticText;
 
+// The buttons are enabled through wxEVT_UPDATE_UI as Can() says, from the operations' state the window gave
+// last (UpdateControls) and what the page shows:
+//
+//   control                 enabled while
+//   Get Monitor Results     nothing holds the reader: no operation runs or waits, no continuous inventory
+//                           goes on, no measurement holds it (without a reader, the readout says so)
+//   Save Report, Export     a whole readout or an opened image is shown and no operation runs (the files
+//   Samples, Save Tag Image follow the report shown)
+//   Open Tag Image          no operation runs (an opened image would write over a readout's text)
+//
+// The held note below the buttons shows while a measurement holds the reader.
 class ResultsPage : public wxPanel {
 public:
+    enum class Control { GetResults, ResultFiles, OpenImage };
+
     ResultsPage(wxWindow* notebook, PageHost& host, std::shared_ptr<GuiMailbox> mailbox);
 
     // The controls and the readout's view, which also clears the measurement page's status.
     void Build(wxTextCtrl* measurementStatus);
     bool Built() const { return m_view != nullptr; }
+    // The controls follow the operations' state at once.
     void UpdateControls(const ReaderActivity& activity);
+    bool Can(Control control) const;
     // The plot, summary and banks go, and with them the files made from them.
     void Clear();
     // The UID of the tag shown as its 16 hex digits; empty when no readout or image is shown.
@@ -38,6 +53,8 @@ public:
     void SaveImage();
     void OpenImage();
 
+    // Its controls as they are, for the window's menus and for whatever drives the page from
+    // outside (the tests, the tour).
     wxButton* GetResultsButton() const { return m_buttonGetResults; }
     wxButton* SaveReportButton() const { return m_buttonSaveReport; }
     wxButton* ExportSamplesButton() const { return m_buttonExportSamples; }
@@ -57,6 +74,7 @@ private:
 
     PageHost& m_host;
     std::shared_ptr<GuiMailbox> m_mailbox;
+    ReaderActivity m_activity;
     wxButton* m_buttonGetResults = nullptr;
     wxGauge* m_gaugeResults = nullptr;
     wxStaticText* m_staticTextHeld = nullptr;

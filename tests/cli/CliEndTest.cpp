@@ -265,6 +265,13 @@ TEST_F(CliEndTest, AbsurdOptionValuesAreUsageErrorsBeforeAnythingIsSent) {
         {{"read", "--image", ""}, "--image: an empty name names nothing"},
         {{"measure", "--store", ""}, "--store: an empty name names nothing"},
         {{"--port", "", "scan"}, "--port: an empty name names nothing"},
+        {{"--port", "COM3", "--port", "COM4", "inventory"},
+         "--port: only measure and inventory --watch take more than one reader"},
+        {{"--port", "COM3", "--port", "COM4", "read"},
+         "--port: only measure and inventory --watch take more than one reader"},
+        {{"--port", "COM3", "measure", "--port", "com3"}, "--port: com3 is given twice"},
+        {{"--port", "COM3", "--port", "COM4", "measure", "--session", "bench"},
+         "--session names the session of one reader: it takes one --port"},
     };
     SimProcess& sim = StartSim();
     for (const OptionCase& c : cases) {

@@ -15,7 +15,8 @@ namespace {
 const char* const kGlobalOptions =
     "Global options, before or after the subcommand:\n"
     "  -p, --port NAME  COM name, device path or network reader address (default:\n"
-    "                   scan COM1 to COM9)\n"
+    "                   scan COM1 to COM9); measure and inventory --watch take it\n"
+    "                   once for each reader\n"
     "  --json           one JSON object a line\n"
     "  -v, --verbose    every line of the reader console on standard error\n";
 
@@ -68,7 +69,8 @@ TEST_F(CliHelpTest, TheProgramsHelpListsSubcommandsAndOptionsWithoutParserNoise)
                     "\n"
                     "Options, before or after the subcommand:\n"
                     "  -p, --port NAME  COM name, device path or network reader address (default:\n"
-                    "                   scan COM1 to COM9)\n"
+                    "                   scan COM1 to COM9); measure and inventory --watch take it\n"
+                    "                   once for each reader\n"
                     "  --json           one JSON object a line\n"
                     "  -v, --verbose    every line of the reader console on standard error\n"
                     "  -h, --help       this help; a subcommand's with SUBCOMMAND --help or help\n"

@@ -104,7 +104,7 @@ TEST_F(CliHistoryTest, ExportWritesTheWindowsCsvForEveryRangeAndJsonLinesAlike) 
         {{"--until", "2026-03-02T10:00+01:00"}, {1, 2}},
         {{"--since", "2026-03-03", "--until", "2026-03-03T08:00:00"}, {4}},
         {{"--session", "1", "--since", "2026-03-02T09:30:00+00:00"}, {3}},
-        {{"--session", "7"}, {}},
+        {{"--session", "chamber A", "--until", "2026-03-02T09:00:00+00:00"}, {1, 2}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--json", "history", "export"};
@@ -181,7 +181,7 @@ TEST_F(CliHistoryTest, BadTimesAreUsageErrorsAndAMissingOrForeignFileIsAFailureW
         {"an hour out of range", {"history", "export", "--since", "2026-03-02T24:00"}, 2, "ISO 8601"},
         {"trailing text", {"history", "export", "--since", "2026-03-02T08:00:00Zulu"}, 2, "ISO 8601"},
         {"no history command", {"history"}, 2, "usage: tempmon-cli"},
-        {"a session that is no number", {"history", "export", "--session", "x"}, 2, "--session"},
+        {"a session name no session has", {"history", "export", "--session", "x"}, 2, "--session"},
         {"a missing file",
          {"history", "--store", (scratch_ / "none.sqlite3").string(), "list"},
          1,
@@ -195,4 +195,104 @@ TEST_F(CliHistoryTest, BadTimesAreUsageErrorsAndAMissingOrForeignFileIsAFailureW
         EXPECT_EQ(run.out, "") << c.name;
     }
     EXPECT_FALSE(std::filesystem::exists(scratch_ / "none.sqlite3")) << "a listing never makes a file";
+}
+
+// --session takes a number or a name; digits alone are a number even where a session is named so. A
+// session the file does not hold ends with a usage error that says what it holds, in text and JSON alike,
+// and never with an export (not even the CSV's header line) that looks like an empty session.
+TEST_F(CliHistoryTest, ASessionIsChosenByNumberOrNameAndOneTheFileLacksIsAUsageErrorNotAnEmptyExport) {
+    MakeHistory(path_);
+    for (const char* name : {"1", "7"}) { // sessions 3 and 4
+        MeasurementStore store;
+        ASSERT_TRUE(store.Open(path_));
+        ASSERT_TRUE(store.NameSession(name));
+        MeasurementRecord record;
+        record.unixTime = kStart + 3 * 86400;
+        record.tagUid = "E03E48201A2B3C4D";
+        record.celsius = 19.0;
+        record.loadTimeMs = 3000;
+        record.reader = "RKB";
+        record.port = "COM6";
+        ASSERT_TRUE(store.Append(record));
+    }
+    struct Case {
+        std::string session;
+        int exitCode;
+        std::vector<int64_t> records;
+        std::string err; // the whole message on standard error, or a part of it for usage errors
+    };
+    const std::string inFile = " in " + path_;
+    const Case cases[] = {
+        {"chamber A", 0, {1, 2, 3}, ""},
+        {"2", 0, {4, 5}, ""},
+        {"002", 0, {4, 5}, ""},
+        {"1",
+         0,
+         {1, 2, 3},
+         "tempmon-cli: Exporting session 1 by its number; session 3 is called \"1\": give --session 3 for "
+         "that one\n"},
+        {"3", 0, {6}, ""},
+        {"7",
+         2,
+         {},
+         "tempmon-cli: --session 7: no session of that number" + inFile +
+             "; session 4 is called \"7\" (give --session 4)\n"},
+        {"9",
+         2,
+         {},
+         "tempmon-cli: --session 9: no session of that number" + inFile +
+             ", which holds 4 sessions, 1 to 4; \"tempmon-cli history list\" shows them with their names\n"},
+        {"0", 2, {}, "tempmon-cli: --session 0: no session of that number" + inFile + ", which holds 4"},
+        {"99999999999999999999", 2, {}, "no session of that number" + inFile},
+        {"chamber C",
+         2,
+         {},
+         "tempmon-cli: --session \"chamber C\": no session of that name" + inFile +
+             ", which holds 4 sessions, 1 to 4; \"tempmon-cli history list\" shows them with their names\n"},
+        {"Chamber A", 2, {}, "--session \"Chamber A\": no session of that name"},
+        {" 2", 2, {}, "--session \" 2\": no session of that name"},
+        {"", 2, {}, "not a session number or name: it is empty"},
+        {"tab\there", 2, {}, "not a session number or name: it holds a control character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("--session \"" + c.session + "\"");
+        const CliResult text = RunCli({"history", "export", "--session", c.session});
+        EXPECT_EQ(text.exitCode, c.exitCode) << text.err;
+        if (c.exitCode != 0 && c.err.back() != '\n') {
+            EXPECT_THAT(text.err, HasSubstr(c.err));
+        } else {
+            EXPECT_EQ(text.err, c.err);
+        }
+        EXPECT_EQ(text.outLines().size(), c.exitCode == 0 ? c.records.size() + 1 : 0u) << text.out;
+
+        const CliResult records = RunCli({"--json", "history", "export", "--session", c.session});
+        EXPECT_EQ(records.exitCode, c.exitCode) << records.err;
+        std::vector<int64_t> ids;
+        for (const std::string& line : records.outLines()) {
+            const json record = json::parse(line);
+            if (c.exitCode == 0) {
+                ids.push_back(record["record"].get<int64_t>());
+            } else {
+                EXPECT_EQ(record["event"], "error") << "the error record alone: " << line;
+                EXPECT_EQ(record["exit_code"], 2);
+                EXPECT_EQ(record["session"], c.session);
+            }
+        }
+        EXPECT_EQ(ids, c.records);
+        // A session the file lacks is also said as an error record; a text the parser refuses is not.
+        const bool lacking = c.err.find("no session of that") != std::string::npos;
+        EXPECT_EQ(records.outLines().size(), c.exitCode == 0 ? c.records.size()
+                                             : lacking       ? 1u
+                                                             : 0u)
+            << records.out;
+    }
+
+    // Without sessions, the error says so.
+    const std::string empty = (scratch_ / "empty.sqlite3").string();
+    ASSERT_TRUE(MeasurementStore().Open(empty));
+    const CliResult none = RunCli({"history", "--store", empty, "export", "--session", "1"});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.err, "tempmon-cli: --session 1: no session of that number in " + empty +
+                            ", which holds no session yet\n");
+    EXPECT_EQ(none.out, "");
 }

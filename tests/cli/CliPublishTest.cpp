@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -157,6 +158,129 @@ TEST_F(CliPublishTest, AnInventoryWatchPublishesEachTagItFindsUntilCtrlC) {
     EXPECT_EQ(payload["port"], "COM3");
     EXPECT_EQ(payload["found"], true);
     EXPECT_FALSE(subscriber.Messages()[0].retained);
+}
+
+// The record ids of every measurement message, whatever its tag (one failed for a lost reader has none).
+std::vector<int64_t> AnyTagIds(const std::vector<Subscriber::Message>& messages) {
+    std::vector<int64_t> ids;
+    const std::string measurement = "/measurement";
+    for (const Subscriber::Message& message : messages) {
+        if (message.topic.size() > measurement.size() &&
+            message.topic.compare(message.topic.size() - measurement.size(), measurement.size(),
+                                  measurement) == 0) {
+            ids.push_back(json::parse(message.payload)["record_id"].get<int64_t>());
+        }
+    }
+    return ids;
+}
+
+// The measurement records of one port that hold a temperature, from what the run printed so far.
+size_t MeasuredOn(const CliResult& sofar, const std::string& port) {
+    size_t count = 0;
+    for (const std::string& line : sofar.outLines()) {
+        const json record = json::parse(line, nullptr, false);
+        if (!record.is_discarded() && record["event"] == "measurement" && record["port"] == port &&
+            record["temperature_c"].is_number()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Three readers in one series with publishing: one hangs up for good mid-series and is told lost while
+// the other two go on; every measurement is stored once, in its reader's own session, and arrives once at the
+// broker; Ctrl-C lets each remaining reader go with its field off.
+TEST_F(CliPublishTest, ThreeReadersInOneSeriesStoreAndPublishEachMeasurementOnceWhileOneHangsUp) {
+    std::vector<std::unique_ptr<SimProcess>> more;
+    for (const int com : {4, 5}) {
+        more.push_back(std::make_unique<SimProcess>(std::vector<std::string>{"--temp", "22.5"}));
+        more.back()->mapToCom(com);
+        const CliResult configure = RunCli({"--port", "COM" + std::to_string(com), "configure"});
+        ASSERT_EQ(configure.exitCode, 0) << configure.err;
+    }
+    BrokerProcess broker;
+    Subscriber subscriber(broker.port(), "tempmon/+/measurement");
+    CliProcess run({"--json", "measure", "--port", "COM3", "--port", "COM4", "--port", "COM5", "--load", "1",
+                    "--every", "1", "--publish", broker.Url()});
+    ASSERT_TRUE(run.WaitUntil(
+        [](const CliResult& sofar) {
+            return MeasuredOn(sofar, "COM3") >= 1 && MeasuredOn(sofar, "COM4") >= 1 &&
+                   MeasuredOn(sofar, "COM5") >= 1;
+        },
+        std::chrono::seconds(20)));
+    // COM4's reader hangs up for good: its terminal goes, and with it the name it was opened by.
+    more[0].reset();
+    size_t before3 = 0;
+    size_t before5 = 0;
+    ASSERT_TRUE(run.WaitUntil(
+        [&](const CliResult& sofar) {
+            before3 = MeasuredOn(sofar, "COM3");
+            before5 = MeasuredOn(sofar, "COM5");
+            return sofar.out.find("\"event\":\"reader_lost\"") != std::string::npos;
+        },
+        std::chrono::seconds(20)));
+    // The other two go on.
+    ASSERT_TRUE(run.WaitUntil(
+        [&](const CliResult& sofar) {
+            return MeasuredOn(sofar, "COM3") >= before3 + 2 && MeasuredOn(sofar, "COM5") >= before5 + 2;
+        },
+        std::chrono::seconds(20)));
+    run.Signal(SIGINT);
+    const CliResult result = run.FinishWithin(std::chrono::seconds(60));
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+
+    std::vector<int64_t> printed;
+    size_t summaries = 0;
+    size_t lost = 0;
+    for (const std::string& line : result.outLines()) {
+        const json record = json::parse(line);
+        if (record["event"] == "reader_lost") {
+            EXPECT_EQ(record["port"], "COM4") << line;
+            ++lost;
+        } else if (record["event"] == "summary") {
+            ++summaries;
+        } else if (record["event"] == "measurement") {
+            ASSERT_TRUE(record["record_id"].is_number()) << line;
+            printed.push_back(record["record_id"].get<int64_t>());
+        }
+    }
+    EXPECT_EQ(summaries, 3u) << result.out;
+    EXPECT_EQ(lost, 1u) << result.out;
+    const std::vector<MeasurementRecord> stored = Stored();
+    const std::set<int64_t> storedIds = [&] {
+        const std::vector<int64_t> ids = Ids(stored);
+        return std::set<int64_t>(ids.begin(), ids.end());
+    }();
+    EXPECT_EQ(storedIds.size(), stored.size());
+    EXPECT_EQ(printed.size(), stored.size());
+    EXPECT_EQ(std::set<int64_t>(printed.begin(), printed.end()), storedIds);
+    // Each reader's records are one session of its own.
+    std::map<std::string, std::set<int64_t>> sessions;
+    for (const MeasurementRecord& record : stored) {
+        sessions[record.port].insert(record.session);
+    }
+    ASSERT_EQ(sessions.size(), 3u);
+    std::set<int64_t> distinct;
+    for (const auto& [port, ids] : sessions) {
+        EXPECT_EQ(ids.size(), 1u) << port;
+        distinct.insert(ids.begin(), ids.end());
+    }
+    EXPECT_EQ(distinct.size(), 3u);
+    // Each record arrives once.
+    ASSERT_TRUE(subscriber.WaitFor([&](const auto& messages) {
+        const std::vector<int64_t> ids = AnyTagIds(messages);
+        return std::set<int64_t>(ids.begin(), ids.end()) == storedIds;
+    })) << result.err
+        << result.out;
+    const std::vector<int64_t> received = AnyTagIds(subscriber.Messages());
+    EXPECT_EQ(received.size(), storedIds.size());
+    // The readers still there are let go with their field off.
+    for (const SimProcess* sim : {sim_.get(), more[1].get()}) {
+        const std::vector<std::string> commands = sim->receivedCommands();
+        ASSERT_GE(commands.size(), 2u);
+        EXPECT_EQ(commands[commands.size() - 2], "F00000");
+        EXPECT_EQ(commands.back(), "1000");
+    }
 }
 
 TEST_F(CliPublishTest, ABrokerStoppedMidSeriesGetsEveryRecordOnceBackAndTheRunSaysItFellBehindAndCaughtUp) {

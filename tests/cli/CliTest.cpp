@@ -20,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -835,16 +836,16 @@ TEST_F(CliTest, WatchedInventorySaysOnceThatTheReaderIsLostAndWhenItIsBack) {
 }
 
 // A measurement series whose reader goes for good stores each measurement due meanwhile as "Reader lost",
-// and says once that the reader is lost.
+// says once that the reader is lost, and ends with exit 3 as the reader is still gone.
 TEST_F(CliTest, MeasurementSeriesStoresReaderLostWhileTheReaderIsGone) {
     StartSim({"--temp", "21.5"});
     CliProcess run({"--json", "measure", "--load", "1", "--every", "1.5", "--count", "3"});
     ASSERT_TRUE(run.WaitForOutLines(1, std::chrono::seconds(20)));
     sim_.reset();
     const CliResult result = run.Finish();
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.exitCode, 3) << result.err;
     const std::vector<json> records = Records(result);
-    ASSERT_EQ(records.size(), 5u) << result.out;
+    ASSERT_EQ(records.size(), 6u) << result.out;
     EXPECT_EQ(records[0]["temperature_c"], 21.5);
     EXPECT_EQ(records[1]["failure"], "Reader lost");
     EXPECT_EQ(records[2]["event"], "reader_lost");
@@ -854,6 +855,9 @@ TEST_F(CliTest, MeasurementSeriesStoresReaderLostWhileTheReaderIsGone) {
     EXPECT_EQ(records[4]["measurements"], 3);
     EXPECT_EQ(records[4]["failed"], 2);
     EXPECT_EQ(records[4]["mean_c"], 21.5);
+    EXPECT_EQ(records[5]["event"], "error");
+    EXPECT_EQ(records[5]["exit_code"], 3);
+    EXPECT_EQ(records[5]["port"], "COM3");
 
     MeasurementStore store;
     ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()).Ok());
@@ -864,6 +868,81 @@ TEST_F(CliTest, MeasurementSeriesStoresReaderLostWhileTheReaderIsGone) {
     for (size_t i = 1; i < 3; ++i) {
         EXPECT_FALSE(stored[i].celsius) << i;
         EXPECT_EQ(stored[i].failure, "Reader lost") << i;
+    }
+}
+
+// Several readers in one series, in text: each line names its reader's port after the time; a reader that
+// cannot be opened is told and does not stop the others, and makes the run exit 3. Each reader's
+// measurements are a session of their own in the one history file.
+TEST_F(CliTest, ASeriesOfSeveralReadersNamesThePortOnEachLineAndAMissingReaderMakesItExitThree) {
+    StartSim({"--temp", "21.5"});
+    SimProcess second({"--temp", "23"});
+    second.mapToCom(4);
+    const CliResult result = RunCli({"measure", "--port", "COM3", "--port", "COM5", "--port", "COM4",
+                                     "--load", "1", "--every", "1", "--count", "2"});
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("missing-com5 does not exist"));
+    EXPECT_THAT(result.err, HasSubstr("series on COM3: 2 measurements, 0 failed"));
+    EXPECT_THAT(result.err, HasSubstr("series on COM4: 2 measurements, 0 failed"));
+    const std::regex line(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d  (COM3   21\.50|COM4   23\.00) )"
+                          "\u00b0"
+                          "C  E03E48201A2B3C4D");
+    std::map<std::string, int> lines;
+    for (const std::string& text : result.outLines()) {
+        EXPECT_TRUE(std::regex_match(text, line)) << text;
+        ++lines[text.substr(27, 4)];
+    }
+    EXPECT_EQ(lines, (std::map<std::string, int>{{"COM3", 2}, {"COM4", 2}})) << result.out;
+
+    MeasurementStore store;
+    ASSERT_TRUE(store.Open(MeasurementStore::DefaultPath()).Ok());
+    std::vector<MeasurementRecord> stored;
+    ASSERT_TRUE(store.Records(stored).Ok());
+    ASSERT_EQ(stored.size(), 4u);
+    std::map<std::string, std::set<int64_t>> sessions;
+    for (const MeasurementRecord& record : stored) {
+        sessions[record.port].insert(record.session);
+    }
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions["COM3"].size(), 1u);
+    EXPECT_EQ(sessions["COM4"].size(), 1u);
+    EXPECT_NE(*sessions["COM3"].begin(), *sessions["COM4"].begin());
+}
+
+// A watched inventory of two readers: each line names its port after the time, so does each console line
+// of -v, and Ctrl-C lets both readers go with their field off.
+TEST_F(CliTest, AWatchedInventoryOfTwoReadersNamesThePortOnEachLineAndCtrlCLetsBothGo) {
+    SimProcess& first = StartSim();
+    SimProcess second;
+    second.mapToCom(4);
+    CliProcess run({"-v", "inventory", "--watch", "0.2", "--port", "COM3", "--port", "COM4"});
+    auto count = [](const CliResult& sofar, const std::string& port) {
+        const std::string out = sofar.out;
+        size_t found = 0;
+        for (size_t at = out.find("  " + port + "  UID "); at != std::string::npos;
+             at = out.find("  " + port + "  UID ", at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    ASSERT_TRUE(run.WaitUntil(
+        [&](const CliResult& sofar) { return count(sofar, "COM3") >= 2 && count(sofar, "COM4") >= 2; },
+        std::chrono::seconds(20)));
+    run.Signal(SIGINT);
+    const CliResult result = run.FinishWithin(std::chrono::seconds(60));
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    const std::regex line(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d  COM[34]  UID E03E48201A2B3C4D  AFI 01  DSFID 00)");
+    for (const std::string& text : result.outLines()) {
+        EXPECT_TRUE(std::regex_match(text, line)) << text;
+    }
+    EXPECT_THAT(result.err, HasSubstr("COM3: TX >> "));
+    EXPECT_THAT(result.err, HasSubstr("COM4: RX << "));
+    for (const SimProcess* sim : {&first, &second}) {
+        const std::vector<std::string> commands = sim->receivedCommands();
+        ASSERT_GE(commands.size(), 2u);
+        EXPECT_EQ(commands[commands.size() - 2], cmd::kFieldOff);
+        EXPECT_EQ(commands.back(), cmd::kReleaseReader);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -417,6 +418,47 @@ TEST_F(StoreTest, DefaultPathFollowsTheOverrideThenXdgDataHomeThenHome) {
     unsetenv("XDG_DATA_HOME");
 }
 
+// A child process opens the store at path and appends recordAt(0), recordAt(1), ... (with marking when
+// given), reporting each committed id through a pipe. Once it has reported reportsBeforeKill ids and a
+// further pauseUs have passed, it is killed. reported holds the ids read before the kill and, with
+// drainAfterKill, those still in the pipe after it.
+void KillAWriterWhileItStores(const std::string& path, const std::function<MeasurementRecord(int)>& recordAt,
+                              const PublishMarking* marking, size_t reportsBeforeKill, useconds_t pauseUs,
+                              bool drainAfterKill, std::vector<int64_t>& reported) {
+    reported.clear();
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        MeasurementStore store;
+        if (!store.Open(path)) {
+            _exit(2);
+        }
+        for (int i = 0;; ++i) {
+            MeasurementRecord record = recordAt(i);
+            if (!store.Append(record, marking) || write(pipeFds[1], &record.id, sizeof record.id) < 0) {
+                _exit(3);
+            }
+        }
+    }
+    close(pipeFds[1]);
+    int64_t id = 0;
+    while (reported.size() < reportsBeforeKill && read(pipeFds[0], &id, sizeof id) == sizeof id) {
+        reported.push_back(id);
+    }
+    usleep(pauseUs);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+    while (drainAfterKill && read(pipeFds[0], &id, sizeof id) == sizeof id) {
+        reported.push_back(id);
+    }
+    close(pipeFds[0]);
+}
+
 // A child process stores measurements in a loop and reports each committed id through a pipe; it is
 // killed at a random moment. Every reported record must be there, intact, in a file SQLite finds sound.
 TEST_F(StoreTest, CommittedRecordsSurviveAKilledWriter) {
@@ -424,41 +466,15 @@ TEST_F(StoreTest, CommittedRecordsSurviveAKilledWriter) {
     constexpr int kReportsBeforeKill = 200;
     std::mt19937 random(20261217);
     int64_t lastReported = 0;
+    const auto recordAt = [](int i) {
+        return i % 7 == 3 ? Failed(1772438400 + i, "Bat Error")
+                          : Measured(1772438400 + i, (i % 400) * 0.25 - 40, i % 256);
+    };
     for (int round = 0; round < kRounds; ++round) {
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipeFds[0]);
-            MeasurementStore store;
-            if (!store.Open(path)) {
-                _exit(2);
-            }
-            for (int i = 0;; ++i) {
-                MeasurementRecord record = i % 7 == 3
-                                               ? Failed(1772438400 + i, "Bat Error")
-                                               : Measured(1772438400 + i, (i % 400) * 0.25 - 40, i % 256);
-                if (!store.Append(record) || write(pipeFds[1], &record.id, sizeof record.id) < 0) {
-                    _exit(3);
-                }
-            }
-        }
-        close(pipeFds[1]);
+        const useconds_t pauseUs = std::uniform_int_distribution<useconds_t>(0, 3000)(random);
         std::vector<int64_t> reported;
-        int64_t id = 0;
-        while (reported.size() < kReportsBeforeKill && read(pipeFds[0], &id, sizeof id) == sizeof id) {
-            reported.push_back(id);
-        }
-        usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
-        while (read(pipeFds[0], &id, sizeof id) == sizeof id) {
-            reported.push_back(id);
-        }
-        close(pipeFds[0]);
+        ASSERT_NO_FATAL_FAILURE(
+            KillAWriterWhileItStores(path, recordAt, nullptr, kReportsBeforeKill, pauseUs, true, reported));
         ASSERT_GE(reported.size(), size_t{kReportsBeforeKill});
         EXPECT_EQ(reported.front(), lastReported + 1) << "round " << round;
         lastReported = reported.back();
@@ -515,37 +531,13 @@ TEST_F(StoreTest, ARecordAndItsPublishMarkAreKeptTogetherOrNotAtAllWhereverAKill
     constexpr int kRounds = 12;
     std::mt19937 random(20261218);
     for (int round = 0; round < kRounds; ++round) {
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipeFds[0]);
-            MeasurementStore store;
-            if (!store.Open(path)) {
-                _exit(2);
-            }
-            for (int i = 0;; ++i) {
-                MeasurementRecord record = Measured(1772438400 + i, 20 + (i % 40) * 0.25, i % 256);
-                if (!store.Append(record, &marking) || write(pipeFds[1], &record.id, sizeof record.id) < 0) {
-                    _exit(3);
-                }
-            }
-        }
-        close(pipeFds[1]);
         const size_t reportsBeforeKill = std::uniform_int_distribution<size_t>(1, 40)(random);
-        size_t reported = 0;
-        int64_t id = 0;
-        while (reported < reportsBeforeKill && read(pipeFds[0], &id, sizeof id) == sizeof id) {
-            ++reported;
-        }
-        usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(random));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(pipeFds[0]);
-        EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
-        ASSERT_EQ(reported, reportsBeforeKill);
+        const useconds_t pauseUs = std::uniform_int_distribution<useconds_t>(0, 2000)(random);
+        std::vector<int64_t> reported;
+        ASSERT_NO_FATAL_FAILURE(KillAWriterWhileItStores(
+            path, [](int i) { return Measured(1772438400 + i, 20 + (i % 40) * 0.25, i % 256); }, &marking,
+            reportsBeforeKill, pauseUs, false, reported));
+        ASSERT_EQ(reported.size(), reportsBeforeKill);
 
         EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
         EXPECT_EQ(QueryText(path, "SELECT count(*) FROM measurements m WHERE NOT EXISTS "

@@ -29,3 +29,10 @@ public:
     std::vector<int> sleeps; // each wait asked for, in milliseconds
     std::chrono::milliseconds elapsed{0};
 };
+
+// Never waits either, yet tells the machine's wall time: for a test against readersim whose result must be
+// stamped with the time it was read.
+class NoWaitWallClock : public FakeReaderClock {
+public:
+    std::time_t WallTime() override { return std::time(nullptr); }
+};

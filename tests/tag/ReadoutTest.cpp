@@ -1,7 +1,9 @@
 // The results readout without windows, against readersim: what it sends and what it leaves for the report.
+// The tag's power-up pause goes through a clock that does not wait: readersim's tag answers at once.
 
 #include "CReader.h"
 #include "ConsoleTap.h"
+#include "FakeReaderClock.h"
 #include "MonitorReadout.h"
 #include "SimProcess.h"
 #include "UtcZone.h"
@@ -55,7 +57,8 @@ protected:
     }
 
     ConsoleTap tap;
-    CReader reader{&tap};
+    FakeReaderClock clock;
+    CReader reader{&tap, nullptr, &clock};
     std::unique_ptr<SimProcess> sim;
     std::string image;
     MonitorResults results;

@@ -1,8 +1,11 @@
 // The inventory, configuration and measurement operations without a window, against readersim: what they
 // send, in which order, and what they show and report. Also the reader worker that runs them.
+// The program's own pauses (the tag powering up, the reader restarting) go through a clock that does not
+// wait: readersim answers at once. What readersim models in real time, the measurement's load, stays real.
 
 #include "CReader.h"
 #include "ConsoleTap.h"
+#include "FakeReaderClock.h"
 #include "InventoryOperation.h"
 #include "MeasurementOperation.h"
 #include "ReaderCommands.h"
@@ -91,7 +94,8 @@ protected:
     MeasurementOperation Measurement() { return MeasurementOperation(reader, results, pages); }
 
     ConsoleTap tap;
-    CReader reader{&tap};
+    NoWaitWallClock clock;
+    CReader reader{&tap, nullptr, &clock};
     std::unique_ptr<SimProcess> sim;
     MonitorResults results;
     RecordingPages pages;

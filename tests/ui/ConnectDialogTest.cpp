@@ -1,14 +1,17 @@
 #include "CConnectDialog.h"
 #include "CReader.h"
 #include "ConsoleTap.h"
+#include "FrameDriver.h"
 #include "GuiTestSupport.h"
-#include "MainFrameProbe.h"
+#include "InventoryPage.h"
 #include "Pictures.h"
 #include "ReaderCommands.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
 #include <wx/weakref.h>
 
 #include <filesystem>
@@ -79,7 +82,7 @@ protected:
 TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
     SimProcess sim({"--family", "RKB"});
     sim.mapToCom(4);
-    wxWeakRef<MainFrameProbe> frame(new MainFrameProbe());
+    wxWeakRef<CMainFrame> frame(FrameDriver::NewMainFrame());
     frame->Show(true);
 
     int gaugeAtEnd = -1;
@@ -109,31 +112,31 @@ TEST_F(ConnectDialogTest, ReaderOnCom4ConnectsTheMainWindowThroughScanAndOk) {
     EXPECT_TRUE(foundPicture);
     EXPECT_TRUE(frame->IsConnected());
     EXPECT_TRUE(Connected(frame->GetWorker()));
-    EXPECT_TRUE(frame->m_menuItemConnect->IsChecked());
-    EXPECT_TRUE(frame->m_toolBar->GetToolState(CMainFrame::ID_TOOL_CONNECT));
-    EXPECT_TRUE(GuiTest::ToolShows(frame->m_toolBar, CMainFrame::ID_TOOL_CONNECT, "ICO_CONNECT_ON"));
-    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "TORVEXA RKB on COM4 (" + sim.ptyPath() + ")");
-    EXPECT_TRUE(frame->m_buttonInventory->IsEnabled());
-    EXPECT_TRUE(frame->m_buttonReaderDefault->IsEnabled());
+    EXPECT_TRUE(FrameDriver::MenuItem(*frame, "File", "Connect Reader")->IsChecked());
+    EXPECT_TRUE(frame->GetToolBar()->GetToolState(CMainFrame::ID_TOOL_CONNECT));
+    EXPECT_TRUE(GuiTest::ToolShows(frame->GetToolBar(), CMainFrame::ID_TOOL_CONNECT, "ICO_CONNECT_ON"));
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "TORVEXA RKB on COM4 (" + sim.ptyPath() + ")");
+    EXPECT_TRUE(frame->Inventory().InventoryButton()->IsEnabled());
+    EXPECT_TRUE(frame->Inventory().ReaderDefaultButton()->IsEnabled());
     WindowDriver::SaveScreenshot(frame, GuiTest::ScreenshotPath("main-window-connected.png"));
 
     // A second click while connected disconnects at once, without a dialog.
     sim.clearLog();
     WindowDriver::Command(frame, CMainFrame::ID_TOOL_CONNECT, false);
-    ASSERT_TRUE(frame->WaitForReader());
+    ASSERT_TRUE(FrameDriver::WaitForReader(*frame));
     EXPECT_FALSE(frame->IsConnected());
-    EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
-    EXPECT_FALSE(frame->m_toolBar->GetToolState(CMainFrame::ID_TOOL_CONNECT));
-    EXPECT_EQ(frame->m_statusBar->GetStatusText(0), "No Reader Connected");
+    EXPECT_FALSE(FrameDriver::MenuItem(*frame, "File", "Connect Reader")->IsChecked());
+    EXPECT_FALSE(frame->GetToolBar()->GetToolState(CMainFrame::ID_TOOL_CONNECT));
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "No Reader Connected");
     EXPECT_EQ(sim.receivedCommands(), std::vector<std::string>{cmd::kReleaseReader});
 
     // Closing the dialog from the menu item leaves the item and the tool unchecked, though the click checked
     // one.
     ModalDriver closeAtOnce([] { WindowDriver::FindTopLevel<CConnectDialog>()->Close(); });
-    WindowDriver::Command(frame, frame->m_menuItemConnect->GetId(), true);
+    WindowDriver::Command(frame, FrameDriver::MenuItem(*frame, "File", "Connect Reader")->GetId(), true);
     EXPECT_FALSE(frame->IsConnected());
-    EXPECT_FALSE(frame->m_menuItemConnect->IsChecked());
-    EXPECT_FALSE(frame->m_toolBar->GetToolState(CMainFrame::ID_TOOL_CONNECT));
+    EXPECT_FALSE(FrameDriver::MenuItem(*frame, "File", "Connect Reader")->IsChecked());
+    EXPECT_FALSE(frame->GetToolBar()->GetToolState(CMainFrame::ID_TOOL_CONNECT));
 
     frame->Destroy();
     WindowDriver::RunUntil([&] { return !frame; }, 2000);

@@ -4,16 +4,22 @@
 #include "CConnectDialog.h"
 #include "CHistoryDialog.h"
 #include "DataTestSupport.h"
+#include "FrameDriver.h"
 #include "GuiTestSupport.h"
-#include "MainFrameProbe.h"
+#include "InventoryPage.h"
+#include "MeasurementPage.h"
+#include "ResultsPage.h"
 #include "SimProcess.h"
 #include "TagImage.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/settings.h>
+#include <wx/stattext.h>
 #include <wx/weakref.h>
 
 #include <cctype>
@@ -51,7 +57,7 @@ protected:
     void SetUp() override {
         GuiTest::UnplugAllPorts();
         font_ = std::make_unique<DesktopFont>(GetParam());
-        frame = new MainFrameProbe();
+        frame = FrameDriver::NewMainFrame();
         frame->Show(true);
         WindowDriver::RunFor(kSettleMs);
     }
@@ -62,7 +68,7 @@ protected:
         font_.reset();
     }
     void ShowPage(wxWindow* page) {
-        frame->m_notebook->SetSelection(frame->m_notebook->GetPageIndex(page));
+        frame->Notebook()->SetSelection(frame->Notebook()->GetPageIndex(page));
         WindowDriver::RunFor(kSettleMs);
     }
     // Each control lies within its page or dialog, and a control with a label has at least the room its
@@ -97,7 +103,7 @@ protected:
         EXPECT_LE(text.height, area.height) << "text cut at top or bottom";
     }
 
-    wxWeakRef<MainFrameProbe> frame;
+    wxWeakRef<CMainFrame> frame;
 
 private:
     std::unique_ptr<DesktopFont> font_;
@@ -108,9 +114,9 @@ TEST_P(FontFitTest, TheDesktopFaceIsTheFaceOfEveryLabel) {
     const wxString desktopFace = desktop.GetFaceName();
     ASSERT_EQ(wxString::Format("%s %d", desktopFace, desktop.GetPointSize()), GetParam())
         << "the desktop font did not change";
-    const std::vector<wxWindow*> controls = {frame->m_buttonInventory, frame->m_checkBoxContinuousInventory,
-                                             frame->m_textCtrlTemperature, frame->m_buttonStartMeasurement,
-                                             frame->m_notebook};
+    const std::vector<wxWindow*> controls = {
+        frame->Inventory().InventoryButton(), frame->Inventory().ContinuousBox(),
+        frame->Measurement().TemperatureField(), frame->Measurement().StartButton(), frame->Notebook()};
     for (wxWindow* control : controls) {
         EXPECT_EQ(control->GetFont().GetFaceName(), desktopFace) << control->GetLabel();
     }
@@ -122,20 +128,20 @@ TEST_P(FontFitTest, EveryFieldHoldsTheWidestTextsItShows) {
         wxTextCtrl* field;
         std::vector<wxString> texts;
     } cases[] = {
-        {frame->m_panelMeasurement,
-         frame->m_textCtrlTemperature,
+        {&frame->Measurement(),
+         frame->Measurement().TemperatureField(),
          {"-40.00 " + kDegrees + "C", "650.25 " + kDegrees + "C", "Bat Error"}},
-        {frame->m_panelMeasurement,
-         frame->m_textCtrlStatus,
+        {&frame->Measurement(),
+         frame->Measurement().StatusField(),
          {"Logging usually active, hard reset STARTMON", "Tag Configured for batteryless measurement!",
           "Reading MONDAT Bank - Error"}},
-        {frame->m_panelMeasurement, frame->m_textCtrlInterval, {"3600"}},
-        {frame->m_panelMeasurement, frame->m_textCtrlLoadTime, {"3600"}},
-        {frame->m_panelInventory,
-         frame->m_textCtrlUid,
+        {&frame->Measurement(), frame->Measurement().IntervalField(), {"3600"}},
+        {&frame->Measurement(), frame->Measurement().LoadTimeField(), {"3600"}},
+        {&frame->Inventory(),
+         frame->Inventory().UidField(),
          {"E0 3E 48 20 1A 2B 3C 4D", "Reader set to default status", "Not Found"}},
-        {frame->m_panelInventory, frame->m_textCtrlAfi, {"01"}},
-        {frame->m_panelInventory, frame->m_textCtrlDsfid, {"00"}},
+        {&frame->Inventory(), frame->Inventory().AfiField(), {"01"}},
+        {&frame->Inventory(), frame->Inventory().DsfidField(), {"00"}},
     };
     for (const auto& c : cases) {
         ShowPage(c.page);
@@ -149,16 +155,17 @@ TEST_P(FontFitTest, EveryFieldHoldsTheWidestTextsItShows) {
 }
 
 TEST_P(FontFitTest, EveryPageShowsEveryControlWhole) {
-    for (wxWindow* page : {frame->m_panelInventory, frame->m_panelMeasurement, frame->m_panelResults}) {
-        SCOPED_TRACE(frame->m_notebook->GetPageText(frame->m_notebook->GetPageIndex(page)).utf8_string());
+    for (wxWindow* page :
+         std::initializer_list<wxWindow*>{&frame->Inventory(), &frame->Measurement(), &frame->Results()}) {
+        SCOPED_TRACE(frame->Notebook()->GetPageText(frame->Notebook()->GetPageIndex(page)).utf8_string());
         ShowPage(page);
         ExpectShowsEverything(page);
     }
     // While a measurement holds the reader, a note joins two of the pages.
-    for (wxStaticText* note : {frame->m_staticTextInventoryHeld, frame->m_staticTextResultsHeld}) {
+    for (wxStaticText* note : {frame->Inventory().HeldNote(), frame->Results().HeldNote()}) {
         note->Show();
         note->GetParent()->Layout();
-        const wxAuiNotebook* pages = frame->m_notebook;
+        const wxAuiNotebook* pages = frame->Notebook();
         SCOPED_TRACE("with the note on " +
                      pages->GetPageText(pages->GetPageIndex(note->GetParent())).utf8_string());
         ShowPage(note->GetParent());
@@ -168,13 +175,13 @@ TEST_P(FontFitTest, EveryPageShowsEveryControlWhole) {
     }
     // The RF button takes each of its labels in turn.
     for (const char* label : {"RF On", "RF Off"}) {
-        frame->m_buttonRf->SetLabel(label);
-        ExpectRoomFor(frame->m_buttonRf, frame->m_buttonRf->GetBestSize());
+        frame->Measurement().RfButton()->SetLabel(label);
+        ExpectRoomFor(frame->Measurement().RfButton(), frame->Measurement().RfButton()->GetBestSize());
     }
     // A picture to look at: the page with the largest text, holding its widest.
-    ShowPage(frame->m_panelMeasurement);
-    frame->m_textCtrlTemperature->ChangeValue("-40.00 " + kDegrees + "C");
-    frame->m_textCtrlStatus->ChangeValue("Logging usually active, hard reset STARTMON");
+    ShowPage(&frame->Measurement());
+    frame->Measurement().TemperatureField()->ChangeValue("-40.00 " + kDegrees + "C");
+    frame->Measurement().StatusField()->ChangeValue("Logging usually active, hard reset STARTMON");
     WindowDriver::RunFor(kSettleMs);
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     WindowDriver::SaveScreenshot(
@@ -185,8 +192,8 @@ TEST_P(FontFitTest, TheSummaryColumnsHoldTheirTextsAndHeadersForEveryImage) {
     ScratchFolder scratch;
     const std::string zeros = scratch / "zeros.img";
     ASSERT_TRUE(TagImage::FromResults(MonitorResults()).Save(zeros, false));
-    ShowPage(frame->m_panelResults);
-    wxListCtrl* summary = frame->m_listSummary;
+    ShowPage(&frame->Results());
+    wxListCtrl* summary = frame->Results().Summary();
     auto expectFits = [summary](const char* what) {
         SCOPED_TRACE(what);
         // The generic list pads a cell's text by a few pixels on each side.
@@ -206,8 +213,8 @@ TEST_P(FontFitTest, TheSummaryColumnsHoldTheirTextsAndHeadersForEveryImage) {
     };
     expectFits("before any readout");
     for (const std::string& image : {SimProcess::imagePath("full-monitor.img"), zeros}) {
-        frame->prompts->openPaths.push_back(wxString::FromUTF8(image));
-        WindowDriver::Click(frame->m_buttonOpenImage);
+        FrameDriver::Prompts(*frame).openPaths.push_back(wxString::FromUTF8(image));
+        WindowDriver::Click(frame->Results().OpenImageButton());
         WindowDriver::RunFor(kSettleMs / 4);
         ASSERT_GT(summary->GetItemCount(), 0) << image;
         expectFits(image.c_str());

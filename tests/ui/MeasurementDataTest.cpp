@@ -4,16 +4,20 @@
 #include "CTimePlot.h"
 #include "ConsoleTap.h"
 #include "DataTestSupport.h"
+#include "FrameDriver.h"
 #include "GuiTestSupport.h"
 #include "HeldStoreFile.h"
-#include "MainFrameProbe.h"
+#include "MeasurementPage.h"
 #include "MeasurementStore.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <wx/choice.h>
+#include <wx/menu.h>
 #include <wx/regex.h>
+#include <wx/stattext.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -41,14 +45,15 @@ protected:
 
     std::string StorePath() const { return scratch / "history.sqlite3"; }
     void OpenFrame() {
-        frame = new MainFrameProbe();
+        frame = FrameDriver::NewMainFrame();
         frame->Show(true);
         WindowDriver::RunFor(50);
         WaitForHistory();
     }
     // The history's reads and exports run in the background.
     void WaitForHistory() {
-        ASSERT_TRUE(WindowDriver::RunUntil([this] { return !frame->HistoryBusy(); }, kExportTimeoutMs));
+        ASSERT_TRUE(WindowDriver::RunUntil([this] { return !frame->Measurement().History().Busy(); },
+                                           kExportTimeoutMs));
     }
     void CloseFrame() {
         if (frame)
@@ -58,18 +63,18 @@ protected:
     void Connect() {
         sim = std::make_unique<SimProcess>(std::vector<std::string>{"--family", "RKB", "--temp", "23.5"});
         sim->mapToCom(kPort);
-        ASSERT_TRUE(frame->ConnectOn(kPort));
+        ASSERT_TRUE(FrameDriver::ConnectOn(*frame, kPort));
         console.sim = sim.get();
-        frame->TapConsole(&console);
-        WindowDriver::Click(frame->m_buttonRf);
-        ASSERT_TRUE(frame->WaitForReader(kStepTimeoutMs));
-        frame->m_textCtrlLoadTime->SetValue("1");
+        FrameDriver::TapConsole(*frame, &console);
+        WindowDriver::Click(frame->Measurement().RfButton());
+        ASSERT_TRUE(FrameDriver::WaitForReader(*frame, kStepTimeoutMs));
+        frame->Measurement().LoadTimeField()->SetValue("1");
     }
     void Measure() {
-        ASSERT_TRUE(frame->m_buttonStartMeasurement->IsEnabled());
-        WindowDriver::Click(frame->m_buttonStartMeasurement);
+        ASSERT_TRUE(frame->Measurement().StartButton()->IsEnabled());
+        WindowDriver::Click(frame->Measurement().StartButton());
         ASSERT_TRUE(WindowDriver::RunUntil([this] { return frame->IsReaderBusy(); }, kStepTimeoutMs));
-        ASSERT_TRUE(frame->WaitForReader(kMeasurementTimeoutMs));
+        ASSERT_TRUE(FrameDriver::WaitForReader(*frame, kMeasurementTimeoutMs));
     }
     // An earlier session of count records, made in one statement so a long history costs the test little.
     void MakeHistory(int count) {
@@ -98,8 +103,9 @@ protected:
         sqlite3_close(db);
     }
     void StartExport(const std::string& path, int filter) {
-        frame->prompts->savePaths.push_back({wxString::FromUTF8(path), filter});
-        WindowDriver::Command(frame, frame->m_menuItemExportMeasurements->GetId());
+        FrameDriver::Prompts(*frame).savePaths.push_back({wxString::FromUTF8(path), filter});
+        WindowDriver::Command(frame,
+                              FrameDriver::MenuItem(*frame, "File", "Export Measurements...")->GetId());
     }
     // A File menu item by its label, as a user finds it.
     int FileMenuItem(const char* label) const {
@@ -110,15 +116,18 @@ protected:
     bool ByteOrderMarkChecked() const {
         return frame->GetMenuBar()->IsChecked(FileMenuItem("CSV with Byte-Order Mark (for spreadsheets)"));
     }
-    const std::vector<PlotPoint>& Plotted() const { return frame->m_plotHistory->GetSeries().at(0).points; }
+    const std::vector<PlotPoint>& Plotted() const {
+        return frame->Measurement().History().Plot()->GetSeries().at(0).points;
+    }
     void Export(const std::string& path, int filter) {
-        frame->prompts->savePaths.push_back({wxString::FromUTF8(path), filter});
-        WindowDriver::Command(frame, frame->m_menuItemExportMeasurements->GetId());
+        FrameDriver::Prompts(*frame).savePaths.push_back({wxString::FromUTF8(path), filter});
+        WindowDriver::Command(frame,
+                              FrameDriver::MenuItem(*frame, "File", "Export Measurements...")->GetId());
         WaitForHistory();
     }
 
     ScratchFolder scratch;
-    wxWeakRef<MainFrameProbe> frame;
+    wxWeakRef<CMainFrame> frame;
     std::unique_ptr<SimProcess> sim;
     ConsoleTap console;
 };
@@ -151,8 +160,8 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     OpenFrame();
     Connect();
     Measure();
-    EXPECT_EQ(frame->m_textCtrlTemperature->GetValue(), wxString::FromUTF8("23.50 \xC2\xB0"
-                                                                           "C"));
+    EXPECT_EQ(frame->Measurement().TemperatureField()->GetValue(), wxString::FromUTF8("23.50 \xC2\xB0"
+                                                                                      "C"));
     // The readout's UID read fails: the failure is a record too, marked on the time axis.
     console.FaultOn("Tag Read Adr 00\n", "fault notag 10");
     Measure();
@@ -161,7 +170,7 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     EXPECT_DOUBLE_EQ(Plotted()[0].y, 23.5);
     EXPECT_TRUE(Plotted()[1].marker);
     EXPECT_LE(Plotted()[0].x, Plotted()[1].x);
-    EXPECT_EQ(frame->DataMessage(), "");
+    EXPECT_EQ(FrameDriver::DataMessage(*frame), "");
 
     const std::string csv = scratch / "measurements.csv";
     Export(csv, 0);
@@ -174,12 +183,13 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     // The same name again: asked, and kept when the answer is no.
     WriteFile(csv, "mine");
     Export(csv, 0);
-    EXPECT_EQ(frame->prompts->replaceAsked, std::vector<wxString>{wxString::FromUTF8(csv)});
+    EXPECT_EQ(FrameDriver::Prompts(*frame).replaceAsked, std::vector<wxString>{wxString::FromUTF8(csv)});
     EXPECT_EQ(ReadFile(csv), "mine");
-    frame->prompts->replace = true;
+    FrameDriver::Prompts(*frame).replace = true;
     Export(csv, 1);
     EXPECT_EQ(RowsWithoutTime(ReadFile(csv)), expected);
-    EXPECT_TRUE(frame->DataMessage().Contains("measurements.csv")) << frame->DataMessage();
+    EXPECT_TRUE(FrameDriver::DataMessage(*frame).Contains("measurements.csv"))
+        << FrameDriver::DataMessage(*frame);
 
     // For a spreadsheet: the same file behind a byte-order mark, remembered for the next run.
     WindowDriver::Command(frame, FileMenuItem("CSV with Byte-Order Mark (for spreadsheets)"), true);
@@ -188,11 +198,11 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     EXPECT_EQ(ReadFile(marked), "\xEF\xBB\xBF" + ReadFile(csv));
 
     // The run gets a name; a name that is no name is refused and the run keeps its own.
-    frame->prompts->texts = {"line\nbreak", "chamber A"};
+    FrameDriver::Prompts(*frame).texts = {"line\nbreak", "chamber A"};
     for (int ask = 0; ask < 2; ++ask)
         WindowDriver::Command(frame, FileMenuItem("Name This Run..."));
-    EXPECT_EQ(frame->prompts->errors.size(), 1u);
-    EXPECT_EQ(frame->DataMessage(), "This run's session is named chamber A");
+    EXPECT_EQ(FrameDriver::Prompts(*frame).errors.size(), 1u);
+    EXPECT_EQ(FrameDriver::DataMessage(*frame), "This run's session is named chamber A");
     {
         MeasurementStore check;
         ASSERT_TRUE(check.Open(StorePath()));
@@ -209,14 +219,15 @@ TEST_F(MeasurementDataTest, MeasurementsAreStoredPlottedAndExportedAcrossRuns) {
     CloseFrame();
     OpenFrame();
     EXPECT_TRUE(Plotted().empty());
-    ASSERT_EQ(frame->m_choiceSession->GetCount(), 2u);
-    EXPECT_TRUE(frame->m_choiceSession->GetString(1).StartsWith("Session 1 \"chamber A\", "))
-        << frame->m_choiceSession->GetString(1);
-    EXPECT_TRUE(frame->m_choiceSession->GetString(1).EndsWith(", 2 measurements"));
-    frame->m_choiceSession->SetSelection(1);
-    wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
+    ASSERT_EQ(frame->Measurement().History().SessionChoice()->GetCount(), 2u);
+    EXPECT_TRUE(
+        frame->Measurement().History().SessionChoice()->GetString(1).StartsWith("Session 1 \"chamber A\", "))
+        << frame->Measurement().History().SessionChoice()->GetString(1);
+    EXPECT_TRUE(frame->Measurement().History().SessionChoice()->GetString(1).EndsWith(", 2 measurements"));
+    frame->Measurement().History().SessionChoice()->SetSelection(1);
+    wxCommandEvent picked(wxEVT_CHOICE, frame->Measurement().History().SessionChoice()->GetId());
     picked.SetInt(1);
-    frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
+    frame->Measurement().History().SessionChoice()->GetEventHandler()->ProcessEvent(picked);
     WaitForHistory();
     ASSERT_EQ(Plotted().size(), 2u);
     EXPECT_TRUE(Plotted()[1].marker);
@@ -230,8 +241,8 @@ TEST_F(MeasurementDataTest, AnEarlierSessionOfOneMeasurementSaysSoInTheSingular)
     Measure();
     CloseFrame();
     OpenFrame();
-    ASSERT_EQ(frame->m_choiceSession->GetCount(), 2u);
-    const wxString label = frame->m_choiceSession->GetString(1);
+    ASSERT_EQ(frame->Measurement().History().SessionChoice()->GetCount(), 2u);
+    const wxString label = frame->Measurement().History().SessionChoice()->GetString(1);
     EXPECT_TRUE(label.EndsWith(", 1 measurement")) << label;
     // The start in the window's one style: ISO 8601 date and time with a space between.
     EXPECT_TRUE(wxRegEx("^Session 1, [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}").Matches(label))
@@ -247,14 +258,14 @@ TEST_F(MeasurementDataTest, ANewMeasurementBringsThisRunBackIntoThePlot) {
     CloseFrame();
     OpenFrame();
     Connect();
-    frame->m_choiceSession->SetSelection(1);
-    wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
+    frame->Measurement().History().SessionChoice()->SetSelection(1);
+    wxCommandEvent picked(wxEVT_CHOICE, frame->Measurement().History().SessionChoice()->GetId());
     picked.SetInt(1);
-    frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
+    frame->Measurement().History().SessionChoice()->GetEventHandler()->ProcessEvent(picked);
     WaitForHistory();
     ASSERT_EQ(Plotted().size(), 2u) << "the earlier session";
     Measure();
-    EXPECT_EQ(frame->m_choiceSession->GetSelection(), 0);
+    EXPECT_EQ(frame->Measurement().History().SessionChoice()->GetSelection(), 0);
     ASSERT_EQ(Plotted().size(), 1u) << "this run";
     EXPECT_DOUBLE_EQ(Plotted()[0].y, 23.5);
 }
@@ -272,13 +283,16 @@ TEST_F(MeasurementDataTest, AHeldStoreKeepsMeasurementsWaitingAndStoresThemLater
     auto other = std::make_unique<HeldStoreFile>(StorePath());
     ASSERT_TRUE(other->Held());
     Measure();
-    EXPECT_TRUE(frame->DataMessage().StartsWith("Storing is behind: 1 measurement waiting to be stored."))
-        << frame->DataMessage();
-    EXPECT_TRUE(frame->DataMessage().Contains("another program is writing to it")) << frame->DataMessage();
+    EXPECT_TRUE(
+        FrameDriver::DataMessage(*frame).StartsWith("Storing is behind: 1 measurement waiting to be stored."))
+        << FrameDriver::DataMessage(*frame);
+    EXPECT_TRUE(FrameDriver::DataMessage(*frame).Contains("another program is writing to it"))
+        << FrameDriver::DataMessage(*frame);
     EXPECT_EQ(Plotted().size(), 1u);
     other->Release();
     Measure();
-    EXPECT_EQ(frame->DataMessage(), "Storing caught up: 1 measurement stored late in " + StorePath());
+    EXPECT_EQ(FrameDriver::DataMessage(*frame),
+              "Storing caught up: 1 measurement stored late in " + StorePath());
     {
         MeasurementStore check;
         ASSERT_TRUE(check.Open(StorePath()));
@@ -292,7 +306,7 @@ TEST_F(MeasurementDataTest, AHeldStoreKeepsMeasurementsWaitingAndStoresThemLater
     other = std::make_unique<HeldStoreFile>(StorePath());
     Measure();
     std::vector<wxString> shownOnClose;
-    frame->prompts->errorsAlsoTo = &shownOnClose;
+    FrameDriver::Prompts(*frame).errorsAlsoTo = &shownOnClose;
     frame->Close();
     ASSERT_TRUE(WindowDriver::RunUntil([this] { return !frame; }, kStepTimeoutMs));
     ASSERT_EQ(shownOnClose.size(), 1u);
@@ -306,15 +320,15 @@ TEST_F(MeasurementDataTest, AHeldStoreKeepsMeasurementsWaitingAndStoresThemLater
 TEST_F(MeasurementDataTest, AMeasurementWhoseReaderIsGoneIsStoredAsReaderLost) {
     OpenFrame();
     Connect();
-    WindowDriver::Click(frame->m_buttonStartMeasurement);
+    WindowDriver::Click(frame->Measurement().StartButton());
     ASSERT_TRUE(WindowDriver::RunUntil(
-        [this] { return frame->m_textCtrlStatus->GetValue() == "Measuring..."; }, kStepTimeoutMs));
+        [this] { return frame->Measurement().StatusField()->GetValue() == "Measuring..."; }, kStepTimeoutMs));
     sim.reset();
     ASSERT_TRUE(WindowDriver::RunUntil([this] { return frame->IsReaderLost() && !frame->IsReaderBusy(); },
                                        kMeasurementTimeoutMs));
-    EXPECT_EQ(frame->m_textCtrlStatus->GetValue(),
+    EXPECT_EQ(frame->Measurement().StatusField()->GetValue(),
               "Reader lost: Reconnect (Ctrl+R), or start again to reopen it");
-    EXPECT_EQ(frame->m_textCtrlTemperature->GetValue(), "");
+    EXPECT_EQ(frame->Measurement().TemperatureField()->GetValue(), "");
     const std::string csv = scratch / "measurements.csv";
     Export(csv, 0);
     EXPECT_EQ(RowsWithoutTime(ReadFile(csv)),
@@ -329,26 +343,30 @@ TEST_F(MeasurementDataTest, TheWindowAnswersAndShowsProgressWhileALongExportRuns
     constexpr int kRecords = 400000;
     MakeHistory(kRecords);
     OpenFrame();
-    ASSERT_EQ(frame->m_choiceSession->GetCount(), 2u);
-    EXPECT_FALSE(frame->m_historyProgress->IsShown());
+    ASSERT_EQ(frame->Measurement().History().SessionChoice()->GetCount(), 2u);
+    EXPECT_FALSE(frame->Measurement().History().ProgressLine()->IsShown());
     const std::string csv = scratch / "all.csv";
     StartExport(csv, 1);
-    ASSERT_TRUE(frame->HistoryBusy());
-    EXPECT_TRUE(frame->m_historyProgress->IsShown());
-    EXPECT_TRUE(frame->m_historyCancel->IsShown());
-    EXPECT_TRUE(frame->m_historyProgress->GetLabel().StartsWith("Exporting measurements..."))
-        << frame->m_historyProgress->GetLabel();
-    EXPECT_EQ(frame->DataMessage(), "Exporting measurements to " + csv + "...");
+    ASSERT_TRUE(frame->Measurement().History().Busy());
+    EXPECT_TRUE(frame->Measurement().History().ProgressLine()->IsShown());
+    EXPECT_TRUE(frame->Measurement().History().CancelButton()->IsShown());
+    EXPECT_TRUE(
+        frame->Measurement().History().ProgressLine()->GetLabel().StartsWith("Exporting measurements..."))
+        << frame->Measurement().History().ProgressLine()->GetLabel();
+    EXPECT_EQ(FrameDriver::DataMessage(*frame), "Exporting measurements to " + csv + "...");
     bool posted = false;
     frame->CallAfter([&] { posted = true; });
     ASSERT_TRUE(WindowDriver::RunUntil([&] { return posted; }, kExportTimeoutMs));
-    EXPECT_TRUE(frame->HistoryBusy()) << "the posted event ran while the export went on";
+    EXPECT_TRUE(frame->Measurement().History().Busy()) << "the posted event ran while the export went on";
     ASSERT_TRUE(WindowDriver::RunUntil(
-        [this] { return frame->m_historyProgress->GetLabel().EndsWith(" rows") || !frame->HistoryBusy(); },
+        [this] {
+            return frame->Measurement().History().ProgressLine()->GetLabel().EndsWith(" rows") ||
+                   !frame->Measurement().History().Busy();
+        },
         kExportTimeoutMs));
     WaitForHistory();
-    EXPECT_FALSE(frame->m_historyProgress->IsShown());
-    EXPECT_EQ(frame->DataMessage(), "Measurements exported to " + csv);
+    EXPECT_FALSE(frame->Measurement().History().ProgressLine()->IsShown());
+    EXPECT_EQ(FrameDriver::DataMessage(*frame), "Measurements exported to " + csv);
     const std::string text = ReadFile(csv);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kRecords + 1);
 }
@@ -363,33 +381,33 @@ TEST_F(MeasurementDataTest, ACancelledExportOrReadLeavesNoFileAndSaysSo) {
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Esc" : "Cancel");
         StartExport(csv, 1);
-        ASSERT_TRUE(frame->HistoryBusy());
+        ASSERT_TRUE(frame->Measurement().History().Busy());
         if (escape) {
-            frame->m_choiceSession->SetFocus();
+            frame->Measurement().History().SessionChoice()->SetFocus();
             wxKeyEvent key(wxEVT_CHAR_HOOK);
             key.m_keyCode = WXK_ESCAPE;
-            key.SetEventObject(frame->m_choiceSession);
-            frame->m_panelMeasurement->GetEventHandler()->ProcessEvent(key);
+            key.SetEventObject(frame->Measurement().History().SessionChoice());
+            frame->Measurement().GetEventHandler()->ProcessEvent(key);
         } else {
-            WindowDriver::Click(frame->m_historyCancel);
+            WindowDriver::Click(frame->Measurement().History().CancelButton());
         }
         WaitForHistory();
-        EXPECT_EQ(frame->DataMessage(), "Export to " + csv + " cancelled; no file written");
+        EXPECT_EQ(FrameDriver::DataMessage(*frame), "Export to " + csv + " cancelled; no file written");
         EXPECT_EQ(FilesIn(scratch.Path()), filesBefore);
-        EXPECT_TRUE(frame->prompts->errors.empty());
+        EXPECT_TRUE(FrameDriver::Prompts(*frame).errors.empty());
     }
 
-    frame->m_choiceSession->SetSelection(1);
-    wxCommandEvent picked(wxEVT_CHOICE, frame->m_choiceSession->GetId());
+    frame->Measurement().History().SessionChoice()->SetSelection(1);
+    wxCommandEvent picked(wxEVT_CHOICE, frame->Measurement().History().SessionChoice()->GetId());
     picked.SetInt(1);
-    frame->m_choiceSession->GetEventHandler()->ProcessEvent(picked);
-    ASSERT_TRUE(frame->HistoryBusy());
-    EXPECT_TRUE(frame->m_historyProgress->GetLabel().StartsWith("Reading session 1..."));
-    WindowDriver::Click(frame->m_historyCancel);
+    frame->Measurement().History().SessionChoice()->GetEventHandler()->ProcessEvent(picked);
+    ASSERT_TRUE(frame->Measurement().History().Busy());
+    EXPECT_TRUE(frame->Measurement().History().ProgressLine()->GetLabel().StartsWith("Reading session 1..."));
+    WindowDriver::Click(frame->Measurement().History().CancelButton());
     WaitForHistory();
-    EXPECT_EQ(frame->m_choiceSession->GetSelection(), 0);
+    EXPECT_EQ(frame->Measurement().History().SessionChoice()->GetSelection(), 0);
     EXPECT_TRUE(Plotted().empty());
-    EXPECT_EQ(frame->DataMessage(), "Reading session 1 cancelled");
+    EXPECT_EQ(FrameDriver::DataMessage(*frame), "Reading session 1 cancelled");
 }
 
 struct UnusableStore {
@@ -409,15 +427,17 @@ TEST_F(MeasurementDataTest, AnUnusableStoreIsNamedInTheStatusLineWhileTheMeasure
         std::system(("rm -rf '" + StorePath() + "'").c_str());
         c.make(StorePath());
         OpenFrame();
-        EXPECT_TRUE(frame->DataMessage().Contains(StorePath())) << frame->DataMessage();
+        EXPECT_TRUE(FrameDriver::DataMessage(*frame).Contains(StorePath()))
+            << FrameDriver::DataMessage(*frame);
         Connect();
-        frame->m_statusBar->SetStatusText("", 2);
+        frame->GetStatusBar()->SetStatusText("", 2);
         Measure();
-        EXPECT_EQ(frame->m_textCtrlTemperature->GetValue(), wxString::FromUTF8("23.50 \xC2\xB0"
-                                                                               "C"));
+        EXPECT_EQ(frame->Measurement().TemperatureField()->GetValue(), wxString::FromUTF8("23.50 \xC2\xB0"
+                                                                                          "C"));
         EXPECT_EQ(Plotted().size(), 1u);
-        EXPECT_TRUE(frame->DataMessage().Contains(StorePath())) << frame->DataMessage();
-        EXPECT_TRUE(frame->DataMessage().Contains(c.says)) << frame->DataMessage();
+        EXPECT_TRUE(FrameDriver::DataMessage(*frame).Contains(StorePath()))
+            << FrameDriver::DataMessage(*frame);
+        EXPECT_TRUE(FrameDriver::DataMessage(*frame).Contains(c.says)) << FrameDriver::DataMessage(*frame);
         CloseFrame();
     }
 }

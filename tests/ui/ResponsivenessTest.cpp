@@ -4,14 +4,17 @@
 
 #include "CConnectDialog.h"
 #include "ConsoleTap.h"
+#include "FrameDriver.h"
 #include "GuiTestSupport.h"
-#include "MainFrameProbe.h"
 #include "ReaderCommands.h"
+#include "ResultsPage.h"
 #include "SimProcess.h"
 #include "ThreadCount.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
+#include <wx/gauge.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
@@ -37,11 +40,11 @@ protected:
         tap.sim = sim.get();
     }
     void OpenWindow() {
-        frame = new MainFrameProbe();
+        frame = FrameDriver::NewMainFrame();
         frame->Show(true);
-        ASSERT_TRUE(frame->ConnectOn(kPort));
-        frame->TapConsole(&tap);
-        frame->m_notebook->SetSelection(2);
+        ASSERT_TRUE(FrameDriver::ConnectOn(*frame, kPort));
+        FrameDriver::TapConsole(*frame, &tap);
+        frame->Notebook()->SetSelection(2);
         RunFor(100);
         sim->clearLog();
     }
@@ -57,19 +60,20 @@ protected:
 
     std::unique_ptr<SimProcess> sim;
     ConsoleTap tap;
-    wxWeakRef<MainFrameProbe> frame;
+    wxWeakRef<CMainFrame> frame;
     std::atomic<bool> withheld{false};
 };
 
 TEST_F(ResponsivenessTest, WindowAnswersWhileTheReaderWithholdsAnAnswer) {
     OpenWindow();
     WithholdMondatAnswer();
-    WindowDriver::Click(frame->m_buttonGetResults);
+    WindowDriver::Click(frame->Results().GetResultsButton());
     ASSERT_TRUE(RunUntil([this] { return withheld.load(); }, 5000));
-    ASSERT_TRUE(RunUntil([this] { return frame->m_textCtrlResults->GetValue() == "Reading MONDAT Bank..."; },
-                         kAnswerWithinMs));
-    EXPECT_EQ(frame->m_gaugeResults->GetValue(), 4);
-    EXPECT_FALSE(frame->m_buttonGetResults->IsEnabled()) << "no second readout while this one runs";
+    ASSERT_TRUE(
+        RunUntil([this] { return frame->Results().ReportField()->GetValue() == "Reading MONDAT Bank..."; },
+                 kAnswerWithinMs));
+    EXPECT_EQ(frame->Results().Gauge()->GetValue(), 4);
+    EXPECT_FALSE(frame->Results().GetResultsButton()->IsEnabled()) << "no second readout while this one runs";
 
     bool posted = false;
     frame->CallAfter([&] { posted = true; });
@@ -86,10 +90,10 @@ TEST_F(ResponsivenessTest, WindowAnswersWhileTheReaderWithholdsAnAnswer) {
     RunFor(100);
     EXPECT_TRUE(frame->IsReaderBusy()) << "all of this within the withheld answer";
 
-    ASSERT_TRUE(frame->WaitForReader(kWithheldMs + 5000));
-    EXPECT_EQ(frame->m_gaugeResults->GetValue(), 8);
-    EXPECT_TRUE(frame->m_textCtrlResults->GetValue().StartsWith("       KTR4820"));
-    EXPECT_TRUE(frame->m_buttonGetResults->IsEnabled());
+    ASSERT_TRUE(FrameDriver::WaitForReader(*frame, kWithheldMs + 5000));
+    EXPECT_EQ(frame->Results().Gauge()->GetValue(), 8);
+    EXPECT_TRUE(frame->Results().ReportField()->GetValue().StartsWith("       KTR4820"));
+    EXPECT_TRUE(frame->Results().GetResultsButton()->IsEnabled());
 }
 
 TEST_F(ResponsivenessTest, ClosingDuringAReadoutEndsItAfterTheExchangeAndLetsTheReaderGo) {
@@ -102,7 +106,7 @@ TEST_F(ResponsivenessTest, ClosingDuringAReadoutEndsItAfterTheExchangeAndLetsThe
     const size_t threadsBefore = ThreadCount();
     OpenWindow();
     WithholdMondatAnswer();
-    WindowDriver::Click(frame->m_buttonGetResults);
+    WindowDriver::Click(frame->Results().GetResultsButton());
     ASSERT_TRUE(RunUntil([this] { return withheld.load(); }, 5000));
 
     frame->Close();

@@ -4,10 +4,12 @@
 #include "CBankView.h"
 #include "CTimePlot.h"
 #include "DataTestSupport.h"
+#include "FrameDriver.h"
 #include "GuiTestSupport.h"
-#include "MainFrameProbe.h"
+#include "MeasurementPage.h"
 #include "MonitorReport.h"
 #include "ReportFile.h"
+#include "ResultsPage.h"
 #include "ShownText.h"
 #include "SimProcess.h"
 #include "TagImage.h"
@@ -15,6 +17,7 @@
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/listctrl.h>
 #include <wx/regex.h>
 #include <wx/weakref.h>
@@ -29,9 +32,9 @@ class ResultsFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GuiTest::UnplugAllPorts();
-        frame = new MainFrameProbe();
+        frame = FrameDriver::NewMainFrame();
         frame->Show(true);
-        frame->m_notebook->SetSelection(frame->m_notebook->GetPageIndex(frame->m_panelResults));
+        frame->Notebook()->SetSelection(frame->Notebook()->GetPageIndex(&frame->Results()));
         WindowDriver::RunFor(50);
     }
     void TearDown() override {
@@ -40,23 +43,23 @@ protected:
         WindowDriver::RunUntil([this] { return !frame; }, kCloseTimeoutMs);
     }
     void Open(const std::string& path) {
-        frame->prompts->openPaths.push_back(wxString::FromUTF8(path));
-        WindowDriver::Click(frame->m_buttonOpenImage);
+        FrameDriver::Prompts(*frame).openPaths.push_back(wxString::FromUTF8(path));
+        WindowDriver::Click(frame->Results().OpenImageButton());
     }
     void Save(wxButton* button, const std::string& path, int filter = 0) {
-        frame->prompts->savePaths.push_back({wxString::FromUTF8(path), filter});
+        FrameDriver::Prompts(*frame).savePaths.push_back({wxString::FromUTF8(path), filter});
         WindowDriver::Click(button);
     }
-    std::string Report() const { return ToAnsi(frame->m_textCtrlResults->GetValue()); }
+    std::string Report() const { return ToAnsi(frame->Results().ReportField()->GetValue()); }
 
     ScratchFolder scratch;
-    wxWeakRef<MainFrameProbe> frame;
+    wxWeakRef<CMainFrame> frame;
 };
 
 TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWritesItsFiles) {
     const std::string imagePath = SimProcess::imagePath("full-monitor.img");
-    for (wxButton* button :
-         {frame->m_buttonSaveReport, frame->m_buttonExportSamples, frame->m_buttonSaveImage})
+    for (wxButton* button : {frame->Results().SaveReportButton(), frame->Results().ExportSamplesButton(),
+                             frame->Results().SaveImageButton()})
         EXPECT_FALSE(button->IsEnabled()) << "nothing read yet";
     Open(imagePath);
 
@@ -72,44 +75,44 @@ TEST_F(ResultsFilesTest, AnOpenedImageShowsItsReportPlotSummaryAndBanksAndWrites
     EXPECT_EQ(shown.substr(shown.find("UID:")), expected.substr(afterDate));
     EXPECT_NE(shown.find("Nbr             Date"), std::string::npos);
 
-    const std::vector<CTimePlot::Series>& plotted = frame->m_plotSamples->GetSeries();
+    const std::vector<CTimePlot::Series>& plotted = frame->Results().SamplesPlotView()->GetSeries();
     ASSERT_EQ(plotted.size(), 1u);
     EXPECT_EQ(plotted[0].points.size(), 896u);
-    EXPECT_EQ(frame->m_plotSamples->GetLevels().size(), 2u);
+    EXPECT_EQ(frame->Results().SamplesPlotView()->GetLevels().size(), 2u);
     // The readout told the tag's limits: the history plot draws them too.
-    ASSERT_EQ(frame->m_plotHistory->GetLevels().size(), 2u);
-    EXPECT_DOUBLE_EQ(frame->m_plotHistory->GetLevels()[0].value, results.tempLimitHigh);
-    EXPECT_DOUBLE_EQ(frame->m_plotHistory->GetLevels()[1].value, results.tempLimitLow);
-    EXPECT_EQ(frame->m_listSummary->GetItemText(0, 0), "Samples");
-    EXPECT_EQ(frame->m_listSummary->GetItemText(0, 1), "896");
-    ASSERT_EQ(frame->m_listBanks->GetItemCount(), 256);
-    EXPECT_EQ(frame->m_listBanks->OnGetItemText(2, 0), "UID");
-    EXPECT_EQ(frame->m_listBanks->OnGetItemText(2, 2), "0x008");
-    EXPECT_EQ(frame->m_listBanks->OnGetItemText(2, 3), wxString::Format("%08X", image.Block(2)));
-    EXPECT_EQ(frame->m_listBanks->OnGetItemText(16, 0), "MONREG");
+    ASSERT_EQ(frame->Measurement().History().Plot()->GetLevels().size(), 2u);
+    EXPECT_DOUBLE_EQ(frame->Measurement().History().Plot()->GetLevels()[0].value, results.tempLimitHigh);
+    EXPECT_DOUBLE_EQ(frame->Measurement().History().Plot()->GetLevels()[1].value, results.tempLimitLow);
+    EXPECT_EQ(frame->Results().Summary()->GetItemText(0, 0), "Samples");
+    EXPECT_EQ(frame->Results().Summary()->GetItemText(0, 1), "896");
+    ASSERT_EQ(frame->Results().Banks()->GetItemCount(), 256);
+    EXPECT_EQ(frame->Results().Banks()->OnGetItemText(2, 0), "UID");
+    EXPECT_EQ(frame->Results().Banks()->OnGetItemText(2, 2), "0x008");
+    EXPECT_EQ(frame->Results().Banks()->OnGetItemText(2, 3), wxString::Format("%08X", image.Block(2)));
+    EXPECT_EQ(frame->Results().Banks()->OnGetItemText(16, 0), "MONREG");
 
     // The report as shown, in either encoding; the image as read; the samples one a row.
-    Save(frame->m_buttonSaveReport, scratch / "report-1252.txt", 1);
+    Save(frame->Results().SaveReportButton(), scratch / "report-1252.txt", 1);
     // One line-end convention a file: CR LF for Windows-1252, LF for UTF-8.
     EXPECT_TRUE(ReadFile(scratch / "report-1252.txt") == ReportFile::WithLineEnds(shown, "\r\n"));
-    Save(frame->m_buttonSaveReport, scratch / "report-utf8.txt", 0);
+    Save(frame->Results().SaveReportButton(), scratch / "report-utf8.txt", 0);
     EXPECT_TRUE(ReadFile(scratch / "report-utf8.txt") ==
                 Utf8FromWindows1252(ReportFile::WithLineEnds(shown, "\n")));
-    Save(frame->m_buttonSaveImage, scratch / "tag.img");
+    Save(frame->Results().SaveImageButton(), scratch / "tag.img");
     TagImage saved;
     ASSERT_TRUE(saved.Load(scratch / "tag.img"));
     EXPECT_TRUE(saved == TagImage::FromResults(results));
-    Save(frame->m_buttonExportSamples, scratch / "samples.csv");
+    Save(frame->Results().ExportSamplesButton(), scratch / "samples.csv");
     const std::string csv = ReadFile(scratch / "samples.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 897);
-    Save(frame->m_buttonExportSamples, scratch / "summary.csv", 1);
+    Save(frame->Results().ExportSamplesButton(), scratch / "summary.csv", 1);
     EXPECT_EQ(ReadFile(scratch / "summary.csv").rfind("quantity,value,minutes\r\nSamples,896,\r\n", 0), 0u);
 
     // An existing file is replaced only when the user says so.
-    Save(frame->m_buttonSaveReport, scratch / "summary.csv", 0);
-    EXPECT_EQ(frame->prompts->replaceAsked.size(), 1u);
+    Save(frame->Results().SaveReportButton(), scratch / "summary.csv", 0);
+    EXPECT_EQ(FrameDriver::Prompts(*frame).replaceAsked.size(), 1u);
     EXPECT_EQ(ReadFile(scratch / "summary.csv").rfind("quantity,value", 0), 0u);
-    EXPECT_TRUE(frame->prompts->errors.empty());
+    EXPECT_TRUE(FrameDriver::Prompts(*frame).errors.empty());
 }
 
 TEST_F(ResultsFilesTest, SaveOffersTheTagsUidAndDateAndNoToReplaceAsksForAnotherName) {
@@ -117,19 +120,19 @@ TEST_F(ResultsFilesTest, SaveOffersTheTagsUidAndDateAndNoToReplaceAsksForAnother
     const std::string taken = scratch / "taken.txt";
     const std::string other = scratch / "other.txt";
     WriteFile(taken, "mine");
-    frame->prompts->replace = false;
-    frame->prompts->savePaths.push_back({wxString::FromUTF8(taken), 0});
-    frame->prompts->savePaths.push_back({wxString::FromUTF8(other), 0});
-    WindowDriver::Click(frame->m_buttonSaveReport);
-    EXPECT_EQ(frame->prompts->replaceAsked, std::vector<wxString>{wxString::FromUTF8(taken)});
+    FrameDriver::Prompts(*frame).replace = false;
+    FrameDriver::Prompts(*frame).savePaths.push_back({wxString::FromUTF8(taken), 0});
+    FrameDriver::Prompts(*frame).savePaths.push_back({wxString::FromUTF8(other), 0});
+    WindowDriver::Click(frame->Results().SaveReportButton());
+    EXPECT_EQ(FrameDriver::Prompts(*frame).replaceAsked, std::vector<wxString>{wxString::FromUTF8(taken)});
     EXPECT_EQ(ReadFile(taken), "mine");
     EXPECT_NE(ReadFile(other).find("UID:"), std::string::npos) << "the second name was not written";
-    EXPECT_TRUE(frame->DataMessage().Contains("other.txt")) << frame->DataMessage();
+    EXPECT_TRUE(FrameDriver::DataMessage(*frame).Contains("other.txt")) << FrameDriver::DataMessage(*frame);
     // Both questions offered the tag's UID and today's date.
-    ASSERT_EQ(frame->prompts->suggested.size(), 2u);
+    ASSERT_EQ(FrameDriver::Prompts(*frame).suggested.size(), 2u);
     EXPECT_TRUE(wxRegEx("^E03E48201A2B3C4D-[0-9]{4}-[0-9]{2}-[0-9]{2}-report\\.txt$")
-                    .Matches(frame->prompts->suggested[0]))
-        << frame->prompts->suggested[0];
+                    .Matches(FrameDriver::Prompts(*frame).suggested[0]))
+        << FrameDriver::Prompts(*frame).suggested[0];
 }
 
 // Each text of the list fits its column and the columns the list, so none is cut short.
@@ -157,17 +160,17 @@ TEST_F(ResultsFilesTest, SampleTimesAndLimitsTheTagNeverSetArePlottedAndSummaris
                 Report().find("001 31.12.1969") != std::string::npos)
         << Report();
 
-    EXPECT_EQ(frame->m_plotSamples->GetNumberAxisTitle(),
+    EXPECT_EQ(frame->Results().SamplesPlotView()->GetNumberAxisTitle(),
               "Sample number: the tag's sample times are not set (start date 0)");
-    const std::vector<CTimePlot::Series>& plotted = frame->m_plotSamples->GetSeries();
+    const std::vector<CTimePlot::Series>& plotted = frame->Results().SamplesPlotView()->GetSeries();
     ASSERT_EQ(plotted.size(), 1u);
     std::vector<double> numbers;
     for (const PlotPoint& point : plotted[0].points)
         numbers.push_back(point.x);
     EXPECT_EQ(numbers, (std::vector<double>{1, 2, 3, 4}));
-    EXPECT_TRUE(frame->m_plotSamples->GetLevels().empty()) << "no limit lines at -40 degrees";
+    EXPECT_TRUE(frame->Results().SamplesPlotView()->GetLevels().empty()) << "no limit lines at -40 degrees";
 
-    wxListCtrl* summary = frame->m_listSummary;
+    wxListCtrl* summary = frame->Results().Summary();
     std::map<wxString, wxString> values;
     for (long row = 0; row < summary->GetItemCount(); ++row) {
         values[summary->GetItemText(row, 0)] = summary->GetItemText(row, 1);
@@ -183,18 +186,18 @@ TEST_F(ResultsFilesTest, SampleTimesAndLimitsTheTagNeverSetArePlottedAndSummaris
     EXPECT_EQ(values["First excursion"], "limits not set");
     ExpectEveryLineWhole(summary);
 
-    Save(frame->m_buttonExportSamples, scratch / "samples.csv");
+    Save(frame->Results().ExportSamplesButton(), scratch / "samples.csv");
     EXPECT_NE(ReadFile(scratch / "samples.csv").find("\r\n0,0,regular,,20.00,120,,,,,\r\n"),
               std::string::npos);
-    EXPECT_TRUE(frame->DataMessage().Contains("sample times are not set (start date 0)"))
-        << frame->DataMessage();
+    EXPECT_TRUE(FrameDriver::DataMessage(*frame).Contains("sample times are not set (start date 0)"))
+        << FrameDriver::DataMessage(*frame);
 
     // The same tag with start date, interval and limits set: drawn over time, with its limits, and its
     // first excursion (40 degrees above 35) shown whole, unit and all.
     WriteFile(imagePath, ReadFile(imagePath) + "18 966E0000\n21 0005000A\n255 01C2C120\n");
     Open(imagePath);
-    EXPECT_EQ(frame->m_plotSamples->GetNumberAxisTitle(), "");
-    EXPECT_EQ(frame->m_plotSamples->GetLevels().size(), 2u);
+    EXPECT_EQ(frame->Results().SamplesPlotView()->GetNumberAxisTitle(), "");
+    EXPECT_EQ(frame->Results().SamplesPlotView()->GetLevels().size(), 2u);
     ASSERT_EQ(summary->GetItemText(summary->GetItemCount() - 1, 0), "First excursion" + degrees);
     EXPECT_EQ(summary->GetItemText(summary->GetItemCount() - 1, 1), "40.00 above high limit");
     ExpectEveryLineWhole(summary);
@@ -208,13 +211,15 @@ TEST_F(ResultsFilesTest, ABadImageIsNamedAndThePageKeepsWhatItShowed) {
     for (const std::string& content : cases) {
         SCOPED_TRACE(content.substr(0, 16));
         WriteFile(bad, content);
-        frame->prompts->errors.clear();
+        FrameDriver::Prompts(*frame).errors.clear();
         Open(bad);
-        ASSERT_EQ(frame->prompts->errors.size(), 1u);
-        EXPECT_TRUE(frame->prompts->errors[0].Contains(wxString::FromUTF8(bad))) << frame->prompts->errors[0];
-        EXPECT_TRUE(frame->DataMessage().Contains(wxString::FromUTF8(bad))) << frame->DataMessage();
+        ASSERT_EQ(FrameDriver::Prompts(*frame).errors.size(), 1u);
+        EXPECT_TRUE(FrameDriver::Prompts(*frame).errors[0].Contains(wxString::FromUTF8(bad)))
+            << FrameDriver::Prompts(*frame).errors[0];
+        EXPECT_TRUE(FrameDriver::DataMessage(*frame).Contains(wxString::FromUTF8(bad)))
+            << FrameDriver::DataMessage(*frame);
         EXPECT_EQ(Report(), before);
-        EXPECT_TRUE(frame->m_buttonSaveReport->IsEnabled());
+        EXPECT_TRUE(frame->Results().SaveReportButton()->IsEnabled());
     }
 }
 

@@ -1,13 +1,17 @@
 // The "Tag Setup..." dialog on a hidden window against readersim: it reads through the reader thread,
 // marks what the fields change, writes only those blocks with a read-back, and names the block that fails.
+#include "CTagSetupDialog.h"
 #include "CTimePlot.h"
+#include "FrameDriver.h"
 #include "GuiTestSupport.h"
-#include "MainFrameProbe.h"
+#include "MeasurementPage.h"
+#include "ResultsPage.h"
 #include "SimProcess.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -30,8 +34,8 @@ protected:
         GuiTest::UnplugAllPorts();
         sim = std::make_unique<SimProcess>(std::vector<std::string>{"--family", "RKB", "--clock-rate", "0"});
         sim->mapToCom(kPort);
-        frame = new MainFrameProbe();
-        ASSERT_TRUE(frame->ConnectOn(kPort));
+        frame = FrameDriver::NewMainFrame();
+        ASSERT_TRUE(FrameDriver::ConnectOn(*frame, kPort));
         sim->clearLog();
     }
     void TearDown() override {
@@ -41,7 +45,7 @@ protected:
         WindowDriver::RunUntil([this] { return !frame; }, kWaitMs);
     }
     void Open() {
-        dialog = frame->NewTagSetupDialog();
+        dialog = frame->Measurement().NewTagSetupDialog();
         dialog->Show();
         dialog->ReadTag();
         EXPECT_TRUE(dialog->IsBusy()) << "the reader thread reads; the window goes on";
@@ -83,13 +87,13 @@ protected:
     }
 
     std::unique_ptr<SimProcess> sim;
-    wxWeakRef<MainFrameProbe> frame;
+    wxWeakRef<CMainFrame> frame;
     std::unique_ptr<CTagSetupDialog> dialog;
 };
 
 TEST_F(TagSetupDialogTest, ShowsTheTagsSetupMarksWhatChangesAndWritesJustThoseBlocksWithReadBack) {
-    EXPECT_TRUE(frame->m_buttonTagSetup->IsEnabled());
-    EXPECT_TRUE(frame->m_menuItemTagSetup->IsEnabled());
+    EXPECT_TRUE(frame->Measurement().TagSetupButton()->IsEnabled());
+    EXPECT_TRUE(FrameDriver::MenuItem(*frame, "Tag", "Tag Setup...")->IsEnabled());
     Open();
     EXPECT_EQ(Text("status"), "Read from the tag.");
     EXPECT_EQ(Text("start date"), "1970-01-01 00:00");
@@ -120,17 +124,17 @@ TEST_F(TagSetupDialogTest, ShowsTheTagsSetupMarksWhatChangesAndWritesJustThoseBl
     // Ten hours on the tag's clock: the plot shows the 60 samples at the times the report dates them.
     dialog.reset();
     EXPECT_EQ(sim->control("advance 600"), "OK advance 600 logging yes monCounter 15");
-    WindowDriver::Command(frame, frame->m_menuItemGetResults->GetId());
-    ASSERT_TRUE(frame->WaitForReader(kWaitMs));
-    const std::vector<CTimePlot::Series>& plotted = frame->m_plotSamples->GetSeries();
+    WindowDriver::Command(frame, FrameDriver::MenuItem(*frame, "Tag", "Get Monitor Results")->GetId());
+    ASSERT_TRUE(FrameDriver::WaitForReader(*frame, kWaitMs));
+    const std::vector<CTimePlot::Series>& plotted = frame->Results().SamplesPlotView()->GetSeries();
     ASSERT_FALSE(plotted.empty());
     ASSERT_EQ(plotted[0].points.size(), 60u);
     const double start = 1772438400.0; // 2026-03-02 08:00 UTC
     for (size_t k = 0; k < 60; ++k) {
         EXPECT_EQ(plotted[0].points[k].x, start + 600.0 * static_cast<double>(k)) << k;
     }
-    EXPECT_NE(frame->m_textCtrlResults->GetValue().Find("001 02.03.2026 08:00"), wxNOT_FOUND);
-    EXPECT_NE(frame->m_textCtrlResults->GetValue().Find("060 02.03.2026 17:50"), wxNOT_FOUND);
+    EXPECT_NE(frame->Results().ReportField()->GetValue().Find("001 02.03.2026 08:00"), wxNOT_FOUND);
+    EXPECT_NE(frame->Results().ReportField()->GetValue().Find("060 02.03.2026 17:50"), wxNOT_FOUND);
 }
 
 TEST_F(TagSetupDialogTest, RefusedValuesWriteNothingAndAFailedReadBackNamesItsBlock) {
@@ -165,8 +169,8 @@ TEST_F(TagSetupDialogTest, ConfigureTagKeepsTheLimitsTheSetupWrote) {
     ASSERT_EQ(Text("status"), "Written and read back: blocks 18.");
     dialog.reset();
     ASSERT_EQ(sim->control("block 18 00001234"), "OK 00001234"); // replaced behind the program's back
-    WindowDriver::Click(frame->m_buttonConfigureTag);
-    ASSERT_TRUE(frame->WaitForReader(kWaitMs));
+    WindowDriver::Click(frame->Measurement().ConfigureTagButton());
+    ASSERT_TRUE(FrameDriver::WaitForReader(*frame, kWaitMs));
     EXPECT_EQ(sim->control("block 18"), "OK 8C601234") << "the setup's limits, the rest of block 18 as read";
 }
 

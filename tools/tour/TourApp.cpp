@@ -258,7 +258,7 @@ void TourApp::ExportMeasurements() {
     m_frame->prompts->savePaths.push_back({PathOf("measurements.csv"), 0});
     WindowDriver::Command(m_frame, m_frame->ExportMeasurementsId());
     // The export runs in the background; the file takes its name when it is whole.
-    WindowDriver::RunUntil([this] { return !m_frame->Measurement().HistoryBusy(); }, kOperationTimeoutMs);
+    WindowDriver::RunUntil([this] { return !m_frame->Measurement().History().Busy(); }, kOperationTimeoutMs);
     const bool saved = wxFileName::FileExists(PathOf("measurements.csv"));
     std::printf("%s %s\n", saved ? "saved" : "FAILED",
                 static_cast<const char*>(PathOf("measurements.csv").utf8_str()));

@@ -35,8 +35,12 @@
  * Typical use:  openPort("COM1"); setBaud("COM1", 230400); setTimeout("COM1", 6000);
  *               request("COM1", cmd, len, answer, &answerLength); ...; closePort("COM1");
  *
- * Threads: the link table and the exported buffers are process-wide and unlocked; call the library
- * from one thread at a time and copy `errtxt`/`response` before the next call replaces them.
+ * Threads: each port may be driven from a thread of its own, several ports at once; one port is used by
+ * one thread at a time (closePort("ALL") closes whichever link was opened last: a host with several
+ * threads closes its links by name). errTxt gives the text of the calling thread's last call. The
+ * exported buffers `errtxt`, `response`, `deviceList` and `devs` are process-wide: whatever thread
+ * called last wrote them, so a host that reads them directly calls the library from one thread at a
+ * time and copies them before the next call replaces them.
  *
  * Decorated names: four functions are known on Windows as _getOpenedDevices@8, _showDeviceList@4,
  * _getPort@8 and _set_tcpipTimeout@8. On ELF the '@' separates a symbol version, so such a name cannot
@@ -179,7 +183,8 @@ DRAVLINK_API int setUdpPort(char* port, int number);
 
 /* ---- Status texts and version ---- */
 
-/* Copies errtxt (at most 99 characters and the terminator) into text. */
+/* Copies the text of the calling thread's last status (what errtxt held after that call; at most 99
+   characters and the terminator) into text. */
 DRAVLINK_API int errTxt(char* text);
 /* Replaces the text of a code (0, 100 to 115, -1 with 104, -2, -3); texts of 100 characters or more
    are cut to 99. Sets errtxt to the text of 0 and returns 0. */
