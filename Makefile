@@ -92,16 +92,18 @@ format-check:
 windows-deps:
 	@tools/install-deps.sh tools/debian-packages-windows.txt
 
-$(WINDOWS)/CMakeCache.txt:
+# SQLite and the window toolkit (with libpng) come from Debian's source packages, made once into
+# $(WINDOWS)/deps; the zip of the three programs is the last step.
+windows: deps windows-deps
 	tools/windows/sqlite-amalgamation.sh $(WINDOWS)/deps/sqlite
+	tools/windows/wx-msw.sh $(WINDOWS)/deps/wx-msw $(JOBS)
 	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DTEMPMON_GUI=OFF
-
-windows: deps windows-deps $(WINDOWS)/CMakeCache.txt
+	    -DTEMPMON_GUI=ON -DwxWidgets_CONFIG_EXECUTABLE=$(abspath $(WINDOWS))/deps/wx-msw/bin/wx-config
 	cmake --build $(WINDOWS) -j$(JOBS)
+	tools/windows/make-zip.sh $(WINDOWS)
 
 check-windows: windows $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j$(JOBS) --target readersim tempmon-cli
+	cmake --build $(BUILD) -j$(JOBS) --target readersim devserver tempmon-cli
 	tools/windows/check-windows.sh $(WINDOWS) $(BUILD)
 
 clean:

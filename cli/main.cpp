@@ -19,6 +19,8 @@
 
 #include <fcntl.h>
 #ifdef _WIN32
+#include "win/ConsoleText.h"
+
 #include <io.h>
 #else
 #include <unistd.h>
@@ -172,6 +174,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     // The same bytes as on Linux: a line ends with "\n" on a console, in a pipe and in a file alike.
     _setmode(_fileno(stdout), _O_BINARY);
+    UseUtf8Console();
 #endif
 
     CLI::App app{"the KTR4820 tag operations of tempmon from the command line", "tempmon-cli"};

@@ -42,7 +42,11 @@ std::string FilterExtension(const std::string& wildcard, int filter) {
 }
 
 std::string WithExtension(const std::string& path, const std::string& extension) {
+#ifdef _WIN32
+    const size_t slash = path.find_last_of("/\\:"); // C:name is a name in C:'s current folder
+#else
     const size_t slash = path.rfind('/');
+#endif
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = name.rfind('.');
     // A leading dot makes a hidden file, not an extension.
@@ -51,6 +55,7 @@ std::string WithExtension(const std::string& path, const std::string& extension)
     return (name.back() == '.' ? path : path + ".") + extension;
 }
 
+#ifndef _WIN32 // Windows: DocumentsFolder is in win/DocumentsFolderWin.cpp
 namespace {
 
 bool IsFolder(const std::string& path) {
@@ -82,5 +87,6 @@ std::string DocumentsFolder() {
         return home + "/Documents";
     return home;
 }
+#endif
 
 } // namespace SaveNames

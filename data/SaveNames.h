@@ -21,7 +21,7 @@ std::string WithExtension(const std::string& path, const std::string& extension)
 
 // The user's documents folder as xdg-user-dir DOCUMENTS names it: XDG_DOCUMENTS_DIR from
 // $XDG_CONFIG_HOME/user-dirs.dirs ("$HOME/..." or an absolute path), else $HOME/Documents when it
-// exists, else $HOME.
+// exists, else $HOME. Windows: the shell's Documents folder, else %USERPROFILE%.
 std::string DocumentsFolder();
 
 } // namespace SaveNames

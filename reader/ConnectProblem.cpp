@@ -111,6 +111,11 @@ std::string DescribeConnectProblem(const ConnectProblem& problem, const std::str
                " was lost (unplugged, switched off or its connection closed). Plug it in again and "
                "reconnect.";
     }
+#ifdef _WIN32
+    if (const std::string text = DescribeWindowsPortProblem(port, error); !text.empty()) {
+        return text;
+    }
+#endif
     if (Is(error, EACCES)) {
         return "No permission to open " + where +
                ". Add your user to the dialout group, then log in again (sudo adduser $USER dialout).";

@@ -26,6 +26,12 @@ std::string DescribeConnectProblem(const ConnectProblem& problem, const std::str
 // process may look at their descriptors.
 std::vector<std::string> ProcessesHolding(const std::string& path, const std::string& procRoot = "/proc");
 
+#ifdef _WIN32
+// Windows' words for a port the system refused (error: the system's text, as the link library gives it),
+// naming the COM port and Device Manager; empty when the error is not one of those.
+std::string DescribeWindowsPortProblem(const std::string& port, const std::string& error);
+#endif
+
 // The device a path leads to through its links (a by-id entry to /dev/ttyUSB0), or the path itself when it
 // cannot be resolved.
 std::string CanonicalDevicePath(const std::string& path);

@@ -11,6 +11,15 @@ namespace {
 constexpr const char* kByIdMarker = "/serial/by-id/";
 constexpr unsigned kFirstListCapacity = 4096;
 
+#ifdef _WIN32
+// Windows users know a port by its COM name (Device Manager shows it, and it stays with the adapter); the
+// device path behind it ("\\.\COM5") says nothing more.
+std::string ComName(const std::string& device) {
+    static const std::string kDevicePrefix = "\\\\.\\";
+    return device.rfind(kDevicePrefix, 0) == 0 ? device.substr(kDevicePrefix.size()) : device;
+}
+#endif
+
 } // namespace
 
 std::vector<std::string> ListSerialPorts() {
@@ -31,6 +40,9 @@ std::vector<std::string> ListSerialPorts() {
     }
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
+#ifdef _WIN32
+        line = ComName(line);
+#endif
         if (!line.empty())
             devices.push_back(line);
     }
@@ -38,6 +50,9 @@ std::vector<std::string> ListSerialPorts() {
 }
 
 std::string StableName(const std::string& linkName) {
+#ifdef _WIN32
+    return linkName;
+#else
     const std::string device = DeviceOfLink(linkName);
     if (device.empty() || device[0] != '/' || device.find(kByIdMarker) != std::string::npos)
         return device.empty() ? linkName : device;
@@ -47,6 +62,7 @@ std::string StableName(const std::string& linkName) {
             return path;
     }
     return device;
+#endif
 }
 
 std::string DeviceOfLink(const std::string& linkName) {
@@ -61,8 +77,12 @@ std::string DeviceOfLink(const std::string& linkName) {
 }
 
 std::string DescribePlace(const std::string& linkName) {
+#ifdef _WIN32
+    return linkName;
+#else
     if (!PortName::parse(linkName).isCom())
         return linkName;
     const std::string device = StableName(linkName);
     return linkName + " (" + (device == linkName ? "no device" : device) + ")";
+#endif
 }

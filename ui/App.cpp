@@ -4,8 +4,10 @@
 
 #include "TempmonVersion.h"
 
-#include <pango/pangocairo.h>
 #include <wx/log.h>
+#ifdef __WXGTK__
+#include <pango/pangocairo.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -48,7 +50,9 @@ int main(int argc, char** argv) {
 // here, before the toolkit connects to the display, the map has that done by the first text of the window
 // instead of making it wait.
 app::app() {
+#ifdef __WXGTK__
     pango_cairo_font_map_get_default();
+#endif
 }
 
 bool app::OnInit() {

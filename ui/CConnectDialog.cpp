@@ -34,6 +34,12 @@ CConnectDialog::CConnectDialog(wxWindow* parent, ReaderWorker& worker, const std
         m_comboDevice->SetValue(Utf8(devices.front()));
     ShowState(false, "Press Scan", "ICO_CONNECT_SEARCH");
     Bind(wxEVT_TIMER, &CConnectDialog::OnTimer, this);
+    // Scan is what a fresh dialog is for: Space or Enter presses it (a multi-line text would take the first
+    // focus on Windows).
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        event.Skip();
+        m_buttonScan->SetFocus();
+    });
 }
 
 CConnectDialog::~CConnectDialog() {
@@ -44,6 +50,8 @@ CConnectDialog::~CConnectDialog() {
 void CConnectDialog::ShowState(bool okEnabled, const wxString& text, const char* picture) {
     ShowSearching(false);
     m_buttonOk->Enable(okEnabled);
+    if (okEnabled)
+        m_buttonOk->SetFocus(); // a reader found: Enter takes it
     m_textCtrlReader->SetValue(text);
     m_textCtrlReader->SetInsertionPointEnd();
     m_bitmapConnect->SetBitmap(PictureBundle(picture, kLargePictureSize));

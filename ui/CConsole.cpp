@@ -101,7 +101,7 @@ void CConsole::OnSaveConsole(wxCommandEvent&) {
         Prompts().ChooseSavePath(this, title, "console.txt", "Text, UTF-8 (*.txt)|*.txt");
     if (choice.path.empty())
         return;
-    const std::string path(choice.path.fn_str());
+    const std::string path(choice.path.mb_str(*wxConvFileName));
     DataStatus status = m_ring.Save(path, false);
     if (status.Error() == DataError::Exists) {
         if (!Prompts().ConfirmReplace(this, choice.path)) {

@@ -16,7 +16,9 @@
 
 #include <ctime>
 #include <iterator>
+#ifndef __WXMSW__
 #include <sys/utsname.h>
+#endif
 #include <wx/aui/auibook.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
@@ -31,11 +33,16 @@ constexpr long kWindowStyle =
 
 // The toolkit's own description ("Linux 6.1.0-18-amd64 x86_64") starts a shell for uname; the system call
 // gives the same text without one.
+// On Windows the toolkit asks the system directly.
 wxString OsDescription() {
+#ifdef __WXMSW__
+    return wxGetOsDescription();
+#else
     utsname system;
     if (uname(&system) != 0)
         return wxGetOsDescription();
     return wxString::Format("%s %s %s", system.sysname, system.release, system.machine);
+#endif
 }
 
 } // namespace
@@ -254,8 +261,7 @@ void CMainFrame::ShowLimits(double high, double low) {
 
 void CMainFrame::SavePlot(CTimePlot* plot, const wxString& what) {
     const wxString path = SaveAsked(
-        "Save Plot", SuggestedName(what.utf8_string() + "-plot", "png"),
-        "PNG picture (*.png)|*.png|SVG drawing (*.svg)|*.svg",
+        "Save Plot", SuggestedName(what.utf8_string() + "-plot", "png"), CTimePlot::PictureWildcard(),
         [&](const std::string& file, int filter, bool overwrite) {
             return plot->SavePicture(
                 file, filter == 1 ? CTimePlot::PictureFormat::Svg : CTimePlot::PictureFormat::Png, overwrite);

@@ -5,8 +5,14 @@
 #include <wx/control.h>
 #include <wx/dc.h>
 
-CStatusBar::CStatusBar(wxWindow* parent, const wxString& name)
-    : wxStatusBar(parent, wxID_ANY, wxFULL_REPAINT_ON_RESIZE, name) {
+#ifdef __WXMSW__
+// Windows' own status bar draws its texts itself and gives up a long text's middle.
+static constexpr long kStyle = wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_MIDDLE | wxFULL_REPAINT_ON_RESIZE;
+#else
+static constexpr long kStyle = wxFULL_REPAINT_ON_RESIZE;
+#endif
+
+CStatusBar::CStatusBar(wxWindow* parent, const wxString& name) : wxStatusBar(parent, wxID_ANY, kStyle, name) {
     SetFieldsCount(3);
     const int widths[] = {-3, -4, -4};
     SetStatusWidths(3, widths);
@@ -47,6 +53,7 @@ wxString CStatusBar::Shown(const wxString& text, const wxDC& dc, int width) {
     return wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, width);
 }
 
+#ifndef __WXMSW__
 void CStatusBar::DrawFieldText(wxDC& dc, const wxRect& rect, int field, int textHeight) {
     const wxString text = GetStatusText(field);
     if (text.empty())
@@ -55,6 +62,7 @@ void CStatusBar::DrawFieldText(wxDC& dc, const wxRect& rect, int field, int text
     dc.DrawText(Shown(text, dc, rect.width - 2 * kMargin), rect.x + kMargin,
                 rect.y + (rect.height - textHeight) / 2);
 }
+#endif
 
 void CStatusBar::FitFields() {
     if (GetFieldsCount() != 3)

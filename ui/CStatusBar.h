@@ -2,6 +2,8 @@
 // The main window's status bar: a text too long for its field gives up the middle of what comes before
 // its end, so a path's file name or a lost reader's hint stays in view. The fields keep their whole
 // texts (GetStatusText), shown as the tooltip of the field under the pointer; FitFields sizes them.
+// Windows' own status bar draws its texts itself: there a long text gives up its middle, whatever it
+// ends with.
 
 #include <wx/statusbr.h>
 
@@ -26,6 +28,8 @@ public:
     // The margin the field leaves on either side of its text.
     static constexpr int kMargin = 4;
 
+#ifndef __WXMSW__
 protected:
     void DrawFieldText(wxDC& dc, const wxRect& rect, int field, int textHeight) override;
+#endif
 };

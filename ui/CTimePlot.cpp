@@ -3,8 +3,6 @@
 #include "IsoTime.h"
 #include "OutputFile.h"
 
-#include <cairo-svg.h>
-#include <cairo.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
@@ -14,6 +12,10 @@
 #include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#ifdef __WXGTK__
+#include <cairo-svg.h>
+#include <cairo.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +80,11 @@ long LocalOffset(double seconds) {
     const std::time_t t = static_cast<std::time_t>(std::floor(seconds));
     std::tm local{};
     localtime_r(&t, &local);
+#ifdef _WIN32
+    return static_cast<long>(_mkgmtime(&local) - t); // the C runtime there has no tm_gmtoff
+#else
     return local.tm_gmtoff;
+#endif
 }
 
 wxString LocalText(double seconds, const char* format) {
@@ -470,12 +476,22 @@ bool CTimePlot::CopyToClipboard() const {
 
 namespace {
 
+#ifdef __WXGTK__
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
+#endif
 
 } // namespace
+
+wxString CTimePlot::PictureWildcard() {
+#ifdef __WXGTK__
+    return "PNG picture (*.png)|*.png|SVG drawing (*.svg)|*.svg";
+#else
+    return "PNG picture (*.png)|*.png";
+#endif
+}
 
 DataStatus CTimePlot::SavePicture(const std::string& path, PictureFormat format, bool overwrite) const {
     std::string bytes;
@@ -486,6 +502,11 @@ DataStatus CTimePlot::SavePicture(const std::string& path, PictureFormat format,
         bytes.resize(stream.GetSize());
         stream.CopyTo(bytes.data(), bytes.size());
     } else {
+#ifndef __WXGTK__
+        // The SVG pictures come from the GTK build's drawing library, which the Windows build has not.
+        return DataStatus::Fail(DataError::Io,
+                                "SVG drawings are made only by the Linux build; save the plot as PNG");
+#else
         const wxSize size = m_canvas->GetClientSize();
         cairo_surface_t* surface = cairo_svg_surface_create_for_stream(AppendBytes, &bytes, size.x, size.y);
         cairo_t* cairo = cairo_create(surface);
@@ -502,6 +523,7 @@ DataStatus CTimePlot::SavePicture(const std::string& path, PictureFormat format,
         if (status != CAIRO_STATUS_SUCCESS)
             return DataStatus::Fail(DataError::Io, std::string("Cannot make an SVG picture of the plot: ") +
                                                        cairo_status_to_string(status));
+#endif
     }
     return OutputFile::WriteWhole(path, bytes, overwrite);
 }

@@ -46,6 +46,8 @@ public:
         wxColour colour;
     };
     enum class PictureFormat { Png, Svg };
+    // The save dialog's file types, in PictureFormat's order (Windows: PNG only).
+    static wxString PictureWildcard();
 
     // The drawing area is named name, its buttons name + "Reset", "Copy", "Save" and the line naming the
     // point under the pointer name + "Readout".

@@ -59,7 +59,7 @@ wxString SaveAsked(FilePrompts& prompts, wxWindow* parent, const wxString& title
         const FilePrompts::SaveChoice choice = prompts.ChooseSavePath(parent, title, name, wildcard);
         if (choice.path.empty())
             return {};
-        const std::string path(choice.path.fn_str());
+        const std::string path(choice.path.mb_str(*wxConvFileName)); // fn_str() is wide on Windows
         DataStatus status = write(path, choice.filter, false);
         if (status.Error() == DataError::Exists) {
             // "No" is a wish for another name: the dialog again.

@@ -54,7 +54,7 @@ CTimePlot::Series PlotSeries(SamplesPlot::Quantity quantity) {
 }
 
 std::string ToFileName(const wxString& path) {
-    return std::string(path.fn_str());
+    return std::string(path.mb_str(*wxConvFileName)); // fn_str() is wide on Windows
 }
 
 } // namespace
@@ -273,15 +273,19 @@ void ResultsPage::FitSummaryColumns() {
 void ResultsPage::SaveReport() {
     if (!Can(Control::ResultFiles))
         return;
-    const wxString path =
-        m_host.SaveAsked("Save Report", m_host.SuggestedName("report", "txt"),
-                         "Text, UTF-8 (*.txt)|*.txt|Text, Windows-1252 as read (*.txt)|*.txt",
-                         [&](const std::string& file, int filter, bool overwrite) {
-                             return ReportFile::Save(file, m_shown.report,
-                                                     filter == 1 ? ReportFile::Encoding::Windows1252
-                                                                 : ReportFile::Encoding::Utf8,
-                                                     overwrite);
-                         });
+#ifdef __WXMSW__
+    // Windows' own editors and spreadsheets read Windows-1252 with CR LF: the first, preselected type there.
+    const wxString wildcard = "Text, Windows-1252 as read (*.txt)|*.txt|Text, UTF-8 (*.txt)|*.txt";
+    const ReportFile::Encoding encodings[] = {ReportFile::Encoding::Windows1252, ReportFile::Encoding::Utf8};
+#else
+    const wxString wildcard = "Text, UTF-8 (*.txt)|*.txt|Text, Windows-1252 as read (*.txt)|*.txt";
+    const ReportFile::Encoding encodings[] = {ReportFile::Encoding::Utf8, ReportFile::Encoding::Windows1252};
+#endif
+    const wxString path = m_host.SaveAsked(
+        "Save Report", m_host.SuggestedName("report", "txt"), wildcard,
+        [&](const std::string& file, int filter, bool overwrite) {
+            return ReportFile::Save(file, m_shown.report, encodings[filter == 1 ? 1 : 0], overwrite);
+        });
     if (!path.empty())
         m_host.ShowDataMessage("Report saved to " + path);
 }

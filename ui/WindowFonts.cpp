@@ -1,7 +1,9 @@
 #include "WindowFonts.h"
 
-#include <gtk/gtk.h>
 #include <wx/settings.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 wxFont WindowFont() {
     return LabelFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize(), false);
@@ -22,6 +24,7 @@ wxFont TeletypeFont(int points, bool bold, bool underlined) {
 }
 
 void FitFieldToTexts(wxTextCtrl* field, const std::vector<wxString>& texts) {
+#ifdef __WXGTK__
     // The theme's padding and border do not depend on the font, so they are known before the field
     // is shown; the toolkit's own estimate is taken before the field's font applies and falls short.
     GtkStyleContext* style = gtk_widget_get_style_context(field->GetHandle());
@@ -35,5 +38,11 @@ void FitFieldToTexts(wxTextCtrl* field, const std::vector<wxString>& texts) {
     wxSize least = field->GetMinSize();
     for (const wxString& text : texts)
         least.IncTo(field->GetTextExtent(text) + frame);
+#else
+    // Windows' own edit control answers for its margins and border in the field's font.
+    wxSize least = field->GetMinSize();
+    for (const wxString& text : texts)
+        least.IncTo(field->GetSizeFromText(text));
+#endif
     field->SetMinSize(least);
 }

@@ -51,8 +51,12 @@ wxConnectDialog::wxConnectDialog(wxWindow* parent, wxWindowID id, const wxString
     m_comboDevice =
         new wxComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kDeviceBoxWidth, -1), 0,
                        nullptr, wxTE_PROCESS_ENTER, wxDefaultValidator, "device");
+#ifdef __WXMSW__
+    m_comboDevice->SetToolTip("A COM port of this computer (COM1, COM12, ...) or a network reader's address");
+#else
     m_comboDevice->SetToolTip("A serial device of this machine, any device path (/dev/...), "
                               "or a network reader's address");
+#endif
     search->Add(m_comboDevice, 1, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     m_buttonConnect = new wxButton(this, wxID_ANY, "Connect", wxDefaultPosition, wxSize(-1, kButtonHeight), 0,
                                    wxDefaultValidator, "button");

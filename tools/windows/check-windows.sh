@@ -2,7 +2,8 @@
 # The Windows tests (`make check-windows`): the cross-built programs under Wine, against readersim built
 # for Linux, in a private Wine prefix whose COM5 is readersim's pseudo-terminal, inside a mount namespace
 # without the machine's serial devices and a network namespace with only its own loopback.
-#   tools/windows/check-windows.sh WINDOWS_BUILD LINUX_BUILD
+#   tools/windows/check-windows.sh WINDOWS_BUILD LINUX_BUILD [PART...]
+# PART is transport, conventions, cli, gui or package (default: all of them, in that order).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ "${1:-}" != "--inside" ]]; then
@@ -11,6 +12,9 @@ fi
 shift
 windows=$(cd "$1" && pwd)
 linux=$(cd "$2" && pwd)
+shift 2
+parts=" ${*:-transport conventions cli gui package} "
+wanted() { [[ "$parts" == *" $1 "* ]]; }
 wine=${TEMPMON_WINE:-/usr/lib/wine/wine64}
 wineserver=${TEMPMON_WINESERVER:-/usr/lib/wine/wineserver64}
 readersim=$linux/sim/readersim
@@ -58,10 +62,13 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISP
 "$wineserver" -p3 >"$windows/wine/wineserver.log" 2>&1
 export TEMPMON_WINE_COM=COM5 TEMPMON_WINE_ABSENT=COM7 TEMPMON_WINE_CONTROL=$control_port
 status=0
-"$wine" "$windows/bin/dravlink_wine_tests.exe" || status=$?
+if wanted transport; then "$wine" "$windows/bin/dravlink_wine_tests.exe" || status=$?; fi
+if wanted conventions; then "$wine" "$windows/bin/tempmon_wine_tests.exe" || status=$?; fi
 for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null || true
 done
 pids=()
-"$here/cli-checks.sh" "$windows" "$linux" "$ports" "$run" || status=$?
+if wanted cli; then "$here/cli-checks.sh" "$windows" "$linux" "$ports" "$run" || status=$?; fi
+if wanted gui; then "$here/gui-checks.sh" "$windows" "$linux" "$ports" "$run" || status=$?; fi
+if wanted package; then "$here/package-checks.sh" "$windows" "$run" || status=$?; fi
 exit $status

@@ -48,6 +48,14 @@ trap stop_sims EXIT
 
 wcli() { timeout 120 "$wine" "$cli" "$@"; }
 
+# --- "°C" on a console and in a pipe: script gives Wine a terminal, so standard output is a console there ---
+on_console=$(LC_ALL=C.UTF-8 timeout 120 script -qec "$wine $cli setup --help" /dev/null </dev/null |
+    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g')
+[[ "$on_console" == *"temperature limit, °C"* ]] && pass "a console shows °C as such" ||
+    fail "a console shows °C as such: $(grep -a 'temperature limit' <<<"$on_console" | head -n 1)"
+in_pipe=$(wcli setup --help 2>&1)
+[[ "$in_pipe" == *"temperature limit, °C"* ]] && pass "a pipe gets °C as UTF-8" || fail "a pipe gets °C as UTF-8"
+
 # --- scan and inventory on COM5 (the other COM names lead nowhere) ---
 start_sim "$ports/com5" || fail "readersim starts"
 out=$(wcli scan 2>&1)
@@ -70,9 +78,10 @@ if [[ $status -eq 0 && -f "$history" ]]; then
     [[ "$rows" == 1 ]] && pass "measure stores the measurement in %LOCALAPPDATA%\\tempmon" ||
         fail "the history holds '$rows' measurements, not 1"
     out2=$(wcli --port COM5 measure --load 2 2>&1)
+    status2=$?
     rows=$(sqlite3 "$history" "select count(*) from measurements" 2>&1)
-    [[ $? -eq 0 && "$rows" == 2 ]] && pass "a second measurement is added to the same history" ||
-        fail "second measure ($rows rows): $out2"
+    [[ $status2 -eq 0 && "$rows" == 2 ]] && pass "a second measurement is added to the same history" ||
+        fail "second measure (status $status2, $rows rows): $out2"
 else
     fail "measure (status $status, history ${history}): $out"
 fi
@@ -111,6 +120,50 @@ for image in full-monitor.img continuous.img xy-sensors.img; do
         fail "read --report of $image (Windows $wstatus, Linux $lstatus): $(cmp "$work/report.windows" "$work/report.linux" 2>&1 | head -n 1) $(head -c 300 "$work/report.windows.err")"
     fi
 done
+
+# --- Ctrl+C ends a series of measurements: the field goes off, the exit code tells the interrupt ---
+# Wine turns SIGINT into the console's Ctrl+C event, which the program's console handler receives.
+rm -f "$work/series.log"
+start_sim "$ports/com5" --log "$work/series.log" || fail "readersim starts for the series"
+rm -f "$work/series.out" && mkfifo "$work/series.out"
+# --foreground: timeout hands the interrupt to the program alone, not to its whole process group as well (a
+# second Ctrl+C is the user insisting, which ends the program without waiting for the reader).
+timeout --foreground 120 "$wine" "$cli" --port COM5 measure --load 1 --every 2 --no-store >"$work/series.out" 2>&1 &
+series=$!
+exec 6<"$work/series.out"
+first=
+while read -r -t 60 line <&6; do
+    echo "$line" >>"$work/series.text"
+    # The first measurement: the series now waits for the next one.
+    [[ "$line" == *"°C"* ]] && { first=$line; break; }
+done
+kill -INT "$series" 2>/dev/null
+cat <&6 >>"$work/series.text" &
+wait "$series"
+status=$?
+exec 6<&-
+last_field=$(grep -E '^F0000[01]$' "$work/series.log" | tail -n 1)
+if [[ -n "$first" && $status -eq 130 && "$last_field" == F00000 ]]; then
+    pass "Ctrl+C ends a measurement series with exit code 130 and the field off"
+else
+    fail "Ctrl+C of a series (first line '${first}', status $status, last field command '${last_field}'): $(tail -n 3 "$work/series.text" 2>/dev/null | tr '\n' ' ')"
+fi
+stop_sims
+
+# --- the network device search: a device server answers the multicast search on this namespace's lo ---
+ip link set lo multicast on
+ip route add 224.0.0.0/4 dev lo src 127.0.0.1 2>/dev/null
+"$linux/sim/devserver/devserver" --address 127.0.1.7 --mac 00:11:22:aa:bb:07 --log "$work/devserver.log" &
+sim_pids+=($!)
+for _ in $(seq 50); do
+    ss -Hlun | grep -q ':2362 ' && break
+    sleep 0.1
+done
+out=$(wcli devices 2>&1)
+status=$?
+[[ $status -eq 0 && "$out" == *"127.0.1.7"*"00.11.22.aa.bb.07"* ]] &&
+    pass "devices finds the device server by its multicast search" || fail "devices (status $status): $out"
+stop_sims
 
 cp "$work"/report.* "$windows/wine/" 2>/dev/null # the last reports, for a look after a failure
 exit "$failures"
