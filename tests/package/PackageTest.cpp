@@ -260,13 +260,13 @@ void RunAgainstSimulator(const std::string& directory, const std::string& exampl
     std::this_thread::sleep_for(kStaysUp);
     EXPECT_TRUE(program.Running());
 
-    // File > Connect Reader, then Scan (the control after the reader text).
+    // File > Connect Reader, then Scan, which a fresh dialog gives the first focus.
     const size_t exampleCommands = FileLines(log).size();
     RunCommand("xdotool windowfocus --sync " + window + " key alt+f c");
     std::string dialog;
     ASSERT_TRUE(WaitFor([&] { return !(dialog = FindWindow(kConnectTitle)).empty(); }))
         << "no connect dialog";
-    RunCommand("xdotool windowfocus --sync " + dialog + " key Tab space");
+    RunCommand("xdotool windowfocus --sync " + dialog + " key space");
     EXPECT_TRUE(WaitFor([&] {
         const std::vector<std::string> commands = FileLines(log);
         return std::find(commands.begin() + std::min(exampleCommands, commands.size()), commands.end(),
