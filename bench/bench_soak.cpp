@@ -15,7 +15,6 @@
 #include <wx/checkbox.h>
 #include <wx/init.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kPort = 1;
 constexpr int kDefaultMinutes = 3;
@@ -43,15 +40,8 @@ double ResidentMb() {
 }
 
 // The event loop as a user's window runs it, looked at every 20 ms.
-bool Spin(const std::function<bool()>& finished, int timeoutMs) {
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!finished()) {
-        if (Clock::now() > end)
-            return false;
-        wxTheApp->Yield(true);
-        ::usleep(20000);
-    }
-    return true;
+void Idle(int milliseconds) {
+    WindowDriver::RunUntil([] { return false; }, milliseconds, 20000);
 }
 
 bool Soak(int minutes) {
@@ -59,7 +49,7 @@ bool Soak(int minutes) {
     sim.mapToCom(kPort);
     auto* frame = FrameDriver::NewMainFrame();
     frame->Show(true);
-    Spin([] { return false; }, 300);
+    Idle(300);
     if (!FrameDriver::ConnectOn(*frame, kPort)) {
         std::printf("bench_soak: no reader on the simulator\n");
         return false;
@@ -76,15 +66,15 @@ bool Soak(int minutes) {
     const auto measured = [frame] {
         return frame->Measurement().History().Plot()->GetSeries().at(0).points.size();
     };
-    Spin([] { return false; }, 60 * 1000);
+    Idle(60 * 1000);
     const double afterMinute = ResidentMb();
     const size_t measuredAfterMinute = measured();
-    Spin([] { return false; }, (minutes - 1) * 60 * 1000);
+    Idle((minutes - 1) * 60 * 1000);
     const double atEnd = ResidentMb();
     const size_t measuredAtEnd = measured();
     frame->Measurement().ContinuousBox()->SetValue(false);
     frame->Destroy();
-    Spin([] { return false; }, 3000);
+    Idle(3000);
     if (measuredAtEnd <= measuredAfterMinute) {
         std::printf("bench_soak: the measurements stopped after %zu\n", measuredAtEnd);
         return false;

@@ -101,14 +101,7 @@ private:
 
 // The event loop with a fine poll, so the GUI side of a figure is not rounded up to a coarse tick.
 bool Spin(const std::function<bool()>& finished, int timeoutMs) {
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!finished()) {
-        if (Clock::now() > end)
-            return false;
-        wxTheApp->Yield(true);
-        ::usleep(500);
-    }
-    return true;
+    return WindowDriver::RunUntil(finished, timeoutMs, 500);
 }
 
 bool ReadoutFigures() {

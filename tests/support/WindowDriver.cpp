@@ -12,7 +12,6 @@
 #include <gtk/gtk.h>
 
 namespace {
-constexpr int kPollMilliseconds = 10;
 constexpr int kSettleMilliseconds = 200;
 } // namespace
 
@@ -49,13 +48,13 @@ void Command(wxFrame* frame, int id, bool checked) {
     frame->GetEventHandler()->ProcessEvent(event);
 }
 
-bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
+bool RunUntil(const std::function<bool()>& done, int timeoutMs, int pollMicroseconds) {
     wxStopWatch watch;
     while (!done()) {
         if (watch.Time() > timeoutMs)
             return done();
         wxTheApp->Yield(true);
-        wxMilliSleep(kPollMilliseconds);
+        wxMicroSleep(pollMicroseconds);
     }
     return true;
 }

@@ -18,7 +18,7 @@ void Click(wxButton* button);
 // or check tool is flipped first, as the toolkit does before it reports the click.
 void Command(wxFrame* frame, int id, bool checked = false);
 // Runs the event loop until done() holds or timeoutMs passes; returns done().
-bool RunUntil(const std::function<bool()>& done, int timeoutMs);
+bool RunUntil(const std::function<bool()>& done, int timeoutMs, int pollMicroseconds = 10000);
 // Runs the event loop for the given time.
 void RunFor(int milliseconds);
 // The shown top-level window of type T, or null.
