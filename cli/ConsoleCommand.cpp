@@ -5,6 +5,7 @@
 #include "ExitCode.h"
 #include "Interrupt.h"
 #include "OutputFile.h"
+#include "OutputFileParts.h"
 #include "Session.h"
 #include "ShownText.h"
 #ifndef _WIN32
@@ -45,24 +46,6 @@ std::string Stamp(std::chrono::system_clock::time_point when, bool withDate) {
     return stamp;
 }
 
-const char* KindOf(unsigned mode) {
-    if (S_ISDIR(mode)) {
-        return "a folder";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a named pipe (FIFO)";
-    }
-    if (S_ISCHR(mode)) {
-        return "a character device";
-    }
-#ifdef S_ISSOCK
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-#endif
-    return "no regular file";
-}
-
 // The session's console lines, each with its time, appended to a regular file: a log grows over the
 // sessions it keeps. A write that fails is said once; the run then ends with exit 1.
 class ConsoleLog {
@@ -78,7 +61,8 @@ public:
         m_path = path;
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            return "Cannot write " + path + ": it is " + KindOf(info.st_mode) + ", not a regular file";
+            return "Cannot write " + path + ": it is " + OutputFileParts::KindOf(info.st_mode) +
+                   ", not a regular file";
         }
         m_file = std::fopen(path.c_str(), "ab");
         if (m_file == nullptr) {

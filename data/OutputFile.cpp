@@ -13,31 +13,12 @@ namespace {
 
 constexpr mode_t kPermissionBits = 0777;
 
+using OutputFileParts::KindOf;
 using OutputFileParts::Refused;
 
 bool Exists(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;
-}
-
-// What a file that is not a regular file is, as the refusal names it.
-std::string KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "a folder";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a named pipe (FIFO)";
-    }
-    if (S_ISCHR(mode)) {
-        return "a character device";
-    }
-    if (S_ISBLK(mode)) {
-        return "a block device";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    return "no regular file";
 }
 
 std::string LinkText(const std::string& path) {

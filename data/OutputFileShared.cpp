@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include <process.h>
@@ -25,6 +26,29 @@ size_t LastSeparator(const std::string& path) {
 }
 
 } // namespace
+
+std::string KindOf(unsigned mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a named pipe (FIFO)";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+#ifdef S_ISBLK
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+#endif
+#ifdef S_ISSOCK
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+#endif
+    return "no regular file";
+}
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = LastSeparator(path);
