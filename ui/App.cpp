@@ -46,16 +46,13 @@ int main(int argc, char** argv) {
     return wxEntry(argc, argv);
 }
 
-// The text library reads the font configuration on a thread of its own once its font map exists. Made
-// here, before the toolkit connects to the display, the map has that done by the first text of the window
-// instead of making it wait.
-app::app() {
+bool app::OnInit() {
 #ifdef __WXGTK__
+    // The text library reads the font configuration on a thread of its own once its font map exists.
+    // Made here, that reading runs beside the making of the window, which needs no text until its menus;
+    // made before the toolkit starts, the toolkit's own start waited for the reading to finish.
     pango_cairo_font_map_get_default();
 #endif
-}
-
-bool app::OnInit() {
     wxLogDebug("Application Started");
     auto* frame = new CMainFrame(nullptr);
     frame->Show(true);

@@ -5,7 +5,6 @@
 // The application object: opens the main window; the program ends when that window is gone.
 class app : public wxApp {
 public:
-    app();
     bool OnInit() override;
     int OnExit() override;
 };

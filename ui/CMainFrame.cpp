@@ -216,9 +216,7 @@ void CMainFrame::UpdateControls() {
 
 void CMainFrame::ShowConsole(bool show) {
     m_menus.console->Check(show);
-    m_menus.toolBar->ToggleTool(ID_TOOL_CONSOLE, show);
-    m_menus.toolBar->SetToolNormalBitmap(
-        ID_TOOL_CONSOLE, PictureBundle(show ? "ICO_CONSOLE_ON" : "ICO_CONSOLE_OFF", kToolPictureSize));
+    m_menus.ShowToolOn(MainMenus::kToolConsole, show);
     if (show)
         GetConsole()->Show(true);
     else if (m_console != nullptr)

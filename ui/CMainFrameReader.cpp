@@ -5,7 +5,6 @@
 #include "InventoryPage.h"
 #include "MeasurementPage.h"
 #include "PageViews.h"
-#include "Pictures.h"
 #include "ReaderConnection.h"
 #include "ReaderType.h"
 #include "SerialPorts.h"
@@ -94,9 +93,7 @@ void CMainFrame::ReaderLost(wxTextCtrl* report) {
 
 void CMainFrame::ShowConnectionState(bool connected) {
     m_menus.connect->Check(connected);
-    m_menus.toolBar->ToggleTool(ID_TOOL_CONNECT, connected);
-    m_menus.toolBar->SetToolNormalBitmap(
-        ID_TOOL_CONNECT, PictureBundle(connected ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF", kToolPictureSize));
+    m_menus.ShowToolOn(MainMenus::kToolConnect, connected);
     m_connected = connected;
     SetStatusText(ReaderStatusText(), CStatusBar::kFieldReader);
     UpdateControls();

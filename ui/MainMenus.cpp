@@ -60,3 +60,14 @@ MainMenus MainMenus::Build(wxFrame* frame) {
     menus.toolBar = tools;
     return menus;
 }
+
+void MainMenus::ShowToolOn(ToolId tool, bool on) {
+    toolBar->ToggleTool(tool, on);
+    bool& shown = tool == kToolConnect ? m_connectOn : m_consoleOn;
+    if (shown == on)
+        return;
+    shown = on;
+    const char* picture = tool == kToolConnect ? (on ? "ICO_CONNECT_ON" : "ICO_CONNECT_OFF")
+                                               : (on ? "ICO_CONSOLE_ON" : "ICO_CONSOLE_OFF");
+    toolBar->SetToolNormalBitmap(tool, PictureBundle(picture, kToolPictureSize));
+}

@@ -25,4 +25,12 @@ struct MainMenus {
 
     // Gives frame its menu bar and tool bar.
     static MainMenus Build(wxFrame* frame);
+
+    // Presses or releases the connect or console tool and shows its picture for that state. The picture
+    // is drawn only when the state changes: drawing it costs more than the whole rest of the call.
+    void ShowToolOn(ToolId tool, bool on);
+
+private:
+    bool m_connectOn = false; // the state the tool's picture shows
+    bool m_consoleOn = false;
 };

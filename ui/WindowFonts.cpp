@@ -5,11 +5,24 @@
 #include <gtk/gtk.h>
 #endif
 
-wxFont WindowFont() {
-    return LabelFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize(), false);
-}
+#include <map>
+#include <mutex>
+#include <tuple>
 
-wxFont LabelFont(int points, bool bold) {
+namespace {
+
+// Each font is made once and handed out as copies of that one object. The toolkit tells two distinct
+// fonts apart by measuring text with each on a screen context, so every control given a font equal to
+// its own but made anew paid two such measurements; copies of one object compare as the same at once.
+// Copies are copy-on-write: a caller that changes its copy leaves the shared one alone.
+enum class Face { Desktop, Teletype };
+using FontKey = std::tuple<Face, int, bool, bool>;
+
+wxFont MakeFont(const FontKey& key) {
+    const auto [face, points, bold, underlined] = key;
+    if (face == Face::Teletype)
+        return wxFont(points, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
+                      bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, underlined, wxEmptyString);
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font.SetPointSize(points);
     font.SetStyle(wxFONTSTYLE_NORMAL);
@@ -18,9 +31,30 @@ wxFont LabelFont(int points, bool bold) {
     return font;
 }
 
+wxFont SharedFont(const FontKey& key) {
+    // Fonts belong to the window thread; the lock only keeps a stray caller from corrupting the map.
+    static std::mutex lock;
+    static std::map<FontKey, wxFont> fonts;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto found = fonts.find(key);
+    if (found == fonts.end())
+        found = fonts.emplace(key, MakeFont(key)).first;
+    return found->second;
+}
+
+} // namespace
+
+wxFont WindowFont() {
+    static const int points = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize();
+    return LabelFont(points, false);
+}
+
+wxFont LabelFont(int points, bool bold) {
+    return SharedFont({Face::Desktop, points, bold, false});
+}
+
 wxFont TeletypeFont(int points, bool bold, bool underlined) {
-    return wxFont(points, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL,
-                  bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, underlined, wxEmptyString);
+    return SharedFont({Face::Teletype, points, bold, underlined});
 }
 
 void FitFieldToTexts(wxTextCtrl* field, const std::vector<wxString>& texts) {
