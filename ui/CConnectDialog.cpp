@@ -139,6 +139,8 @@ void CConnectDialog::PortScanned(int port, const ConnectOutcome& outcome) {
         m_scanning = false;
         m_readerName = outcome.readerName;
         m_linkName = "COM" + std::to_string(port);
+        // The box names where the reader was found: what it shows and what Connect tries match OK.
+        m_comboDevice->SetValue(Utf8(m_linkName));
         ShowState(true, FromAnsi(outcome.readerName), "ICO_CONNECT_FOUND");
     } else if (m_portCounter >= kLastPort) {
         m_scanning = false;

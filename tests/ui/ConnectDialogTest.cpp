@@ -228,9 +228,13 @@ TEST_F(ConnectDialogTest, ScanAfterAFindGoesOnFromTheNextPortAndTheNextPassStart
         WindowDriver::Click(dialog->m_buttonScan);
         return WaitForScanEnd(dialog->m_buttonOk, dialog->m_textCtrlReader);
     };
+    const wxString boxBefore = dialog->m_comboDevice->GetValue();
     ModalDriver driver([&] {
         ASSERT_TRUE(scanToEnd());
         ASSERT_EQ(dialog->m_textCtrlReader->GetValue(), "TORVEXA RKA");
+        // The device box names the port the reader was found on, not the device it offered before.
+        EXPECT_NE(boxBefore, "COM2");
+        EXPECT_EQ(dialog->m_comboDevice->GetValue(), "COM2");
 
         // The reader found is let go, and the pass goes on from COM3 to its end.
         ASSERT_TRUE(scanToEnd());
