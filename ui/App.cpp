@@ -53,9 +53,11 @@ bool app::OnInit() {
     // made before the toolkit starts, the toolkit's own start waited for the reading to finish.
     pango_cairo_font_map_get_default();
 #endif
-    wxLogDebug("Application Started");
     auto* frame = new CMainFrame(nullptr);
     frame->Show(true);
+    // Written once the window is up: the first log line sets up the log and its clock, which the window
+    // need not wait for.
+    wxLogDebug("Application Started");
     return true;
 }
 
