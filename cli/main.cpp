@@ -149,8 +149,34 @@ std::string NamedTwice(const std::vector<std::string>& ports) {
     return {};
 }
 
-int UsageError(const CLI::App& command, const std::string& message) {
-    std::fprintf(stderr, "%s\ntempmon-cli: %s\n", UsageLine(command).c_str(), message.c_str());
+// --json anywhere among the options, also after the word the parser stopped at: a script that asked for
+// JSON Lines gets its error record whatever the order of the words. "--" ends the options.
+bool JsonAsked(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            return false;
+        }
+        if (arg == "--json") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The usage line and the reason on standard error; with --json also the error record on standard output,
+// as every other failure writes it. The exit code stays 2 even when that record cannot be written.
+int UsageError(const CLI::App& command, const std::string& message, bool json, bool outputClosed) {
+    if (!json) {
+        std::fprintf(stderr, "%s\ntempmon-cli: %s\n", UsageLine(command).c_str(), message.c_str());
+        return kExitUsage;
+    }
+    std::fprintf(stderr, "%s\n", UsageLine(command).c_str());
+    Output output(true);
+    if (outputClosed) {
+        output.SetWriteFailed(EBADF);
+    }
+    output.Fail(kExitUsage, message);
+    output.Close();
     return kExitUsage;
 }
 
@@ -397,6 +423,10 @@ int main(int argc, char** argv) {
                      {"--until", "TIME"},        {"subcommand", "SUBCOMMAND"}});
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const bool jsonAsked = JsonAsked(args);
+    const auto usageError = [&](const CLI::App& command, const std::string& message) {
+        return UsageError(command, message, jsonAsked, outputClosed);
+    };
     try {
         app.parse(argc, argv);
         if (*deviceConfig && !dhcp && config.address.empty()) {
@@ -415,23 +445,23 @@ int main(int argc, char** argv) {
         // A word that names nothing where it stands is named with what it may have meant, before what
         // the parser made of it.
         if (const UnknownWord unknown = FindUnknownWord(app, args); !unknown.word.empty()) {
-            return UsageError(*unknown.command, Unknown(unknown));
+            return usageError(*unknown.command, Unknown(unknown));
         }
-        return UsageError(DeepestParsed(app), ParseErrorText(DeepestParsed(app), e.what()));
+        return usageError(DeepestParsed(app), ParseErrorText(DeepestParsed(app), e.what()));
     }
 
     if (options.ports.size() > 1) {
         // Several readers at once: only the series run one thread for each.
         const bool several = *measure || (*inventory && inventoryOptions.watchSeconds > 0);
         if (!several) {
-            return UsageError(DeepestParsed(app), "--port: only measure and inventory --watch take more "
+            return usageError(DeepestParsed(app), "--port: only measure and inventory --watch take more "
                                                   "than one reader");
         }
         if (const std::string twice = NamedTwice(options.ports); !twice.empty()) {
-            return UsageError(DeepestParsed(app), "--port: " + twice + " is given twice");
+            return usageError(DeepestParsed(app), "--port: " + twice + " is given twice");
         }
         if (!measureOptions.session.empty()) {
-            return UsageError(DeepestParsed(app), "--session names the session of one reader: it takes "
+            return usageError(DeepestParsed(app), "--session names the session of one reader: it takes "
                                                   "one --port");
         }
     }
@@ -441,7 +471,7 @@ int main(int argc, char** argv) {
         UnknownWord unknown;
         const CLI::App* named = CommandNamed(app, helpTopic, unknown);
         if (named == nullptr) {
-            return UsageError(*help, Unknown(unknown));
+            return usageError(*help, Unknown(unknown));
         }
         return PrintHelp(HelpText(*named), outputClosed);
     }

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <string>
@@ -171,6 +172,61 @@ TEST_F(CliHelpTest, AMistypedWordIsAnsweredWithWhatItMayHaveMeant) {
         EXPECT_EQ(run.err, std::string(c.usage) + c.message);
         EXPECT_EQ(run.out, "");
     }
+}
+
+// A script that reads the JSON Lines learns why a run ended: a usage error with --json is also one error
+// record on standard output, with --json before the bad word or after it, and standard error says what it
+// says without --json. "--" ends the options, so a --json after it asks for nothing.
+TEST_F(CliHelpTest, WithJsonAUsageErrorIsAlsoOneErrorRecordWhereverJsonStands) {
+    struct Case {
+        std::vector<std::string> args;
+        bool jsonAfterToo; // false where a --json after the last word would be taken as its value
+    };
+    const Case cases[] = {
+        {{"measure", "--bogus"}, true},                          // unknown option
+        {{"frobnicate"}, true},                                  // unknown subcommand
+        {{"measure", "--every"}, false},                         // missing value
+        {{"measure", "--every", "-1"}, true},                    // value out of range
+        {{"history"}, true},                                     // missing subcommand
+        {{"help", "mesure"}, true},                              // unknown help topic
+        {{"--port", "COM3", "--port", "COM4", "read"}, true},    // several ports where one is taken
+        {{"--port", "COM3", "measure", "--port", "com3"}, true}, // a port twice
+        {{"device-config", "--hardware-address", "00:11:22:aa:bb:cc"}, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string>& args = c.args;
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CliResult text = RunCli(args);
+        ASSERT_EQ(text.exitCode, 2);
+        ASSERT_EQ(text.out, "");
+        const std::string::size_type reason = text.err.find("\ntempmon-cli: ");
+        ASSERT_NE(reason, std::string::npos) << text.err;
+        const std::string message = text.err.substr(reason + 14, text.err.size() - reason - 15);
+
+        std::vector<std::vector<std::string>> runs = {{"--json"}};
+        runs.front().insert(runs.front().end(), args.begin(), args.end());
+        if (c.jsonAfterToo) {
+            runs.push_back(args);
+            runs.back().push_back("--json");
+        }
+        for (const std::vector<std::string>& withJson : runs) {
+            SCOPED_TRACE(withJson.front() == "--json" ? "--json first" : "--json last");
+            const CliResult json = RunCli(withJson);
+            EXPECT_EQ(json.exitCode, 2);
+            EXPECT_EQ(json.err, text.err);
+            const std::vector<std::string> lines = json.outLines();
+            ASSERT_EQ(lines.size(), 1u) << json.out;
+            const nlohmann::json record = nlohmann::json::parse(lines[0], nullptr, false);
+            ASSERT_TRUE(record.is_object()) << lines[0];
+            EXPECT_EQ(record.value("event", ""), "error");
+            EXPECT_EQ(record.value("exit_code", 0), 2);
+            EXPECT_EQ(record.value("message", ""), message);
+            EXPECT_TRUE(record.contains("time"));
+        }
+    }
+    const CliResult afterEnd = RunCli({"measure", "--bogus", "--", "--json"});
+    EXPECT_EQ(afterEnd.exitCode, 2);
+    EXPECT_EQ(afterEnd.out, "");
 }
 
 } // namespace

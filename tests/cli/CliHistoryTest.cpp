@@ -267,6 +267,9 @@ TEST_F(CliHistoryTest, ASessionIsChosenByNumberOrNameAndOneTheFileLacksIsAUsageE
 
         const CliResult records = RunCli({"--json", "history", "export", "--session", c.session});
         EXPECT_EQ(records.exitCode, c.exitCode) << records.err;
+        // A session the file lacks is an error record that names it; a text the parser refuses is an
+        // error record too, as every usage error with --json.
+        const bool lacking = c.err.find("no session of that") != std::string::npos;
         std::vector<int64_t> ids;
         for (const std::string& line : records.outLines()) {
             const json record = json::parse(line);
@@ -275,16 +278,15 @@ TEST_F(CliHistoryTest, ASessionIsChosenByNumberOrNameAndOneTheFileLacksIsAUsageE
             } else {
                 EXPECT_EQ(record["event"], "error") << "the error record alone: " << line;
                 EXPECT_EQ(record["exit_code"], 2);
-                EXPECT_EQ(record["session"], c.session);
+                EXPECT_THAT(text.err,
+                            HasSubstr("tempmon-cli: " + record["message"].get<std::string>() + "\n"));
+                if (lacking) {
+                    EXPECT_EQ(record["session"], c.session);
+                }
             }
         }
         EXPECT_EQ(ids, c.records);
-        // A session the file lacks is also said as an error record; a text the parser refuses is not.
-        const bool lacking = c.err.find("no session of that") != std::string::npos;
-        EXPECT_EQ(records.outLines().size(), c.exitCode == 0 ? c.records.size()
-                                             : lacking       ? 1u
-                                                             : 0u)
-            << records.out;
+        EXPECT_EQ(records.outLines().size(), c.exitCode == 0 ? c.records.size() : 1u) << records.out;
     }
 
     // Without sessions, the error says so.
