@@ -93,8 +93,20 @@ app=$!
 pids+=($app)
 
 main=$(window '^KTR4820' 90) && pass "tempmon.exe opens its window" || { fail "tempmon.exe opens its window"; shot 1-start; exit $failures; }
+# The window grows to fit its pages once it is shown (the results page asks for more than its first
+# 708 px), and it stays within the screen.
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+for _ in $(seq 50); do
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    ((WIDTH > 708)) && break
+    sleep 0.2
+done
 sleep 1
 shot 1-start
+eval "$(xdotool getwindowgeometry --shell "$main")"
+((WIDTH > 708 && X >= 0 && Y >= 0 && X + WIDTH <= screen_w && Y + HEIGHT <= screen_h)) &&
+    pass "the window grows to fit its pages and stays within the screen" ||
+    fail "the window at $X,$Y of ${WIDTH}x$HEIGHT on a screen of ${screen_w}x$screen_h"
 
 keys "$main" ctrl+o
 dialog=$(window '^Connect Reader$' 30) && pass "Ctrl+O opens the connect dialog" || fail "Ctrl+O opens the connect dialog"
