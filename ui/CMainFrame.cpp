@@ -14,12 +14,14 @@
 #include "SaveNames.h"
 #include "WindowFonts.h"
 
+#include <algorithm>
 #include <ctime>
 #include <iterator>
 #ifndef __WXMSW__
 #include <sys/utsname.h>
 #endif
 #include <wx/aui/auibook.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
@@ -182,8 +184,20 @@ void CMainFrame::GrowToFitPages() {
     }
     for (size_t i = 0; i < std::size(notes); ++i)
         notes[i]->Show(wasShown[i]);
-    if (missing.x > 0 || missing.y > 0)
-        SetSize(GetSize() + missing);
+    if (missing.x <= 0 && missing.y <= 0)
+        return;
+    // The window grows about its middle and never beyond the screen's free area: a window larger than a
+    // small laptop screen hides its own edges and close box; its pages then make do with what there is.
+    wxRect grown(GetPosition() - wxPoint(missing.x / 2, missing.y / 2), GetSize() + missing);
+    const int display = wxDisplay::GetFromWindow(this);
+    if (display != wxNOT_FOUND) {
+        const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+        grown.width = std::min(grown.width, area.width);
+        grown.height = std::min(grown.height, area.height);
+        grown.x = std::max(area.x, std::min(grown.x, area.GetRight() + 1 - grown.width));
+        grown.y = std::max(area.y, std::min(grown.y, area.GetBottom() + 1 - grown.height));
+    }
+    SetSize(grown);
 }
 
 CConsole* CMainFrame::GetConsole() {

@@ -150,6 +150,40 @@ else
 fi
 stop_sims
 
+# --- two readers in one series (COM5 and COM6): both measured, both stored, Ctrl+C lets both go ---
+rm -f "$work/pair5.log" "$work/pair6.log" "$work/pair.text" "$history"
+start_sim "$ports/com5" --log "$work/pair5.log" || fail "readersim starts on COM5 for the two readers"
+start_sim "$ports/com6" --log "$work/pair6.log" || fail "readersim starts on COM6 for the two readers"
+rm -f "$work/pair.out" && mkfifo "$work/pair.out"
+timeout --foreground 120 "$wine" "$cli" --port COM5 --port COM6 measure --load 1 --every 2 >"$work/pair.out" 2>&1 &
+pair=$!
+exec 6<"$work/pair.out"
+seen5= seen6=
+while read -r -t 60 line <&6; do
+    echo "$line" >>"$work/pair.text"
+    [[ "$line" == *"  COM5  "*"°C"* ]] && seen5=1
+    [[ "$line" == *"  COM6  "*"°C"* ]] && seen6=1
+    [[ -n "$seen5" && -n "$seen6" ]] && break
+done
+kill -INT "$pair" 2>/dev/null
+cat <&6 >>"$work/pair.text" &
+wait "$pair"
+status=$?
+exec 6<&-
+[[ -n "$seen5" && -n "$seen6" ]] && pass "a series on two readers prints the measurements of both, each with its port" ||
+    fail "a series on two readers (COM5 seen: ${seen5:-no}, COM6 seen: ${seen6:-no}): $(tr '\n' ' ' <"$work/pair.text")"
+# Each reader its own session, and each of its records names it.
+stored=$(sqlite3 "$history" "select s.port, count(*) from measurements m join sessions s on s.id = m.session_id
+    where m.port = s.port and m.celsius is not null group by s.id order by s.port" 2>&1 | tr '\n' ' ')
+[[ "$stored" =~ ^COM5\|[1-9][0-9]*\ COM6\|[1-9][0-9]*\ $ ]] &&
+    pass "the history holds each reader's measurements in a session of its own" ||
+    fail "the history of the two readers holds: $stored"
+fields=$(for log in "$work/pair5.log" "$work/pair6.log"; do grep -E '^F0000[01]$' "$log" | tail -n 1; done | tr '\n' ' ')
+[[ $status -eq 130 && "$fields" == "F00000 F00000 " ]] &&
+    pass "Ctrl+C ends the series on two readers with exit code 130 and both fields off" ||
+    fail "Ctrl+C of the series on two readers (status $status, last field commands: $fields): $(tail -n 3 "$work/pair.text" | tr '\n' ' ')"
+stop_sims
+
 # --- the network device search: a device server answers the multicast search on this namespace's lo ---
 ip link set lo multicast on
 ip route add 224.0.0.0/4 dev lo src 127.0.0.1 2>/dev/null

@@ -33,6 +33,7 @@ trap finish EXIT
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$1.png" 2>/dev/null; }
+shot_window() { xwd -id "$1" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$2.png" 2>/dev/null; }
 # The first window whose title matches, waited for at most $2 seconds.
 window() {
     local id _
@@ -93,15 +94,29 @@ app=$!
 pids+=($app)
 
 main=$(window '^KTR4820' 90) && pass "tempmon.exe opens its window" || { fail "tempmon.exe opens its window"; shot 1-start; exit $failures; }
+# The window grows to fit its pages once it is shown (the results page asks for more than its first
+# 708 px), and it stays within the screen.
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+for _ in $(seq 50); do
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    ((WIDTH > 708)) && break
+    sleep 0.2
+done
 sleep 1
 shot 1-start
+eval "$(xdotool getwindowgeometry --shell "$main")"
+((WIDTH > 708 && X >= 0 && Y >= 0 && X + WIDTH <= screen_w && Y + HEIGHT <= screen_h)) &&
+    pass "the window grows to fit its pages and stays within the screen" ||
+    fail "the window at $X,$Y of ${WIDTH}x$HEIGHT on a screen of ${screen_w}x$screen_h"
 
 keys "$main" ctrl+o
 dialog=$(window '^Connect Reader$' 30) && pass "Ctrl+O opens the connect dialog" || fail "Ctrl+O opens the connect dialog"
 if [[ -n "${dialog:-}" ]]; then
-    # Wine on a bare X server leaves a dialog mapped over its owner's middle black (drawn, never shown)
-    # until it moves; in the free corner it shows what it draws, as the screenshots need.
+    # On a bare X server (no window manager) Wine shows a dialog over its owner as a black rectangle, Wine's
+    # own notepad's Find and About as well; the dialog's own window holds its drawing all the same (its
+    # own picture, taken in place), and in the free corner the screen shows it too.
     sleep 1
+    shot_window "$dialog" 2-connect-dialog-in-place
     xdotool windowmove --sync "$dialog" 10 10
     sleep 1
     shot 2-connect-dialog
