@@ -163,6 +163,13 @@ bool JsonAsked(const std::vector<std::string>& args) {
     return false;
 }
 
+// A closed standard output counts as failed from the start: the run fails at its first result.
+void NoteClosedOutput(Output& output, bool outputClosed) {
+    if (outputClosed) {
+        output.SetWriteFailed(EBADF);
+    }
+}
+
 // The usage line and the reason on standard error; with --json also the error record on standard output,
 // as every other failure writes it. The exit code stays 2 even when that record cannot be written.
 int UsageError(const CLI::App& command, const std::string& message, bool json, bool outputClosed) {
@@ -172,9 +179,7 @@ int UsageError(const CLI::App& command, const std::string& message, bool json, b
     }
     std::fprintf(stderr, "%s\n", UsageLine(command).c_str());
     Output output(true);
-    if (outputClosed) {
-        output.SetWriteFailed(EBADF);
-    }
+    NoteClosedOutput(output, outputClosed);
     output.Fail(kExitUsage, message);
     output.Close();
     return kExitUsage;
@@ -182,9 +187,7 @@ int UsageError(const CLI::App& command, const std::string& message, bool json, b
 
 int PrintHelp(const std::string& text, bool outputClosed) {
     Output output(false);
-    if (outputClosed) {
-        output.SetWriteFailed(EBADF);
-    }
+    NoteClosedOutput(output, outputClosed);
     output.Block("help", {}, text);
     return output.Close();
 }
@@ -436,9 +439,7 @@ int main(int argc, char** argv) {
         return PrintHelp(HelpText(DeepestParsed(app)), outputClosed);
     } catch (const CLI::CallForVersion& e) {
         Output text(false);
-        if (outputClosed) {
-            text.SetWriteFailed(EBADF);
-        }
+        NoteClosedOutput(text, outputClosed);
         text.Record("version", {}, e.what());
         return text.Close();
     } catch (const CLI::ParseError& e) {
@@ -478,9 +479,7 @@ int main(int argc, char** argv) {
 
     InstallInterruptHandler();
     Output output(options.json);
-    if (outputClosed) {
-        output.SetWriteFailed(EBADF);
-    }
+    NoteClosedOutput(output, outputClosed);
     const int code = [&]() {
         if (*scan) {
             return RunScan(options, output);
