@@ -6,7 +6,6 @@
 #endif
 
 #include <map>
-#include <mutex>
 #include <tuple>
 
 namespace {
@@ -31,11 +30,9 @@ wxFont MakeFont(const FontKey& key) {
     return font;
 }
 
+// Window thread only, as every font is: their shared counts are not safe across threads either.
 wxFont SharedFont(const FontKey& key) {
-    // Fonts belong to the window thread; the lock only keeps a stray caller from corrupting the map.
-    static std::mutex lock;
     static std::map<FontKey, wxFont> fonts;
-    const std::lock_guard<std::mutex> hold(lock);
     auto found = fonts.find(key);
     if (found == fonts.end())
         found = fonts.emplace(key, MakeFont(key)).first;
